@@ -1,0 +1,79 @@
+#pragma once
+// The application: command line, content, the scene and its services, the host that drives
+// frames, automation, and an orderly quit that flushes the profile.
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/app/host.h"
+#include "engine/app/options.h"
+#include "engine/content/content_db.h"
+#include "engine/core/bindings.h"
+#include "engine/core/inspection.h"
+#include "engine/core/localization.h"
+#include "engine/core/prefs.h"
+#include "engine/core/scene.h"
+
+namespace engine {
+
+class App {
+ public:
+  explicit App(AppOptions options);
+  ~App();
+  App(const App&) = delete;
+  App& operator=(const App&) = delete;
+  static App* current();
+
+  const AppOptions& options() const { return options_; }
+  Scene& scene() { return *scene_; }
+  Prefs& prefs() { return *prefs_; }
+  Localization& strings() { return strings_; }
+  ContentDb& content() { return content_; }
+  Bindings& bindings() { return bindings_; }
+  Inspection& inspection() { return inspection_; }
+  Host& host() { return *host_; }
+  bool devMode() const { return options_.dev; }
+  static std::string Version();
+
+  // ---- set-up, in the order Run() calls them
+  // Game code registers component types, asset types and the scene builder before Run().
+  using SetupStep = std::function<void(App&)>;
+  void AddSubsystem(std::string name, SetupStep install);  // engine services, in order added
+  void SetSceneBuilder(SetupStep build);                    // builds the scene from content
+  // Platform hosts with a window register a factory; without one, play runs headless.
+  using HostFactory = std::function<std::unique_ptr<Host>(App&)>;
+  static void SetWindowHostFactory(HostFactory factory);
+
+  // Whole run; returns the process exit status.
+  int Run();
+
+  // ---- during the run
+  void RunFrame();
+  // The app goes to the background (true) or comes back (false): the app-pause hook, and the
+  // profile is flushed on the way out.
+  void SetBackground(bool background);
+  // The app-quit hook runs and the profile is flushed; the loop ends after this frame.
+  void Quit();
+  bool quitting() const { return quitting_; }
+
+ private:
+  int LoadAndBuild();
+  int RunLoop();
+  void Shutdown();
+
+  AppOptions options_;
+  std::unique_ptr<Prefs> prefs_;
+  Localization strings_;
+  ContentDb content_;
+  Bindings bindings_;
+  Inspection inspection_;
+  std::unique_ptr<Scene> scene_;
+  std::unique_ptr<Host> host_;
+  std::vector<std::pair<std::string, SetupStep>> subsystems_;
+  SetupStep sceneBuilder_;
+  bool quitting_ = false;
+  bool shutDown_ = false;
+};
+
+}  // namespace engine

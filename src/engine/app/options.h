@@ -1,0 +1,39 @@
+#pragma once
+// The command line of the game binary.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace engine {
+
+struct AppOptions {
+  bool headless = false;
+  double fps = 60;                // virtual clock of headless runs
+  std::optional<uint64_t> seed;   // random seed; from the time of day when absent
+  std::string profilePath;        // "" = the platform's user data folder
+  std::optional<uint64_t> frames; // stop after this many frames
+  std::string language;           // "" = from the system locale
+  bool dev = false;               // development mode ("running inside the authoring tool")
+  std::string scriptPath;
+  std::string contentDir;         // "" = the content folder found next to the sources or binary
+  // Window runs.
+  bool windowed = false;
+  bool fullscreen = false;
+  int width = 0, height = 0;      // --resolution WxH
+  std::string screenshotPath;     // written after --frames N
+  bool touchEmulation = false;    // the mouse acts as a finger
+  std::optional<uint64_t> benchmarkSteps;
+  std::vector<std::string> raw;   // the arguments as given
+};
+
+struct ParseResult {
+  AppOptions options;
+  std::string error;  // non-empty: print usage and exit 2
+  bool help = false;
+};
+
+ParseResult ParseCommandLine(int argc, const char* const* argv);
+std::string Usage();
+
+}  // namespace engine

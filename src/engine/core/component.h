@@ -1,0 +1,96 @@
+#pragma once
+// Components: the behaviour attached to nodes, called by the scene at fixed moments.
+//
+// Hooks run only while the component is enabled and its node is active in the hierarchy:
+//   Awake        once, when the component first exists in an active node of a scene
+//   OnEnable     each time it becomes enabled and active (after Awake)
+//   Start        once, before its first Update or FixedUpdate
+//   FixedUpdate  every physics step;  Update  every frame
+//   OnDisable    each time it stops being enabled and active, and before OnDestroy
+//   OnDestroy    when destroyed, if it was ever awake
+//   OnApplicationPause(bool) / OnApplicationQuit  app notifications, to every awake component
+#include <memory>
+#include <string>
+
+#include "engine/core/handle.h"
+#include "engine/core/node.h"
+#include "engine/core/routine.h"
+
+namespace engine {
+
+class Scene;
+struct Time;
+class Random;
+
+class Component : public Handled {
+ public:
+  Component() = default;
+  Component(const Component& other);
+  Component& operator=(const Component&) = delete;
+  ~Component() override;
+
+  Node& node() const { return *node_; }
+  Node* nodePtr() const { return node_; }
+  Scene& scene() const;  // only valid for components of nodes in a scene
+  bool inScene() const { return node_ && node_->scene(); }
+  bool enabled() const { return enabled_; }
+  void SetEnabled(bool enabled);
+  bool isActiveAndEnabled() const { return enabled_ && node_ && node_->activeInHierarchy() && inScene(); }
+  bool awakened() const { return awake_; }
+  bool started() const { return started_; }
+
+  template <class T>
+  T* GetComponent() const { return node_->GetComponent<T>(); }
+  template <class T>
+  T* GetComponentInParent() const { return node_->GetComponentInParent<T>(); }
+
+  // Templates are cloned component by component; a component that cannot be copied returns null.
+  virtual std::unique_ptr<Component> Clone() const { return nullptr; }
+  // Name for logs and the inspection interface.
+  virtual std::string TypeName() const;
+
+  // ---- routines
+  RoutineHandle StartRoutine(Routine routine);
+  void StopRoutine(RoutineHandle handle);
+  void StopAllRoutines();
+
+  // ---- hooks
+  virtual void Awake() {}
+  virtual void OnEnable() {}
+  virtual void Start() {}
+  virtual void Update() {}
+  virtual void FixedUpdate() {}
+  virtual void OnDisable() {}
+  virtual void OnDestroy() {}
+  virtual void OnApplicationPause(bool paused) {}
+  virtual void OnApplicationQuit() {}
+
+ protected:
+  const Time& time() const;
+  Random& random() const;
+
+ private:
+  friend class Node;
+  friend class Scene;
+  friend class RoutineScheduler;
+  Node* node_ = nullptr;
+  bool enabled_ = true;
+  bool awake_ = false;
+  bool started_ = false;
+  bool live_ = false;            // OnEnable delivered, OnDisable not yet
+  bool pendingDestroy_ = false;
+  bool startQueued_ = false;
+  int routineCount_ = 0;
+  size_t awakeIndex_ = 0;  // slot in the scene's list of awake components
+};
+
+// Base for components that can be cloned from templates: copies the fields of Derived.
+template <class Derived, class Base = Component>
+class Behaviour : public Base {
+ public:
+  std::unique_ptr<Component> Clone() const override {
+    return std::make_unique<Derived>(static_cast<const Derived&>(*this));
+  }
+};
+
+}  // namespace engine

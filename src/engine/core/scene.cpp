@@ -1,0 +1,304 @@
+#include "engine/core/scene.h"
+
+#include <algorithm>
+#include <exception>
+
+#include "engine/core/localization.h"
+#include "engine/core/log.h"
+#include "engine/core/prefs.h"
+
+namespace engine {
+
+namespace {
+Scene* gCurrent = nullptr;
+}
+
+Scene* Scene::current() { return gCurrent; }
+
+Scene::Scene() : root_(Node::CreateDetached("")), routines_(time_) {
+  root_->scene_ = this;
+  gCurrent = this;
+}
+
+Scene::~Scene() {
+  tearingDown_ = true;
+  // Routine frames may hold handles into the tree: end them before the tree goes.
+  routines_.StopEverything();
+  root_.reset();
+  if (gCurrent == this) gCurrent = nullptr;
+}
+
+Prefs* Scene::prefs() const { return GetService<Prefs>(); }
+Localization* Scene::localization() const { return GetService<Localization>(); }
+
+Node* Scene::CreateNode(std::string name, Node* parent) {
+  return (parent ? parent : root_.get())->CreateChild(std::move(name));
+}
+
+void Scene::Guard(Component* c, const char* hook, const std::function<void()>& call) {
+  try {
+    call();
+  } catch (const std::exception& e) {
+    Log::Exception(e.what(), c->TypeName() + "." + hook);
+  } catch (...) {
+    Log::Exception("unknown exception", c->TypeName() + "." + hook);
+  }
+}
+
+// ---- lifecycle
+
+void Scene::WakeComponent(Component* c) {
+  c->awake_ = true;
+  c->awakeIndex_ = awake_.size();
+  awake_.push_back(c);
+  Guard(c, "Awake", [c] { c->Awake(); });
+}
+
+void Scene::ComponentActivated(Component* c) {
+  if (tearingDown_ || c->pendingDestroy_) return;
+  if (!c->awake_) WakeComponent(c);
+  // Awake may have switched its own node or itself off.
+  if (!c->enabled_ || !c->node_->activeInHierarchy() || c->live_) return;
+  c->live_ = true;
+  Guard(c, "OnEnable", [c] { c->OnEnable(); });
+  if (!c->started_ && !c->startQueued_) {
+    c->startQueued_ = true;
+    pendingStart_.emplace_back(c);
+  }
+}
+
+void Scene::ComponentDeactivated(Component* c) {
+  if (tearingDown_) return;
+  // Routines end with the node's activity, not with the component's enabled flag.
+  if (!c->node_->activeInHierarchy()) routines_.StopAll(c);
+  if (!c->live_) return;
+  c->live_ = false;
+  Guard(c, "OnDisable", [c] { c->OnDisable(); });
+}
+
+void Scene::RunPendingStarts() {
+  while (!pendingStart_.empty()) {
+    auto batch = std::move(pendingStart_);
+    pendingStart_.clear();
+    for (auto& ref : batch) {
+      Component* c = ref.get();
+      if (!c) continue;
+      c->startQueued_ = false;
+      if (c->started_ || !c->live_ || c->pendingDestroy_) continue;
+      c->started_ = true;
+      Guard(c, "Start", [c] { c->Start(); });
+    }
+  }
+}
+
+// ---- templates and destruction
+
+namespace {
+std::unique_ptr<Node> CloneTree(const Node& src) {
+  auto copy = Node::CreateDetached(src.name());
+  copy->SetTag(src.tag());
+  copy->SetLayer(src.layer());
+  copy->SetLocalPosition(src.localPosition());
+  copy->SetLocalRotation(src.localRotation());
+  copy->SetLocalScale(src.localScale());
+  copy->SetActive(src.activeSelf());
+  for (auto& c : src.components()) {
+    if (auto clone = c->Clone())
+      copy->AttachComponent(std::move(clone));
+    else
+      Log::Error("Instantiate: component " + c->TypeName() + " on " + src.name() + " cannot be cloned");
+  }
+  for (size_t i = 0; i < src.childCount(); ++i) copy->Adopt(CloneTree(*src.child(i)));
+  return copy;
+}
+}  // namespace
+
+Node* Scene::Instantiate(const Node& source, Node* parent) {
+  return (parent ? parent : root_.get())->Adopt(CloneTree(source));
+}
+
+Node* Scene::Instantiate(const Node& source, Node* parent, const Vec3& position, const Quat& rotation) {
+  auto copy = CloneTree(source);
+  Node* p = parent ? parent : root_.get();
+  // Place it before it wakes, so Awake already sees the final pose.
+  copy->SetLocalPosition(p->InverseTransformPoint(position));
+  copy->SetLocalRotation(glm::inverse(p->rotation()) * rotation);
+  return p->Adopt(std::move(copy));
+}
+
+void Scene::Destroy(Node* node, float delaySeconds) {
+  if (!node || node == root_.get() || node->pendingDestroy_) return;
+  if (delaySeconds > 0.f) {
+    timedDestroy_.push_back({node->ref(), time_.gameTime + delaySeconds});
+    return;
+  }
+  node->pendingDestroy_ = true;
+  destroyQueue_.push_back(node->ref());
+}
+
+void Scene::Destroy(Component* component) {
+  if (!component || component->pendingDestroy_) return;
+  component->pendingDestroy_ = true;
+  componentDestroyQueue_.emplace_back(component);
+}
+
+void Scene::DestroyImmediate(Node* node) {
+  if (!node || node == root_.get()) return;
+  DestroyNow(node);
+}
+
+void Scene::DestroyComponentNow(Component* c) {
+  c->pendingDestroy_ = true;
+  routines_.StopAll(c);
+  if (c->live_) {
+    c->live_ = false;
+    Guard(c, "OnDisable", [c] { c->OnDisable(); });
+  }
+  if (c->awake_) {
+    Guard(c, "OnDestroy", [c] { c->OnDestroy(); });
+    awake_[c->awakeIndex_] = nullptr;
+    ++nullAwake_;
+  }
+}
+
+void Scene::DestroyNow(Node* node) {
+  // Mark the whole subtree first, so hooks that run below cannot schedule work on it.
+  std::vector<Node*> order{node};
+  for (size_t i = 0; i < order.size(); ++i) {
+    order[i]->pendingDestroy_ = true;
+    for (auto& c : order[i]->children_) order.push_back(c.get());
+  }
+  for (Node* n : order)
+    for (auto& c : n->components_) DestroyComponentNow(c.get());
+  if (node->parent_) node->Detach();  // the returned owner deletes the subtree here
+}
+
+void Scene::ProcessDestroyQueue() {
+  if (!timedDestroy_.empty()) {
+    for (auto& t : timedDestroy_) {
+      if (t.node && time_.gameTime >= t.atGameTime - 1e-9) Destroy(t.node.get());
+    }
+    std::erase_if(timedDestroy_, [](const TimedDestroy& t) { return !t.node || t.node->pendingDestroy_; });
+  }
+  // OnDestroy hooks may destroy more: keep going until nothing is queued.
+  while (!destroyQueue_.empty() || !componentDestroyQueue_.empty()) {
+    auto components = std::move(componentDestroyQueue_);
+    componentDestroyQueue_.clear();
+    for (auto& ref : components) {
+      Component* c = ref.get();
+      if (!c) continue;
+      DestroyComponentNow(c);
+      auto& list = c->node_->components_;
+      std::erase_if(list, [c](auto& p) { return p.get() == c; });
+    }
+    auto nodes = std::move(destroyQueue_);
+    destroyQueue_.clear();
+    for (auto& ref : nodes)
+      if (Node* n = ref.get()) DestroyNow(n);
+  }
+  CompactComponents();
+}
+
+void Scene::CompactComponents() {
+  if (nullAwake_ == 0) return;
+  size_t w = 0;
+  for (size_t r = 0; r < awake_.size(); ++r) {
+    if (!awake_[r]) continue;
+    awake_[r]->awakeIndex_ = w;
+    awake_[w++] = awake_[r];
+  }
+  awake_.resize(w);
+  nullAwake_ = 0;
+}
+
+// ---- the frame
+
+int Scene::AddStageHook(Stage stage, std::string name, StageHook hook) {
+  hooks_[static_cast<size_t>(stage)].push_back({nextHookId_, std::move(name), std::move(hook)});
+  return nextHookId_++;
+}
+
+void Scene::RemoveStageHook(int id) {
+  for (auto& list : hooks_) std::erase_if(list, [id](const Hook& h) { return h.id == id; });
+}
+
+void Scene::RunHooks(Stage stage) {
+  auto& list = hooks_[static_cast<size_t>(stage)];
+  for (size_t i = 0; i < list.size(); ++i) {
+    try {
+      list[i].fn();
+    } catch (const std::exception& e) {
+      Log::Exception(e.what(), "stage hook " + list[i].name);
+    }
+  }
+}
+
+void Scene::RunFixedStep() {
+  time_.inFixedStep = true;
+  time_.deltaTime = time_.fixedDeltaTime;
+  time_.fixedTime += time_.fixedDeltaTime;
+  ++time_.stepCount;
+  RunPendingStarts();
+  const size_t n = awake_.size();
+  for (size_t i = 0; i < n; ++i) {
+    Component* c = awake_[i];
+    if (c && c->live_ && c->started_) Guard(c, "FixedUpdate", [c] { c->FixedUpdate(); });
+  }
+  RunHooks(Stage::PhysicsSync);
+  routines_.ResumePhysicsWaits();
+  time_.inFixedStep = false;
+}
+
+void Scene::RunUpdates() {
+  RunPendingStarts();
+  const size_t n = awake_.size();
+  for (size_t i = 0; i < n; ++i) {
+    Component* c = awake_[i];
+    if (c && c->live_ && c->started_) Guard(c, "Update", [c] { c->Update(); });
+  }
+}
+
+void Scene::Frame(double realDeltaSeconds) {
+  // Clocks: real time always advances; game time is scaled and capped per frame.
+  ++time_.frameCount;
+  time_.realTime += realDeltaSeconds;
+  time_.unscaledDeltaTime = static_cast<float>(realDeltaSeconds);
+  const double gameDelta = std::min<double>(realDeltaSeconds, time_.maximumDeltaTime) * time_.timeScale;
+  time_.gameTime += gameDelta;
+  time_.accumulator += gameDelta;
+
+  // Input: devices and actions.
+  RunHooks(Stage::Input);
+  // Physics steps: as many fixed steps as the accumulated game time holds.
+  const double step = time_.fixedDeltaTime;
+  while (time_.accumulator + 1e-9 >= step) {
+    time_.accumulator -= step;
+    RunFixedStep();
+  }
+  if (time_.accumulator < 0) time_.accumulator = 0;
+  time_.deltaTime = static_cast<float>(gameDelta);
+  // Updates, then the routines that wait for a frame, seconds or a condition.
+  RunUpdates();
+  routines_.ResumeFrameWaits();
+  // Navigation agents, audio, drawing.
+  RunHooks(Stage::Navigation);
+  RunHooks(Stage::Audio);
+  RunHooks(Stage::Render);
+  // Deferred destruction: destroyed nodes leave their parents here.
+  ProcessDestroyQueue();
+  RunHooks(Stage::EndOfFrame);
+}
+
+void Scene::NotifyApplicationPause(bool paused) {
+  const size_t n = awake_.size();
+  for (size_t i = 0; i < n; ++i)
+    if (Component* c = awake_[i]) Guard(c, "OnApplicationPause", [c, paused] { c->OnApplicationPause(paused); });
+}
+
+void Scene::NotifyApplicationQuit() {
+  const size_t n = awake_.size();
+  for (size_t i = 0; i < n; ++i)
+    if (Component* c = awake_[i]) Guard(c, "OnApplicationQuit", [c] { c->OnApplicationQuit(); });
+}
+
+}  // namespace engine

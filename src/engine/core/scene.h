@@ -1,0 +1,133 @@
+#pragma once
+// The scene: the tree of nodes, its clocks and random source, routines, deferred destruction
+// and the frame pipeline. One scene runs at a time; Scene::current() reaches it.
+#include <array>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <typeindex>
+#include <unordered_map>
+#include <vector>
+
+#include "engine/core/clock.h"
+#include "engine/core/component.h"
+#include "engine/core/node.h"
+#include "engine/core/random.h"
+#include "engine/core/routine_scheduler.h"
+#include "engine/core/time.h"
+
+namespace engine {
+
+class Prefs;
+class Localization;
+
+// Where a subsystem's work runs inside a frame, in this order.
+enum class Stage {
+  Input,        // read devices, feed actions
+  PhysicsSync,  // inside each physics step, after the FixedUpdates
+  Navigation,   // agents move
+  Audio,        // sources follow their nodes, the mixer advances
+  Render,       // draw the 3D view, post-processing and the UI
+  EndOfFrame,   // after deferred destruction
+  Count
+};
+
+class Scene {
+ public:
+  Scene();
+  ~Scene();
+  Scene(const Scene&) = delete;
+  Scene& operator=(const Scene&) = delete;
+  static Scene* current();
+
+  // ---- tree
+  Node& root() { return *root_; }
+  Node* CreateNode(std::string name, Node* parent = nullptr);
+  // Finds by slash path from the root ("GUI/PlayUI/Interaction"); inactive nodes too.
+  Node* Find(std::string_view path) const { return root_->Find(path); }
+  // Clones a node tree (a template or a live node) under `parent` (null: the root) and wakes it.
+  Node* Instantiate(const Node& source, Node* parent = nullptr);
+  Node* Instantiate(const Node& source, Node* parent, const Vec3& position, const Quat& rotation);
+  // Deferred: the node leaves its parent at the end of this frame, or after `delaySeconds` of game time.
+  void Destroy(Node* node, float delaySeconds = 0.f);
+  void Destroy(Component* component);
+  // Immediately, with OnDisable and OnDestroy. Only for teardown outside the frame loop.
+  void DestroyImmediate(Node* node);
+
+  // ---- clocks and random
+  Time& time() { return time_; }
+  const Time& time() const { return time_; }
+  Random& random() { return random_; }
+  Clock& clock() { return clock_; }
+  RoutineScheduler& routines() { return routines_; }
+
+  // ---- services other subsystems hang on the scene (physics world, audio, renderer, prefs...)
+  template <class T>
+  void SetService(T* service) { services_[std::type_index(typeid(T))] = service; }
+  template <class T>
+  T* GetService() const {
+    auto it = services_.find(std::type_index(typeid(T)));
+    return it == services_.end() ? nullptr : static_cast<T*>(it->second);
+  }
+  Prefs* prefs() const;
+  Localization* localization() const;
+
+  // ---- the frame
+  using StageHook = std::function<void()>;
+  int AddStageHook(Stage stage, std::string name, StageHook hook);
+  void RemoveStageHook(int id);
+  // One frame of `realDeltaSeconds` (see the pipeline in scene.cpp).
+  void Frame(double realDeltaSeconds);
+  // App notifications, delivered to every awake component.
+  void NotifyApplicationPause(bool paused);
+  void NotifyApplicationQuit();
+  bool quitRequested() const { return quitRequested_; }
+  void RequestQuit() { quitRequested_ = true; }
+
+  // Calls one hook of a component; an exception it throws is logged and the frame goes on.
+  static void Guard(Component* c, const char* hook, const std::function<void()>& call);
+
+ private:
+  friend class Node;
+  friend class Component;
+  void ComponentActivated(Component* c);    // node became active or component enabled
+  void ComponentDeactivated(Component* c);  // the reverse
+  void WakeComponent(Component* c);
+  void RunPendingStarts();
+  void RunFixedStep();
+  void RunUpdates();
+  void RunHooks(Stage stage);
+  void ProcessDestroyQueue();
+  void DestroyNow(Node* node);
+  void DestroyComponentNow(Component* c);
+  void CompactComponents();
+
+  std::unique_ptr<Node> root_;
+  Time time_;
+  Random random_;
+  Clock clock_;
+  RoutineScheduler routines_;
+  std::vector<Component*> awake_;      // in wake order; null entries compacted at frame end
+  std::vector<Ref<Component>> pendingStart_;
+  std::vector<NodeRef> destroyQueue_;
+  std::vector<Ref<Component>> componentDestroyQueue_;
+  struct TimedDestroy {
+    NodeRef node;
+    double atGameTime;
+  };
+  std::vector<TimedDestroy> timedDestroy_;
+  struct Hook {
+    int id;
+    std::string name;
+    StageHook fn;
+  };
+  std::array<std::vector<Hook>, static_cast<size_t>(Stage::Count)> hooks_;
+  int nextHookId_ = 1;
+  std::unordered_map<std::type_index, void*> services_;
+  bool quitRequested_ = false;
+  bool tearingDown_ = false;
+  size_t nullAwake_ = 0;
+};
+
+}  // namespace engine

@@ -1,0 +1,18 @@
+#include "test_support.h"
+
+#include <atomic>
+#include <random>
+#include <string>
+
+namespace testing_support {
+
+std::filesystem::path TempDir(const std::string& tag) {
+  static std::atomic<int> counter{0};
+  std::random_device rd;
+  auto dir = std::filesystem::temp_directory_path() /
+             ("quarnel-" + tag + "-" + std::to_string(rd()) + "-" + std::to_string(counter++));
+  std::filesystem::create_directories(dir);
+  return dir;
+}
+
+}  // namespace testing_support
