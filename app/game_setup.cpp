@@ -1,1 +1,16 @@
 #include "game_setup.h"
+
+#include "engine/app/app.h"
+
+namespace quarnel {
+
+void SetUpGame(engine::App& app) {
+  // The scene is the template "scene": its top-level children ("GUI", "Rooms", ...) become the
+  // root nodes, so the game finds them by paths such as "GUI/PlayUI".
+  app.SetSceneBuilder([](engine::App& a) {
+    auto scene = a.content().Template("scene");
+    for (size_t i = 0; i < scene->childCount(); ++i) a.scene().Instantiate(*scene->child(i));
+  });
+}
+
+}  // namespace quarnel

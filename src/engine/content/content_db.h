@@ -33,9 +33,9 @@ class ContentDb {
   using Loader = std::function<std::shared_ptr<const T>(JsonReader&, ContentDb&)>;
   template <class T>
   void RegisterType(const std::string& typeName, Loader<T> loader) {
-    types_[typeName] = TypeEntry{std::type_index(typeid(T)), [loader](JsonReader& r, ContentDb& db) {
-                                   return std::any(std::shared_ptr<const T>(loader(r, db)));
-                                 }};
+    types_.insert_or_assign(typeName, TypeEntry{std::type_index(typeid(T)), [loader](JsonReader& r, ContentDb& db) {
+                                                  return std::any(std::shared_ptr<const T>(loader(r, db)));
+                                                }});
   }
   ComponentRegistry& components() { return components_; }
 

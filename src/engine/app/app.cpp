@@ -1,0 +1,173 @@
+#include "engine/app/app.h"
+
+#include <csignal>
+#include <cstdio>
+#include <ctime>
+#include <iostream>
+
+#include "engine/app/script_runner.h"
+#include "engine/core/log.h"
+
+namespace engine {
+
+namespace {
+App* gApp = nullptr;
+App::HostFactory& WindowFactory() {
+  static App::HostFactory factory;
+  return factory;
+}
+volatile std::sig_atomic_t gSignalled = 0;
+void OnSignal(int) { gSignalled = 1; }
+}  // namespace
+
+App* App::current() { return gApp; }
+
+std::string App::Version() { return QUARNEL_VERSION; }
+
+App::App(AppOptions options) : options_(std::move(options)), prefs_(std::make_unique<Prefs>()) {
+  gApp = this;
+}
+
+App::~App() {
+  Shutdown();
+  // The scene goes before the services its components may still use while being destroyed.
+  scene_.reset();
+  host_.reset();
+  if (gApp == this) gApp = nullptr;
+}
+
+void App::AddSubsystem(std::string name, SetupStep install) {
+  subsystems_.emplace_back(std::move(name), std::move(install));
+}
+
+void App::SetSceneBuilder(SetupStep build) { sceneBuilder_ = std::move(build); }
+
+void App::SetWindowHostFactory(HostFactory factory) { WindowFactory() = std::move(factory); }
+
+int App::LoadAndBuild() {
+  // The profile first: a damaged one recovers inside Prefs and never stops start-up.
+  prefs_ = std::make_unique<Prefs>(options_.profilePath.empty() ? Prefs::DefaultPath()
+                                                                : std::filesystem::path(options_.profilePath));
+  try {
+    content_.Open(options_.contentDir);
+    content_.LoadAll();
+  } catch (const ContentError& e) {
+    std::cerr << "quarnel: content error: " << e.what() << "\n";
+    return 1;
+  }
+  std::string error;
+  const auto strings = std::filesystem::path(options_.contentDir) / "strings";
+  if (std::filesystem::exists(strings) && !strings_.LoadFolder(strings, &error)) {
+    std::cerr << "quarnel: content error: " << error << "\n";
+    return 1;
+  }
+  strings_.SetLanguage(options_.language.empty() ? Localization::SystemLanguage() : options_.language);
+
+  scene_ = std::make_unique<Scene>();
+  scene_->random().Seed(options_.seed ? *options_.seed : static_cast<uint64_t>(std::time(nullptr)));
+  scene_->SetService<App>(this);
+  scene_->SetService<Prefs>(prefs_.get());
+  scene_->SetService<Localization>(&strings_);
+  scene_->SetService<ContentDb>(&content_);
+  scene_->SetService<Bindings>(&bindings_);
+  scene_->SetService<Inspection>(&inspection_);
+
+  // The host before the subsystems: a window brings the GL context the renderer needs.
+  if (!options_.headless && WindowFactory()) {
+    host_ = WindowFactory()(*this);
+    std::string hostError;
+    if (host_ && !host_->Open(*this, &hostError)) {
+      std::cerr << "quarnel: cannot open a window (" << hostError << "); running headless\n";
+      host_.reset();
+    }
+  }
+  if (!host_) {
+    if (!options_.headless)
+      std::cerr << "quarnel: no window in this build yet: running the headless loop in real time (Ctrl+C quits)\n";
+    const bool pace = !options_.headless && options_.scriptPath.empty();
+    host_ = std::make_unique<HeadlessHost>(options_.fps, pace);
+    host_->Open(*this, &error);
+  }
+  for (auto& [name, install] : subsystems_) {
+    try {
+      install(*this);
+    } catch (const ContentError& e) {
+      std::cerr << "quarnel: content error: " << e.what() << "\n";
+      return 1;
+    } catch (const std::exception& e) {
+      std::cerr << "quarnel: cannot start " << name << ": " << e.what() << "\n";
+      return 1;
+    }
+  }
+  if (sceneBuilder_) {
+    try {
+      sceneBuilder_(*this);
+    } catch (const ContentError& e) {
+      std::cerr << "quarnel: content error: " << e.what() << "\n";
+      return 1;
+    }
+  }
+  return 0;
+}
+
+int App::Run() {
+  if (int status = LoadAndBuild(); status != 0) return status;
+  std::signal(SIGINT, OnSignal);
+  std::signal(SIGTERM, OnSignal);
+  int status = 0;
+  if (!options_.scriptPath.empty()) {
+    ScriptRunner runner(*this, std::cout, std::cerr);
+    status = runner.RunFile(options_.scriptPath);
+  } else {
+    status = RunLoop();
+  }
+  Shutdown();
+  return status;
+}
+
+int App::RunLoop() {
+  uint64_t frames = 0;
+  while (!quitting_) {
+    if (options_.frames && frames >= *options_.frames) break;
+    RunFrame();
+    ++frames;
+  }
+  if (!options_.screenshotPath.empty()) {
+    std::string error;
+    if (!host_->Screenshot(options_.screenshotPath, &error)) {
+      std::cerr << "quarnel: screenshot failed: " << (error.empty() ? "no window" : error) << "\n";
+      return 1;
+    }
+  }
+  return 0;
+}
+
+void App::RunFrame() {
+  if (quitting_) return;
+  const double dt = host_->BeginFrame();
+  scene_->Frame(dt);
+  host_->EndFrame();
+  if (gSignalled || scene_->quitRequested()) Quit();
+}
+
+void App::SetBackground(bool background) {
+  if (!scene_) return;
+  scene_->NotifyApplicationPause(background);
+  if (background && prefs_->dirty()) prefs_->Save();
+}
+
+void App::Quit() {
+  if (quitting_ || !scene_) return;
+  quitting_ = true;
+  scene_->NotifyApplicationQuit();
+  if (prefs_->dirty()) prefs_->Save();
+}
+
+void App::Shutdown() {
+  if (shutDown_) return;
+  shutDown_ = true;
+  if (scene_ && !quitting_) Quit();
+  if (host_) host_->Close();
+}
+
+}  // namespace engine

@@ -1,0 +1,96 @@
+#include "engine/app/script_parser.h"
+
+#include <sstream>
+
+namespace engine {
+
+bool TokenizeScriptLine(const std::string& line, std::vector<ScriptWord>& words, std::string& error) {
+  words.clear();
+  size_t i = 0;
+  const size_t n = line.size();
+  while (i < n) {
+    const char c = line[i];
+    if (c == ' ' || c == '\t' || c == '\r') {
+      ++i;
+      continue;
+    }
+    if (c == '#') break;
+    ScriptWord w;
+    if (c == '"') {
+      // A quoted word: JSON string escapes (\" \\ \n) are honoured.
+      ++i;
+      bool closed = false;
+      while (i < n) {
+        char d = line[i++];
+        if (d == '\\' && i < n) {
+          char e = line[i++];
+          w.text += e == 'n' ? '\n' : e == 't' ? '\t' : e;
+        } else if (d == '"') {
+          closed = true;
+          break;
+        } else {
+          w.text += d;
+        }
+      }
+      if (!closed) {
+        error = "unclosed quote";
+        return false;
+      }
+      w.quoted = true;
+    } else if (c == '[' || c == '{') {
+      // JSON arrays and objects may hold spaces: take everything up to the matching bracket.
+      int depth = 0;
+      bool inString = false;
+      size_t start = i;
+      for (; i < n; ++i) {
+        char d = line[i];
+        if (inString) {
+          if (d == '\\') ++i;
+          else if (d == '"') inString = false;
+        } else if (d == '"') {
+          inString = true;
+        } else if (d == '[' || d == '{') {
+          ++depth;
+        } else if (d == ']' || d == '}') {
+          if (--depth == 0) {
+            ++i;
+            break;
+          }
+        }
+      }
+      if (depth != 0) {
+        error = "unclosed bracket";
+        return false;
+      }
+      w.text = line.substr(start, i - start);
+    } else {
+      size_t start = i;
+      while (i < n && line[i] != ' ' && line[i] != '\t' && line[i] != '\r') ++i;
+      w.text = line.substr(start, i - start);
+    }
+    words.push_back(std::move(w));
+  }
+  return true;
+}
+
+ScriptParse ParseScript(const std::string& text) {
+  ScriptParse p;
+  std::istringstream in(text);
+  std::string line;
+  int number = 0;
+  while (std::getline(in, line)) {
+    ++number;
+    ScriptLine l;
+    l.number = number;
+    std::string error;
+    if (!TokenizeScriptLine(line, l.words, error)) {
+      p.errorLine = number;
+      p.error = error;
+      return p;
+    }
+    if (!l.words.empty()) p.lines.push_back(std::move(l));
+  }
+  return p;
+}
+
+}  // namespace engine

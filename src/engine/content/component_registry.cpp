@@ -1,0 +1,24 @@
+#include "engine/content/component_registry.h"
+
+namespace engine {
+
+std::vector<std::string> ComponentRegistry::Names() const {
+  std::vector<std::string> out;
+  for (auto& [k, v] : factories_) out.push_back(k);
+  return out;
+}
+
+std::unique_ptr<Component> ComponentRegistry::Create(JsonReader& r, ContentDb& db) const {
+  std::string type;
+  r.Required("type", type);
+  auto it = factories_.find(type);
+  if (it == factories_.end()) r.Fail("type", "unknown component type \"" + type + "\"");
+  auto c = it->second(r, db);
+  bool enabled = true;
+  r.Optional("enabled", enabled);
+  c->SetEnabled(enabled);
+  r.Finish();
+  return c;
+}
+
+}  // namespace engine

@@ -1,0 +1,275 @@
+// The scene graph and component lifecycle, as the game relies on them.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "engine/core/component.h"
+#include "engine/core/layers.h"
+#include "engine/core/log.h"
+#include "engine/core/scene.h"
+
+using namespace engine;
+
+namespace {
+
+// Records every hook it receives, in one log shared by all probes of a test.
+struct Probe : Behaviour<Probe> {
+  std::vector<std::string>* log = nullptr;
+  std::string id;
+  void Note(const char* hook) const {
+    if (log) log->push_back(id + ":" + hook);
+  }
+  void Awake() override { Note("Awake"); }
+  void OnEnable() override { Note("OnEnable"); }
+  void Start() override { Note("Start"); }
+  void Update() override { Note("Update"); }
+  void FixedUpdate() override { Note("FixedUpdate"); }
+  void OnDisable() override { Note("OnDisable"); }
+  void OnDestroy() override { Note("OnDestroy"); }
+};
+
+Probe* AddProbe(Node* n, std::vector<std::string>& log, std::string id) {
+  auto* p = n->AddComponent<Probe>();
+  p->log = &log;
+  p->id = std::move(id);
+  return p;
+}
+
+std::vector<std::string> Filter(const std::vector<std::string>& log, const std::string& hook) {
+  std::vector<std::string> out;
+  for (auto& l : log)
+    if (l.ends_with(":" + hook)) out.push_back(l);
+  return out;
+}
+
+}  // namespace
+
+TEST(Scene, LifecycleOrderAcrossATree) {
+  Scene scene;
+  std::vector<std::string> log;
+  // Built detached, as a template would be: nothing wakes until it enters the scene.
+  auto tree = Node::CreateDetached("room");
+  auto* lamp = tree->CreateChild("lamp");
+  auto* hidden = tree->CreateChild("hidden");
+  hidden->SetActive(false);
+  // Components are created before the tree enters the scene, so wiring them up happens first.
+  Probe* pRoom = tree->AddComponent<Probe>();
+  Probe* pLamp = lamp->AddComponent<Probe>();
+  Probe* pHidden = hidden->AddComponent<Probe>();
+  for (auto [p, id] : {std::pair{pRoom, "room"}, {pLamp, "lamp"}, {pHidden, "hidden"}}) {
+    p->log = &log;
+    p->id = id;
+  }
+  EXPECT_TRUE(log.empty()) << "detached trees get no hooks";
+
+  Node* room = scene.root().Adopt(std::move(tree));
+  EXPECT_EQ(log, (std::vector<std::string>{"room:Awake", "room:OnEnable", "lamp:Awake", "lamp:OnEnable"}));
+  log.clear();
+
+  scene.Frame(0.02);  // one physics step and one frame
+  EXPECT_EQ(log, (std::vector<std::string>{"room:Start", "lamp:Start", "room:FixedUpdate", "lamp:FixedUpdate",
+                                           "room:Update", "lamp:Update"}));
+  log.clear();
+
+  // Activating the hidden node wakes its component late; Start comes before its first Update.
+  hidden->SetActive(true);
+  EXPECT_EQ(log, (std::vector<std::string>{"hidden:Awake", "hidden:OnEnable"}));
+  log.clear();
+  scene.time().timeScale = 0;  // no steps: only Start and Update
+  scene.Frame(0.02);
+  EXPECT_EQ(log, (std::vector<std::string>{"hidden:Start", "room:Update", "lamp:Update", "hidden:Update"}));
+  log.clear();
+
+  // Deactivating the parent disables the whole subtree; reactivating enables without Awake or Start.
+  room->SetActive(false);
+  EXPECT_EQ(log, (std::vector<std::string>{"room:OnDisable", "lamp:OnDisable", "hidden:OnDisable"}));
+  log.clear();
+  scene.Frame(0.02);
+  EXPECT_TRUE(log.empty()) << "inactive nodes get no Update";
+  room->SetActive(true);
+  EXPECT_EQ(log, (std::vector<std::string>{"room:OnEnable", "lamp:OnEnable", "hidden:OnEnable"}));
+  log.clear();
+
+  // A disabled component keeps its place but gets no hooks.
+  pLamp->SetEnabled(false);
+  scene.Frame(0.02);
+  EXPECT_EQ(log, (std::vector<std::string>{"lamp:OnDisable", "room:Update", "hidden:Update"}));
+}
+
+TEST(Scene, ComponentOnDisabledNodeStartsWhenFirstEnabled) {
+  Scene scene;
+  std::vector<std::string> log;
+  Node* n = scene.CreateNode("n");
+  Probe* p = n->AddComponent<Probe>();
+  p->log = &log;
+  p->id = "p";
+  // Awake already ran inside AddComponent, before the fields above were set; disable now.
+  p->SetEnabled(false);
+  log.clear();
+  scene.Frame(0.02);
+  EXPECT_TRUE(log.empty());
+  p->SetEnabled(true);
+  scene.Frame(0.0);
+  EXPECT_EQ(log, (std::vector<std::string>{"p:OnEnable", "p:Start", "p:Update"}));
+}
+
+TEST(Scene, DestroyTakesEffectAtEndOfFrameOrAfterGameSeconds) {
+  Scene scene;
+  std::vector<std::string> log;
+  Node* parent = scene.CreateNode("parent");
+  Node* a = parent->CreateChild("a");
+  Node* b = parent->CreateChild("b");
+  AddProbe(a, log, "a");
+  NodeRef refA = a->ref(), refB = b->ref();
+
+  scene.Destroy(a);
+  EXPECT_EQ(parent->childCount(), 2u) << "still a child until the frame ends";
+  EXPECT_TRUE(refA);
+  scene.Frame(0.0);
+  EXPECT_EQ(parent->childCount(), 1u);
+  EXPECT_FALSE(refA) << "handles read empty after destruction";
+  EXPECT_EQ(Filter(log, "OnDestroy"), std::vector<std::string>{"a:OnDestroy"});
+  EXPECT_EQ(Filter(log, "OnDisable"), std::vector<std::string>{"a:OnDisable"});
+
+  // Delayed destruction counts game time: a time scale of 0 holds it back.
+  scene.Destroy(b, 1.0f);
+  scene.time().timeScale = 0;
+  for (int i = 0; i < 120; ++i) scene.Frame(1.0 / 60);
+  EXPECT_TRUE(refB);
+  scene.time().timeScale = 1;
+  for (int i = 0; i < 59; ++i) scene.Frame(1.0 / 60);
+  EXPECT_TRUE(refB) << "not yet a second of game time";
+  scene.Frame(1.0 / 60);
+  scene.Frame(1.0 / 60);
+  EXPECT_FALSE(refB);
+  EXPECT_EQ(parent->childCount(), 0u);
+}
+
+TEST(Scene, ExceptionInAHookIsLoggedAndTheFrameGoesOn) {
+  struct Thrower : Component {
+    void Update() override { throw std::runtime_error("boom"); }
+  };
+  struct Counter : Component {
+    int updates = 0;
+    void Update() override { ++updates; }
+  };
+  Scene scene;
+  std::vector<std::pair<std::string, LogType>> seen;
+  const int id = Log::AddListener([&](const std::string& text, const std::string&, LogType t) { seen.push_back({text, t}); });
+  Log::SetEcho(false);
+  scene.CreateNode("t")->AddComponent<Thrower>();
+  auto* counter = scene.CreateNode("c")->AddComponent<Counter>();
+  scene.Frame(0.0);
+  scene.Frame(0.0);
+  Log::RemoveListener(id);
+  Log::SetEcho(true);
+  EXPECT_EQ(counter->updates, 2);
+  ASSERT_EQ(seen.size(), 2u);
+  EXPECT_EQ(seen[0].first, "boom");
+  EXPECT_EQ(seen[0].second, LogType::Exception);
+}
+
+TEST(Scene, FindBySlashPathIncludingInactiveAndIndices) {
+  Scene scene;
+  Node* gui = scene.CreateNode("GUI");
+  Node* play = gui->CreateChild("PlayUI");
+  play->SetActive(false);
+  Node* inter = play->CreateChild("Interaction");
+  Node* dotted = gui->CreateChild("Level 0.1");
+
+  EXPECT_EQ(scene.Find("GUI/PlayUI/Interaction"), inter) << "inactive nodes are found";
+  EXPECT_EQ(gui->Find("PlayUI/Interaction"), inter) << "relative to a node";
+  EXPECT_EQ(scene.Find("/GUI//PlayUI/"), play) << "stray slashes are ignored";
+  EXPECT_EQ(scene.Find("GUI/Level 0.1"), dotted);
+  EXPECT_EQ(scene.Find("GUI/#0/#0"), inter);
+  EXPECT_EQ(scene.Find("GUI/#5"), nullptr);
+  EXPECT_EQ(scene.Find("GUI/Missing/Interaction"), nullptr);
+  EXPECT_EQ(scene.Find(""), nullptr);
+  EXPECT_EQ(inter->Path(), "GUI/PlayUI/Interaction");
+}
+
+TEST(Scene, ComponentsFoundOnNodeOrAncestors) {
+  struct Marker : Component {};
+  struct Other : Component {};
+  Scene scene;
+  Node* top = scene.CreateNode("top");
+  Node* mid = top->CreateChild("mid");
+  Node* leaf = mid->CreateChild("leaf");
+  auto* m = top->AddComponent<Marker>();
+  EXPECT_EQ(leaf->GetComponentInParent<Marker>(), m);
+  EXPECT_EQ(leaf->GetComponent<Marker>(), nullptr);
+  EXPECT_EQ(leaf->GetComponentInParent<Other>(), nullptr);
+  leaf->AddComponent<Other>();
+  mid->SetActive(false);
+  EXPECT_TRUE(top->GetComponentsInChildren<Other>().empty());
+  EXPECT_EQ(top->GetComponentsInChildren<Other>(true).size(), 1u);
+}
+
+TEST(Scene, InstantiateClonesATemplateAndWakesIt) {
+  struct Tagged : Behaviour<Tagged> {
+    int value = 0;
+    int awakes = 0;
+    void Awake() override { ++awakes; }
+  };
+  Scene scene;
+  auto tmpl = Node::CreateDetached("Hall");
+  tmpl->SetTag("Hiding");
+  tmpl->SetLayer(Layers::NameToLayer("Room"));
+  Node* spawn = tmpl->CreateChild("Spawnpoint");
+  spawn->SetLocalPosition({1, 0, 2});
+  tmpl->AddComponent<Tagged>()->value = 7;
+
+  Node* parent = scene.CreateNode("Rooms");
+  parent->SetLocalPosition({10, 0, 0});
+  Node* clone = scene.Instantiate(*tmpl, parent, {20, 0, 0}, EulerDegrees({0, 90, 0}));
+  ASSERT_NE(clone, nullptr);
+  EXPECT_EQ(clone->parent(), parent);
+  EXPECT_EQ(clone->tag(), "Hiding");
+  EXPECT_EQ(Layers::LayerToName(clone->layer()), "Room");
+  auto* t = clone->GetComponent<Tagged>();
+  ASSERT_NE(t, nullptr);
+  EXPECT_EQ(t->value, 7);
+  EXPECT_EQ(t->awakes, 1);
+  EXPECT_EQ(tmpl->GetComponent<Tagged>()->awakes, 0) << "the template itself never wakes";
+  // The clone sits at the world pose asked for; its children follow.
+  EXPECT_NEAR(clone->position().x, 20, 1e-4);
+  const Vec3 sp = clone->Find("Spawnpoint")->position();
+  EXPECT_NEAR(sp.x, 22, 1e-4);  // local (1, 0, 2) turned 90 degrees: +z becomes +x
+  EXPECT_NEAR(sp.z, -1, 1e-4);
+}
+
+TEST(Scene, SetParentKeepsOrResetsWorldPose) {
+  Scene scene;
+  Node* a = scene.CreateNode("a");
+  a->SetLocalPosition({5, 0, 0});
+  a->SetLocalRotation(EulerDegrees({0, 90, 0}));
+  Node* b = scene.CreateNode("b");
+  b->SetLocalPosition({1, 2, 3});
+
+  b->SetParent(a, true);
+  EXPECT_NEAR(glm::distance(b->position(), Vec3(1, 2, 3)), 0, 1e-4);
+  b->SetParent(nullptr, false);
+  EXPECT_EQ(b->parent(), &scene.root());
+  EXPECT_NEAR(glm::distance(b->position(), b->localPosition()), 0, 1e-5);
+
+  // A node cannot become its own ancestor.
+  Log::SetEcho(false);
+  Node* child = a->CreateChild("child");
+  a->SetParent(child);
+  Log::SetEcho(true);
+  EXPECT_EQ(a->parent(), &scene.root());
+}
+
+TEST(Scene, MovingUnderAnInactiveParentDisables) {
+  Scene scene;
+  std::vector<std::string> log;
+  Node* shelf = scene.CreateNode("DeletedRooms");
+  shelf->SetActive(false);
+  Node* room = scene.CreateNode("room");
+  AddProbe(room, log, "room");
+  log.clear();
+  room->SetParent(shelf);
+  EXPECT_FALSE(room->activeInHierarchy());
+  EXPECT_EQ(log, std::vector<std::string>{"room:OnDisable"});
+}

@@ -1,0 +1,201 @@
+// The automation script language, end to end against a running app.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+
+#include "engine/app/script_parser.h"
+#include "engine/app/script_runner.h"
+#include "mini_game.h"
+#include "test_support.h"
+
+using namespace engine;
+
+namespace {
+
+const std::string kContent = std::string(QUARNEL_SOURCE_DIR) + "/tests/fixtures/content/valid";
+
+struct ScriptRun {
+  int status = -1;
+  std::vector<nlohmann::json> lines;
+  std::string err;
+  std::filesystem::path profile;
+};
+
+ScriptRun RunScript(const std::string& script, std::filesystem::path profile = {}) {
+  const auto dir = testing_support::TempDir("script");
+  if (profile.empty()) profile = dir / "profile.json";
+  std::ofstream(dir / "test.script") << script;
+  AppOptions o;
+  o.headless = true;
+  o.seed = 1;
+  o.contentDir = kContent;
+  o.profilePath = profile.string();
+  o.scriptPath = (dir / "test.script").string();
+  o.language = "en";
+  ScriptRun r;
+  r.profile = profile;
+  {
+    App app(o);
+    mini::Register(app);
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    r.status = app.Run();
+    std::istringstream out(testing::internal::GetCapturedStdout());
+    r.err = testing::internal::GetCapturedStderr();
+    for (std::string line; std::getline(out, line);)
+      if (!line.empty()) r.lines.push_back(nlohmann::json::parse(line));
+  }
+  return r;
+}
+
+}  // namespace
+
+TEST(Script, ARunEndToEnd) {
+  ScriptRun r = RunScript(R"(# the counter adds its step every physics step
+expect Counter.count == 0
+steps 5
+expect Counter.count == 10
+set Counter.paused true
+frames 30
+expect Counter.count == 10
+call Counter.Add 5
+call Counter.Label "two words"
+expect Counter.label == "two words"
+get Counter.history
+expect Counter.history.count == 1
+expect Counter.record.levelNumber == 3
+set Counter.record.name "Level 0.7"
+get Counter.record
+call Counter.CountTo 20
+until Counter.count >= 20 within 1
+until prefs Counted == 20
+seconds 0.5
+expect time.real >= 0.5
+get node:GUI/PlayUI/Interaction.active
+expect node:GUI/PlayUI.activeSelf == false
+set node:GUI/PlayUI.activeSelf true
+expect node:GUI/PlayUI/Interaction.active == true
+expect node:GUI/Nothing.exists == false
+expect node:Counter.position ~= [0, 0, 0]
+prefs set "Stats Slushies" 12
+prefs set "Settings Volume" 0.5
+prefs set "Selected Level" "Level 0.1"
+prefs get "Stats Slushies"
+expect prefs "Settings Volume" ~= 0.5
+expect prefs Missing == null
+date 2026-12-22 23:59:50
+log on
+quit
+frames 10
+)");
+  EXPECT_EQ(r.status, 0) << r.err;
+  ASSERT_EQ(r.lines.size(), 4u) << r.err;
+  EXPECT_EQ(r.lines[0], nlohmann::json::parse(R"({"get": "Counter.history", "value": [5]})"));
+  EXPECT_EQ(r.lines[1]["value"]["name"], "Level 0.7");
+  EXPECT_EQ(r.lines[2], nlohmann::json::parse(R"({"get": "node:GUI/PlayUI/Interaction.active", "value": false})"));
+  EXPECT_EQ(r.lines[3], nlohmann::json::parse(R"({"prefs": "Stats Slushies", "value": 12})"));
+  // quit flushed the profile
+  Prefs saved(r.profile);
+  EXPECT_EQ(saved.GetInt("Stats Slushies"), 12);
+  EXPECT_EQ(saved.TypeOf("Settings Volume"), Prefs::Type::Float);
+  EXPECT_EQ(saved.GetString("Selected Level"), "Level 0.1");
+  EXPECT_EQ(saved.GetInt("Counted"), 20);
+}
+
+TEST(Script, FailingExpectAndUntilEndWithStatusOne) {
+  ScriptRun r = RunScript("steps 2\nexpect Counter.count == 5\nframes 1\n");
+  EXPECT_EQ(r.status, 1);
+  ASSERT_EQ(r.lines.size(), 1u);
+  EXPECT_EQ(r.lines[0], nlohmann::json::parse(R"({"expect": "Counter.count", "op": "==", "want": 5, "got": 4, "line": 2})"));
+
+  r = RunScript("until Counter.count > 1000000 within 0.5\n");
+  EXPECT_EQ(r.status, 1);
+  ASSERT_EQ(r.lines.size(), 1u);
+  EXPECT_EQ(r.lines[0]["until"], "Counter.count");
+  EXPECT_EQ(r.lines[0]["line"], 1);
+
+  r = RunScript("set Counter.step 0\ncall Counter.Add 1\nexpect Counter.count == 1\n");
+  EXPECT_EQ(r.status, 0) << r.err;
+}
+
+TEST(Script, MalformedLinesEndWithStatusTwoNamingTheLine) {
+  struct Case {
+    const char* script;
+    const char* error;
+  } cases[] = {
+      {"frames 1\njump 3\n", "unknown command jump"},
+      {"call Counter.Label \"open\n", "unclosed quote"},
+      {"frames many\n", "frames takes a count"},
+      {"expect Counter.count = 1\n", "expect takes PATH OP VALUE"},
+      {"get Nobody.field\n", "no manager named Nobody"},
+      {"get Counter.nothing\n", "Counter has no field nothing"},
+      {"call Counter.Add\n", "Counter.Add takes 1 argument(s), got 0"},
+      {"call Counter.Add \"x\"\n", "Counter.Add: stoll"},
+      {"call Nobody.Run\n", "no operation named Nobody.Run"},
+      {"prefs set Key maybe\n", "prefs set takes an integer, a number with a point or a quoted string"},
+      {"date 2026-02-30 10:00:00\n", "not a date and time: 2026-02-30 10:00:00"},
+  };
+  for (auto& c : cases) {
+    ScriptRun r = RunScript(c.script);
+    EXPECT_EQ(r.status, 2) << c.script;
+    ASSERT_FALSE(r.lines.empty()) << c.script;
+    EXPECT_EQ(r.lines.back()["error"].get<std::string>().rfind(c.error, 0), 0u)
+        << c.script << " gave " << r.lines.back().dump();
+  }
+}
+
+TEST(Script, StepsFailWhenTimeIsFrozen) {
+  struct Freezer : Behaviour<Freezer> {
+    void Start() override { scene().time().timeScale = 0; }
+  };
+  // A manager field can freeze time too; here the script pauses the counter and a real
+  // freeze comes from time scale 0 set through a frozen scene.
+  ScriptRun r = RunScript("frames 1\n");
+  EXPECT_EQ(r.status, 0);
+  AppOptions o;
+  o.headless = true;
+  o.contentDir = kContent;
+  const auto dir = testing_support::TempDir("freeze");
+  o.profilePath = (dir / "p.json").string();
+  std::ofstream(dir / "s") << "steps 1\n";
+  o.scriptPath = (dir / "s").string();
+  App app(o);
+  mini::Register(app);
+  app.AddSubsystem("freezer", [](App& a) { a.scene().CreateNode("freezer")->AddComponent<Freezer>(); });
+  testing::internal::CaptureStdout();
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(app.Run(), 1);
+  testing::internal::GetCapturedStdout();
+  EXPECT_NE(testing::internal::GetCapturedStderr().find("no physics steps ran in 100000 frames"), std::string::npos);
+}
+
+TEST(Script, WordsSplitOnSpacesWithQuotesAndJson) {
+  std::vector<ScriptWord> w;
+  std::string error;
+  ASSERT_TRUE(TokenizeScriptLine(R"(call GameManager.SelectLevel "Level 0.7" [1, 2, 3] {"a": "b c"} # note)", w, error));
+  ASSERT_EQ(w.size(), 5u);
+  EXPECT_EQ(w[2].text, "Level 0.7");
+  EXPECT_TRUE(w[2].quoted);
+  EXPECT_EQ(w[3].text, "[1, 2, 3]");
+  EXPECT_EQ(w[4].text, R"({"a": "b c"})");
+  EXPECT_FALSE(TokenizeScriptLine("set X [1, 2", w, error));
+}
+
+TEST(Script, GameBinaryCommandLine) {
+  // Unknown flags print usage and exit 2; a broken content folder stops start-up with 1.
+  auto run = [](const std::string& args) {
+    const std::string cmd = std::string(QUARNEL_BINARY) + " " + args + " >/dev/null 2>&1";
+    const int status = std::system(cmd.c_str());
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  };
+  const auto dir = testing_support::TempDir("cli");
+  const std::string profile = " --profile " + (dir / "p.json").string();
+  EXPECT_EQ(run("--headless --bogus"), 2);
+  EXPECT_EQ(run("--headless --frames"), 2);
+  EXPECT_EQ(run("--headless --frames 3" + profile), 0);
+  EXPECT_EQ(run("--headless --frames 3 --content " + std::string(QUARNEL_SOURCE_DIR) +
+                "/tests/fixtures/content/broken_field" + profile),
+            1);
+}
