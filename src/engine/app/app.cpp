@@ -1,5 +1,7 @@
 #include "engine/app/app.h"
 
+#include <algorithm>
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <ctime>
@@ -121,14 +123,35 @@ int App::Run() {
   } else {
     status = RunLoop();
   }
+  if (options_.benchmarkSteps) PrintBenchmark();
   Shutdown();
   return status;
+}
+
+void App::PrintBenchmark() const {
+  if (frameSeconds_.empty()) return;
+  std::vector<double> sorted = frameSeconds_;
+  std::sort(sorted.begin(), sorted.end());
+  auto at = [&](double q) { return sorted[std::min(sorted.size() - 1, static_cast<size_t>(q * sorted.size()))] * 1e3; };
+  double total = 0;
+  for (double s : sorted) total += s;
+  const Time& t = scene_->time();
+  nlohmann::json j = {{"frames", sorted.size()},
+                      {"steps", t.stepCount},
+                      {"frameMsMean", total * 1e3 / sorted.size()},
+                      {"frameMsP50", at(0.5)},
+                      {"frameMsP99", at(0.99)},
+                      {"frameMsMax", sorted.back() * 1e3},
+                      {"stepMsMean", t.stepCount ? total * 1e3 / t.stepCount : 0.0},
+                      {"fasterThanRealTime", total > 0 ? t.realTime / total : 0.0}};
+  std::cout << nlohmann::json{{"benchmark", j}}.dump() << "\n";
 }
 
 int App::RunLoop() {
   uint64_t frames = 0;
   while (!quitting_) {
     if (options_.frames && frames >= *options_.frames) break;
+    if (options_.benchmarkSteps && scene_->time().stepCount >= *options_.benchmarkSteps) break;
     RunFrame();
     ++frames;
   }
@@ -145,7 +168,14 @@ int App::RunLoop() {
 void App::RunFrame() {
   if (quitting_) return;
   const double dt = host_->BeginFrame();
-  scene_->Frame(dt);
+  if (options_.benchmarkSteps) {
+    const auto t0 = std::chrono::steady_clock::now();
+    scene_->Frame(dt);
+    frameSeconds_.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
+    if (scene_->time().stepCount >= *options_.benchmarkSteps && !options_.scriptPath.empty()) Quit();
+  } else {
+    scene_->Frame(dt);
+  }
   host_->EndFrame();
   if (gSignalled || scene_->quitRequested()) Quit();
 }

@@ -59,6 +59,7 @@ class App {
 
  private:
   int LoadAndBuild();
+  void PrintBenchmark() const;
   int RunLoop();
   void Shutdown();
 
@@ -72,6 +73,7 @@ class App {
   std::unique_ptr<Host> host_;
   std::vector<std::pair<std::string, SetupStep>> subsystems_;
   SetupStep sceneBuilder_;
+  std::vector<double> frameSeconds_;  // wall time of each frame, when benchmarking
   bool quitting_ = false;
   bool shutDown_ = false;
 };
