@@ -1,10 +1,12 @@
 #include "game_setup.h"
 
 #include "engine/app/app.h"
+#include "game/content_loaders.h"
 
 namespace quarnel {
 
 void SetUpGame(engine::App& app) {
+  RegisterContentTypes(app.content());
   // The scene is the template "scene": its top-level children ("GUI", "Rooms", ...) become the
   // root nodes, so the game finds them by paths such as "GUI/PlayUI".
   app.SetSceneBuilder([](engine::App& a) {

@@ -1,0 +1,198 @@
+#include "game/content_loaders.h"
+
+#include <set>
+
+#include "engine/content/content_db.h"
+#include "game/content_model.h"
+
+namespace quarnel {
+
+using engine::ContentDb;
+using engine::JsonReader;
+
+void to_json(nlohmann::json& j, const Level& l) {
+  j = {{"levelNumber", l.levelNumber},
+       {"rooms", l.rooms.size()},
+       {"roomObjects", l.roomObjects.size()},
+       {"specialRoomObjects", l.specialRoomObjects.size()},
+       {"specialSpawnTimer", l.specialSpawnTimer},
+       {"entrances", l.entrances.size()},
+       {"entitySpawnrate", l.entitySpawnrate},
+       {"entities", l.entities.size()},
+       {"differentSanityUsage", l.differentSanityUsage},
+       {"runningCost", l.runningCost},
+       {"colorFilter", {l.colorFilter.r, l.colorFilter.g, l.colorFilter.b, l.colorFilter.a}},
+       {"flashlightIntensity", l.flashlightIntensity},
+       {"lampsIntensity", l.lampsIntensity},
+       {"lightMaterial", l.lightMaterial},
+       {"itemSpawnrate", l.itemSpawnrate},
+       {"items", l.items.size()},
+       {"itemsAtStart", l.itemsAtStart.size()}};
+}
+
+namespace {
+
+std::vector<Template> Templates(JsonReader& r, ContentDb& db, const std::string& key, bool required) {
+  return db.References<engine::Node>(r, key, required);
+}
+
+Exitpoint ReadExitpoint(JsonReader& r) {
+  Exitpoint e;
+  r.Optional("name", e.name);
+  r.Optional("variant", e.variant);
+  r.Required("position", e.position);
+  r.Required("rotation", e.rotation);
+  if (e.rotation != 0 && e.rotation != 90 && e.rotation != 180 && e.rotation != 270)
+    r.Fail("rotation", "an exit faces 0, 90, 180 or 270 degrees");
+  r.Finish();
+  return e;
+}
+
+// The checks the room graph relies on: at least one selectable variant, a template for each,
+// with its spawn point, and a way in for every variant that can be attached somewhere.
+void ValidateRoom(JsonReader& r, const Room& room) {
+  if (room.variants.size() < 2) r.Fail("variants", "a room needs the common entry and at least one variant");
+  if (room.gameObjects.size() != room.variants.size() - 1)
+    r.Fail("gameObjects", "needs one template per selectable variant (" + std::to_string(room.variants.size() - 1) +
+                              "), has " + std::to_string(room.gameObjects.size()));
+  for (size_t v = 1; v < room.variants.size(); ++v) {
+    const std::string where = "variants/" + std::to_string(v);
+    const engine::Node& tmpl = *room.gameObjects[v - 1];
+    if (!tmpl.Find(std::to_string(v) + "/Spawnpoint"))
+      r.Fail("gameObjects/" + std::to_string(v - 1), "template has no node \"" + std::to_string(v) + "/Spawnpoint\"");
+    const Variant& var = room.variants[v];
+    // The exits this variant has: the common ones open in it, then its own.
+    std::set<int> rotations;
+    for (auto& e : room.variants[0].exitpoints)
+      if (e.variant == 0 || e.variant == static_cast<int>(v)) rotations.insert(e.rotation);
+    for (auto& e : var.exitpoints) rotations.insert(e.rotation);
+    struct Side {
+      bool allowed;
+      int joinRotation;
+      const char* flag;
+    } sides[] = {{var.northExit, 180, "northExit"}, {var.eastExit, 90, "eastExit"},
+                 {var.southExit, 0, "southExit"}, {var.westExit, 270, "westExit"}};
+    for (auto& s : sides)
+      if (s.allowed && !rotations.count(s.joinRotation))
+        r.Fail(where + "/" + s.flag,
+               "the variant can be attached here but has no exit of rotation " + std::to_string(s.joinRotation) +
+                   " to join through");
+  }
+}
+
+}  // namespace
+
+void RegisterContentTypes(ContentDb& db) {
+  db.RegisterType<Item>("item", [](JsonReader& r, ContentDb& db) {
+    auto item = std::make_shared<Item>();
+    r.Required("tableEntryReference", item->tableEntryReference);
+    item->gameObjects = Templates(r, db, "gameObjects", true);
+    if (item->gameObjects.empty()) r.Fail("gameObjects", "an item needs at least one look");
+    return item;
+  });
+
+  db.RegisterType<Entrance>("entrance", [](JsonReader& r, ContentDb& db) {
+    auto e = std::make_shared<Entrance>();
+    r.Required("tableEntryReference", e->tableEntryReference);
+    r.Optional("ID", e->ID);
+    e->gameObject = db.Reference<engine::Node>(r, "gameObject");
+    r.Optional("lockedChance", e->lockedChance);
+    if (e->lockedChance < 0) r.Fail("lockedChance", "must not be negative");
+    return e;
+  });
+
+  db.RegisterType<RoomObject>("roomObject", [](JsonReader& r, ContentDb& db) {
+    auto o = std::make_shared<RoomObject>();
+    r.Required("objectName", o->objectName);
+    r.Optional("objectType", o->objectType);
+    r.Optional("spawnrate", o->spawnrate);
+    if (o->spawnrate < 0) r.Fail("spawnrate", "must not be negative");
+    o->gameObjects = Templates(r, db, "gameObjects", true);
+    if (o->gameObjects.empty()) r.Fail("gameObjects", "a room object needs at least one look");
+    r.Array("itemObjects", [&](JsonReader& c, size_t) {
+      ItemObject io;
+      io.item = db.Reference<Item>(c, "item");
+      c.Optional("position", io.position);
+      engine::Vec3 euler{0.f};
+      if (c.Optional("rotation", euler)) io.rotation = engine::EulerDegrees(euler);
+      c.Finish();
+      o->itemObjects.push_back(io);
+    });
+    return o;
+  });
+
+  db.RegisterType<Room>("room", [](JsonReader& r, ContentDb& db) {
+    auto room = std::make_shared<Room>();
+    r.Optional("ID", room->ID);
+    room->gameObjects = Templates(r, db, "gameObjects", true);
+    r.Array("exitpoints", [&](JsonReader& c, size_t) { room->exitpoints.push_back(ReadExitpoint(c)); });
+    r.Array("variants", [&](JsonReader& c, size_t) {
+      Variant v;
+      c.Optional("northExit", v.northExit);
+      c.Optional("eastExit", v.eastExit);
+      c.Optional("southExit", v.southExit);
+      c.Optional("westExit", v.westExit);
+      c.Array("exitpoints", [&](JsonReader& e, size_t) { v.exitpoints.push_back(ReadExitpoint(e)); });
+      c.Finish();
+      room->variants.push_back(std::move(v));
+    }, true);
+    ValidateRoom(r, *room);
+    return room;
+  });
+
+  db.RegisterType<Level>("level", [](JsonReader& r, ContentDb& db) {
+    auto l = std::make_shared<Level>();
+    r.Required("levelNumber", l->levelNumber);
+    if (l->levelNumber.empty()) r.Fail("levelNumber", "a level needs a name");
+    if (r.Has("gameModes")) {
+      r.Skip("gameModes");
+      const auto& modes = r.json()["gameModes"];
+      if (!modes.is_array()) r.Fail("gameModes", "expected an array");
+      for (size_t i = 0; i < modes.size(); ++i) {
+        const auto& m = modes[i];
+        if (m == "Classic") l->gameModes.push_back(GameMode::Classic);
+        else if (m == "Survival") l->gameModes.push_back(GameMode::Survival);
+        else if (m == "Runner") l->gameModes.push_back(GameMode::Runner);
+        else r.Fail("gameModes/" + std::to_string(i), "expected \"Classic\", \"Survival\" or \"Runner\"");
+      }
+    }
+    l->rooms = db.References<Room>(r, "rooms");
+    l->roomObjects = db.References<RoomObject>(r, "roomObjects");
+    l->specialRoomObjects = db.References<RoomObject>(r, "specialRoomObjects");
+    r.Optional("specialSpawnTimer", l->specialSpawnTimer);
+    l->entrances = db.References<Entrance>(r, "entrances");
+    r.Object("mainMenuBackgroundLevel", [&](JsonReader& c) {
+      l->mainMenuBackgroundLevel.level = db.Reference<engine::Node>(c, "level");
+      c.Optional("position", l->mainMenuBackgroundLevel.position);
+      c.Optional("rotation", l->mainMenuBackgroundLevel.rotation);
+      c.Finish();
+    }, true);
+    r.Optional("entitySpawnrate", l->entitySpawnrate);
+    l->entities = db.References<engine::Node>(r, "entities");
+    r.Optional("differentSanityUsage", l->differentSanityUsage);
+    r.Optional("runningCost", l->runningCost);
+    r.Optional("colorFilter", l->colorFilter);
+    r.Optional("flashlightIntensity", l->flashlightIntensity);
+    r.Optional("lampsIntensity", l->lampsIntensity);
+    r.Optional("lightMaterial", l->lightMaterial);
+    r.Optional("itemSpawnrate", l->itemSpawnrate);
+    r.Array("items", [&](JsonReader& c, size_t) {
+      ItemSpawnrate s;
+      s.item = db.Reference<Item>(c, "item");
+      c.Required("maxInInventory", s.maxInInventory);
+      c.Required("spawnrate", s.spawnrate);
+      c.Finish();
+      l->items.push_back(s);
+    });
+    r.Array("itemsAtStart", [&](JsonReader& c, size_t) {
+      ItemAtStart s;
+      s.item = db.Reference<Item>(c, "item");
+      c.Required("amount", s.amount);
+      c.Finish();
+      l->itemsAtStart.push_back(s);
+    });
+    return l;
+  });
+}
+
+}  // namespace quarnel

@@ -1,0 +1,131 @@
+// The game's content records: the real catalogue loads, and broken rooms are refused with the
+// file and the field named.
+#include <gtest/gtest.h>
+
+#include "engine/content/content_db.h"
+#include "engine/core/prefs.h"
+#include "game/content_loaders.h"
+#include "game/content_model.h"
+#include "game/saved_profile.h"
+
+using namespace quarnel;
+using J = nlohmann::ordered_json;
+
+namespace {
+
+const std::string kContent = std::string(QUARNEL_SOURCE_DIR) + "/content";
+
+// A room asset with one template per variant, each carrying "<v>/Spawnpoint".
+J RoomJson(const J& variants, int templates) {
+  J room = {{"type", "room"}, {"id", "rooms/test"}, {"gameObjects", J::array()}, {"variants", variants}};
+  for (int v = 1; v <= templates; ++v) room["gameObjects"].push_back("rooms/test/" + std::to_string(v));
+  return room;
+}
+
+void AddRoomTemplates(engine::ContentDb& db, int templates) {
+  for (int v = 1; v <= templates; ++v) {
+    const std::string n = std::to_string(v);
+    db.AddJson("rooms/test_" + n + ".json",
+               J{{"type", "template"}, {"id", "rooms/test/" + n}, {"name", "Room"},
+                 {"children", {{{"name", n}, {"children", {{{"name", "Spawnpoint"}}}}}}}});
+  }
+}
+
+std::string RoomError(const J& variants, int templates) {
+  engine::ContentDb db;
+  RegisterContentTypes(db);
+  AddRoomTemplates(db, templates);
+  db.AddJson("rooms/test.json", RoomJson(variants, templates));
+  try {
+    db.LoadAll();
+  } catch (const engine::ContentError& e) {
+    return e.what();
+  }
+  return "";
+}
+
+}  // namespace
+
+TEST(ContentModel, TheShippedCatalogueLoads) {
+  engine::ContentDb db;
+  RegisterContentTypes(db);
+  db.Open(kContent);
+  db.LoadAll();
+  std::vector<std::string> names;
+  for (const char* id : {"levels/level0", "levels/level0_1", "levels/level0_7", "levels/level_run"})
+    names.push_back(db.Get<Level>(id)->levelNumber);
+  EXPECT_EQ(names, (std::vector<std::string>{"Level 0", "Level 0.1", "Level 0.7", "Level Run"}));
+  auto level0 = db.Get<Level>("levels/level0");
+  ASSERT_FALSE(level0->items.empty());
+  EXPECT_EQ(level0->items[0].item, db.Get<Item>("items/almond")) << "items are shared, not copied";
+  Level copy = *level0;
+  EXPECT_EQ(copy.items[0].item.get(), level0->items[0].item.get());
+}
+
+TEST(ContentModel, RoomsAreCheckedForWhatTheMazeNeeds) {
+  const J common = {{"exitpoints", {{{"position", {0, 0, 5}}, {"rotation", 0}}, {{"position", {0, 0, -5}}, {"rotation", 180}}}}};
+  struct Case {
+    const char* what;
+    J variants;
+    int templates;
+    const char* error;  // "" = loads
+  } cases[] = {
+      {"a sound room", {common, {{"northExit", true}}}, 1, ""},
+      {"only the common entry", {common}, 0, "rooms/test.json: /variants: a room needs the common entry and at least one variant"},
+      {"template missing", {common, J::object(), J::object()}, 1, "rooms/test.json: /gameObjects: needs one template per selectable variant (2), has 1"},
+      {"no way in from the west", {common, {{"westExit", true}}}, 1,
+       "rooms/test.json: /variants/1/westExit: the variant can be attached here but has no exit of rotation 270 to join through"},
+      {"its own exit lets it in",
+       {common, {{"westExit", true}, {"exitpoints", {{{"position", {-5, 0, 0}}, {"rotation", 270}}}}}}, 1, ""},
+      {"an exit of another variant does not count",
+       {{{"exitpoints", {{{"position", {-5, 0, 0}}, {"rotation", 270}, {"variant", 2}}}}}, {{"westExit", true}}, J::object()}, 2,
+       "rooms/test.json: /variants/1/westExit: the variant can be attached here but has no exit of rotation 270 to join through"},
+      {"odd rotation", {{{"exitpoints", {{{"position", {0, 0, 5}}, {"rotation", 45}}}}}, J::object()}, 1,
+       "rooms/test.json: /variants/0/exitpoints/0/rotation: an exit faces 0, 90, 180 or 270 degrees"},
+  };
+  for (auto& c : cases) EXPECT_EQ(RoomError(c.variants, c.templates), c.error) << c.what;
+
+  // The spawn point is looked up under the variant's own node.
+  engine::ContentDb db;
+  RegisterContentTypes(db);
+  db.AddJson("rooms/t1.json", J{{"type", "template"}, {"id", "rooms/test/1"}, {"name", "Room"}, {"children", {{{"name", "1"}}}}});
+  db.AddJson("rooms/test.json", RoomJson({common, J::object()}, 1));
+  try {
+    db.LoadAll();
+    ADD_FAILURE() << "a template without its spawn point loaded";
+  } catch (const engine::ContentError& e) {
+    EXPECT_STREQ(e.what(), "rooms/test.json: /gameObjects/0: template has no node \"1/Spawnpoint\"");
+  }
+}
+
+TEST(SavedProfile, FirstStartWritesEveryDefaultInOrderAndNeverOverwrites) {
+  engine::Prefs prefs;
+  prefs.SetInt("Upgrade Sanity", 0);  // present, even at 0: kept
+  prefs.SetString("Selected Level", "");
+  std::vector<Level> levels(2);
+  levels[0].levelNumber = "Level 0";
+  levels[1].levelNumber = "Level 9";  // a level added later gets its record key
+  WriteFirstStartDefaults(prefs, levels);
+
+  EXPECT_EQ(prefs.GetInt("Upgrade Sanity"), 0);
+  EXPECT_EQ(prefs.GetString("Selected Level"), "");
+  EXPECT_EQ(prefs.GetInt("Upgrade Stamina"), 100);
+  EXPECT_EQ(prefs.GetInt("Level Run"), 1);
+  EXPECT_EQ(prefs.GetInt("Level 0.1"), 0);
+  EXPECT_TRUE(prefs.HasKey("Stats TimeRecord Level 9"));
+  EXPECT_FALSE(prefs.HasKey("Level 0")) << "the first level unlocks when it is first applied";
+  EXPECT_EQ(prefs.TypeOf("Stats Playtime"), engine::Prefs::Type::Float);
+  EXPECT_EQ(prefs.GetInt("Missions3"), 1000);
+  EXPECT_EQ(prefs.TypeOf("Missions2 Current"), engine::Prefs::Type::Float);
+
+  engine::Prefs fresh;
+  WriteFirstStartDefaults(fresh, levels);
+  const std::vector<std::string> expected = {
+      "Galactic Slushie", "Upgrade Sanity", "Upgrade Stamina", "Upgrade Flashlight", "Level 0.1", "Level 0.7",
+      "Level Run", "Stats Playtime", "Stats TimeRecord", "Stats FoundSlushies", "Stats TimeRecord Level 0",
+      "Stats TimeRecord Level 9", "Settings Sounds", "Settings AmbientSounds", "Settings InvertedControl",
+      "Settings Quality", "Settings RunButton", "Selected Level", "Date", "Mission Streak", "Streak Date",
+      "Missions1", "Missions2", "Missions3", "Missions1 Needed", "Missions2 Needed", "Missions3 Needed",
+      "Missions1 Current", "Missions2 Current", "Missions3 Current"};
+  EXPECT_EQ(fresh.Keys(), expected);
+}
