@@ -1,0 +1,41 @@
+#pragma once
+// How the navigation mesh is built: voxel sizes, the agent it is built for, tiling, and which
+// collider layers make floors and which only cut holes.
+#include "engine/core/layers.h"
+
+namespace engine {
+
+struct NavMeshSettings {
+  // ---- the agent the mesh is built for
+  float agentRadius = 0.4f;    // units kept clear of walls and furniture
+  float agentHeight = 1.8f;    // clearance needed under ceilings and tables, units
+  float agentMaxClimb = 0.3f;  // highest ledge walked up or down, units
+  float agentMaxSlope = 45.f;  // steepest walkable slope, degrees
+
+  // ---- voxels and tiles
+  float cellSize = 0.1f;     // horizontal voxel edge, units (the radius is rounded up to it)
+  float cellHeight = 0.05f;  // vertical voxel edge, units
+  int tileSizeCells = 64;    // a tile is this many cells square (6.4 units with the defaults)
+  int maxTiles = 1024;       // tiles alive at once (the maze keeps a few dozen)
+  int maxPolysPerTile = 4096;
+
+  // ---- surface shaping (Recast's usual meanings)
+  float regionMinCells = 8.f;        // islands smaller than this many cells squared are dropped
+  float regionMergeCells = 20.f;     // regions smaller than this squared merge into neighbours
+  float edgeMaxLength = 12.f;        // units
+  float edgeMaxError = 1.3f;         // cells
+  float detailSampleDistance = 6.f;  // cells
+  float detailSampleMaxError = 1.f;  // cell heights
+
+  // ---- input
+  LayerMask walkableLayers = Layers::Mask({"Room"});    // floors (and walls, whose sides are steep)
+  LayerMask obstacleLayers = Layers::Mask({"Object"});  // cut the floor, never walkable themselves
+
+  // ---- building
+  int workerThreads = 2;  // 0 builds tiles on the main thread, at the end of the frame
+
+  float tileWorldSize() const { return cellSize * static_cast<float>(tileSizeCells); }
+  int borderCells() const;  // cells of overlap with neighbouring tiles
+};
+
+}  // namespace engine

@@ -1,0 +1,415 @@
+#include "engine/nav/nav_mesh_world.h"
+
+#include <DetourNavMesh.h>
+#include <DetourNavMeshQuery.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+
+#include "engine/core/log.h"
+#include "engine/core/scene.h"
+#include "engine/nav/nav_agent.h"
+#include "engine/nav/tile_build_queue.h"
+#include "engine/physics/collider.h"
+
+namespace engine {
+
+static_assert(sizeof(dtPolyRef) == sizeof(uint32_t), "polygon references are stored as 32-bit values");
+
+namespace {
+
+using SteadyClock = std::chrono::steady_clock;
+double Since(SteadyClock::time_point t) { return std::chrono::duration<double>(SteadyClock::now() - t).count(); }
+
+bool Finite(const Vec3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
+
+uint64_t TileKey(int x, int z) { return (uint64_t(uint32_t(x)) << 32) | uint32_t(z); }
+int TileX(uint64_t key) { return static_cast<int32_t>(key >> 32); }
+int TileZ(uint64_t key) { return static_cast<int32_t>(key & 0xffffffffu); }
+
+constexpr int kMaxCorridor = 256;
+constexpr int kMaxCorners = 256;
+constexpr int kQueryNodes = 4096;
+const Vec3 kEndpointExtents(2.f, 4.f, 2.f);      // how far a path's ends may lie from the mesh
+const Vec3 kFarTargetExtents(20.f, 20.f, 20.f);  // an off-mesh target still pulls towards the mesh
+
+int Bits(int n) {
+  int b = 0;
+  while ((1 << b) < n) ++b;
+  return b;
+}
+
+class NavMeshWorldHost : public Component {
+ public:
+  std::unique_ptr<NavMeshWorld> world;
+  ~NavMeshWorldHost() override { world.reset(); }
+};
+
+}  // namespace
+
+float NavPath::length() const {
+  float sum = 0;
+  for (size_t i = 1; i < corners.size(); ++i) sum += glm::distance(corners[i - 1], corners[i]);
+  return sum;
+}
+
+// ---- lifetime
+
+NavMeshWorld& NavMeshWorld::Install(Scene& scene, const NavMeshSettings& settings) {
+  if (NavMeshWorld* existing = Of(scene)) return *existing;
+  PhysicsWorld& physics = PhysicsWorld::Install(scene);
+  auto* host = scene.root().AddComponent<NavMeshWorldHost>();
+  host->world = std::make_unique<NavMeshWorld>(scene, physics, settings);
+  return *host->world;
+}
+
+NavMeshWorld* NavMeshWorld::Of(const Scene& scene) { return scene.GetService<NavMeshWorld>(); }
+
+NavMeshWorld::NavMeshWorld(Scene& scene, PhysicsWorld& physics, const NavMeshSettings& settings)
+    : scene_(&scene), physics_(&physics), settings_(settings) {
+  settings_.workerThreads = std::clamp(settings_.workerThreads, 0, 16);
+  settings_.maxTiles = std::clamp(settings_.maxTiles, 1, 1 << 14);
+  settings_.maxPolysPerTile = std::clamp(settings_.maxPolysPerTile, 1, 1 << 16);
+  // A 32-bit polygon reference must hold the tile, the polygon and a salt of at least 10 bits.
+  while (Bits(settings_.maxTiles) + Bits(settings_.maxPolysPerTile) > 22) {
+    if (settings_.maxPolysPerTile > 256)
+      settings_.maxPolysPerTile /= 2;
+    else
+      settings_.maxTiles /= 2;
+  }
+  mesh_ = dtAllocNavMesh();
+  dtNavMeshParams params{};
+  params.orig[0] = params.orig[1] = params.orig[2] = 0.f;
+  params.tileWidth = params.tileHeight = settings_.tileWorldSize();
+  params.maxTiles = settings_.maxTiles;
+  params.maxPolys = settings_.maxPolysPerTile;
+  if (!dtStatusSucceed(mesh_->init(&params))) Log::Error("NavMeshWorld: the Detour mesh could not be set up");
+  query_ = dtAllocNavMeshQuery();
+  if (!dtStatusSucceed(query_->init(mesh_, kQueryNodes)))
+    Log::Error("NavMeshWorld: the Detour query could not be set up");
+  if (settings_.workerThreads > 0) queue_ = std::make_unique<TileBuildQueue>(settings_, settings_.workerThreads);
+
+  scene_->SetService<NavMeshWorld>(this);
+  hook_ = scene_->AddStageHook(Stage::Navigation, "navigation", [this] { Update(); });
+  endHook_ = scene_->AddStageHook(Stage::EndOfFrame, "navigation tiles", [this] { EndOfFrame(); });
+  physics_->AddListener(this);
+  for (Collider* c : physics_->colliders())
+    if (!c->isTrigger() && Relevant(c->layer())) MarkTiles(c->worldBounds());
+  for (NavAgent* a : scene_->root().GetComponentsInChildren<NavAgent>())
+    if (a->isActiveAndEnabled()) a->OnEnable();
+}
+
+NavMeshWorld::~NavMeshWorld() {
+  queue_.reset();  // workers stop before the data they could hand back goes
+  for (NavAgent* a : agents_) a->Detach();
+  agents_.clear();
+  if (physics_) physics_->RemoveListener(this);
+  scene_->RemoveStageHook(hook_);
+  scene_->RemoveStageHook(endHook_);
+  if (scene_->GetService<NavMeshWorld>() == this) scene_->SetService<NavMeshWorld>(nullptr);
+  dtFreeNavMeshQuery(query_);
+  dtFreeNavMesh(mesh_);
+}
+
+// ---- what changed
+
+bool NavMeshWorld::Relevant(int layer) const {
+  return layer >= 0 && layer < 32 && (((settings_.walkableLayers | settings_.obstacleLayers) >> layer) & 1u);
+}
+
+void NavMeshWorld::ColliderChanged(const ColliderEvent& e) {
+  const auto start = SteadyClock::now();
+  switch (e.kind) {
+    case ColliderEvent::Kind::Added:
+      if (e.isTrigger || !Relevant(e.layer)) return;
+      geometry_.erase(e.collider);
+      MarkTiles(e.after);
+      break;
+    case ColliderEvent::Kind::Removed:
+      // A collider that just became a trigger leaves with the new flag: judge by layer alone.
+      if (!Relevant(e.layerBefore)) return;
+      geometry_.erase(e.collider);
+      MarkTiles(e.before);
+      break;
+    case ColliderEvent::Kind::Moved:
+      if (e.isTrigger || (!Relevant(e.layer) && !Relevant(e.layerBefore))) return;
+      geometry_.erase(e.collider);
+      MarkTiles(e.before);
+      MarkTiles(e.after);
+      break;
+  }
+  stats_.mainThreadSeconds += Since(start);
+}
+
+void NavMeshWorld::MarkTiles(const Bounds& b) {
+  if (!Finite(b.min) || !Finite(b.max)) return;
+  // A collider reaches into the neighbours' borders too, where their erosion looks.
+  const float border = static_cast<float>(settings_.borderCells()) * settings_.cellSize;
+  const float w = settings_.tileWorldSize();
+  const int x0 = static_cast<int>(std::floor((b.min.x - border) / w));
+  const int x1 = static_cast<int>(std::floor((b.max.x + border) / w));
+  const int z0 = static_cast<int>(std::floor((b.min.z - border) / w));
+  const int z1 = static_cast<int>(std::floor((b.max.z + border) / w));
+  if (static_cast<int64_t>(x1 - x0 + 1) * (z1 - z0 + 1) > settings_.maxTiles) {
+    Log::Warning("NavMeshWorld: a collider spans more tiles than the mesh can hold; it is left out");
+    return;
+  }
+  for (int x = x0; x <= x1; ++x)
+    for (int z = z0; z <= z1; ++z) {
+      const uint64_t key = TileKey(x, z);
+      ++tiles_[key].generation;
+      dirty_.insert(key);
+    }
+}
+
+std::shared_ptr<const NavGeometry> NavMeshWorld::GeometryOf(Collider* c) {
+  auto it = geometry_.find(c);
+  if (it != geometry_.end()) return it->second;
+  auto g = std::make_shared<NavGeometry>();
+  std::vector<Vec3> positions;
+  std::vector<uint32_t> indices;
+  c->AppendWorldTriangles(positions, indices);
+  g->vertices.reserve(positions.size() * 3);
+  for (const Vec3& p : positions) g->vertices.insert(g->vertices.end(), {p.x, p.y, p.z});
+  g->triangles.assign(indices.begin(), indices.end());
+  const bool walkable = (settings_.walkableLayers >> c->layer()) & 1u;
+  const float cosSlope = std::cos(glm::radians(settings_.agentMaxSlope));
+  const bool wound = c->hasOutwardWinding();
+  g->areas.resize(indices.size() / 3, NavGeometry::kBlocked);
+  if (walkable) {
+    for (size_t t = 0; t < g->areas.size(); ++t) {
+      const Vec3& a = positions[indices[3 * t]];
+      const Vec3 n = glm::cross(positions[indices[3 * t + 1]] - a, positions[indices[3 * t + 2]] - a);
+      const float len = glm::length(n);
+      if (len <= 0.f) continue;
+      // Authored meshes may be wound either way: only their slope can be trusted.
+      const float up = (wound ? n.y : std::fabs(n.y)) / len;
+      if (up >= cosSlope) g->areas[t] = NavGeometry::kWalkable;
+    }
+  }
+  g->bounds = c->worldBounds();
+  geometry_[c] = g;
+  return g;
+}
+
+// ---- building and swapping
+
+void NavMeshWorld::SubmitDirtyTiles() {
+  if (dirty_.empty() || !physics_) return;
+  std::vector<uint64_t> keys(dirty_.begin(), dirty_.end());
+  std::sort(keys.begin(), keys.end());  // the same order every run
+  const float border = static_cast<float>(settings_.borderCells()) * settings_.cellSize;
+  std::vector<Collider*> found;
+  for (uint64_t key : keys) {
+    TileState& t = tiles_[key];
+    if (t.inFlight) continue;  // resubmitted once the build in hand comes back
+    dirty_.erase(key);
+    NavTileInput input;
+    input.tileX = TileX(key);
+    input.tileZ = TileZ(key);
+    Bounds area = NavTileBounds(settings_, input.tileX, input.tileZ);
+    area.min -= Vec3(border, 0, border);
+    area.max += Vec3(border, 0, border);
+    found.clear();
+    physics_->CollidersInBounds(area, settings_.walkableLayers | settings_.obstacleLayers, found,
+                                QueryTriggers::Ignore);
+    for (Collider* c : found) input.pieces.push_back(GeometryOf(c));
+    if (!queue_) {
+      const auto start = SteadyClock::now();
+      NavTileData tile = BuildNavTile(settings_, input);
+      stats_.workerSeconds += Since(start);
+      ++stats_.tilesBuilt;
+      Apply(key, tile);
+      continue;
+    }
+    t.inFlight = true;
+    ++inFlight_;
+    queue_->Submit({key, t.generation, std::move(input)});
+  }
+}
+
+bool NavMeshWorld::ApplyFinished(bool wait) {
+  if (!queue_) return false;
+  std::vector<TileBuildQueue::Result> results;
+  queue_->TakeFinished(results, wait);
+  for (auto& r : results) {
+    TileState& t = tiles_[r.key];
+    t.inFlight = false;
+    --inFlight_;
+    ++stats_.tilesBuilt;
+    stats_.workerSeconds += r.buildSeconds;
+    if (r.generation != t.generation) {
+      ++stats_.staleResults;  // the tile is still dirty and goes out again
+      continue;
+    }
+    Apply(r.key, r.tile);
+  }
+  return !results.empty();
+}
+
+void NavMeshWorld::Apply(uint64_t key, NavTileData& tile) {
+  const int x = TileX(key), z = TileZ(key);
+  if (!tile.error.empty())
+    Log::Warning("NavMeshWorld: tile (" + std::to_string(x) + ", " + std::to_string(z) + ") failed: " + tile.error);
+  if (dtTileRef old = mesh_->getTileRefAt(x, z, 0)) mesh_->removeTile(old, nullptr, nullptr);
+  if (tile.data) {
+    const dtStatus st = mesh_->addTile(tile.data.get(), tile.size, DT_TILE_FREE_DATA, 0, nullptr);
+    if (dtStatusSucceed(st))
+      tile.data.release();  // the mesh owns it now
+    else
+      Log::Error("NavMeshWorld: tile (" + std::to_string(x) + ", " + std::to_string(z) +
+                 ") could not be added (the mesh holds at most " + std::to_string(settings_.maxTiles) + " tiles)");
+  } else if (!dirty_.count(key) && !tiles_[key].inFlight) {
+    tiles_.erase(key);  // nothing here any more: forget the tile
+  }
+  ++version_;
+}
+
+void NavMeshWorld::Update() {
+  const auto start = SteadyClock::now();
+  ApplyFinished(false);
+  stats_.mainThreadSeconds += Since(start);
+  const float dt = scene_->time().deltaTime;
+  // A snapshot: an agent's step never adds agents, but be safe against one leaving.
+  const std::vector<NavAgent*> agents = agents_;
+  for (NavAgent* a : agents)
+    if (std::find(agents_.begin(), agents_.end(), a) != agents_.end()) a->Step(dt);
+}
+
+void NavMeshWorld::EndOfFrame() {
+  // Everything that moved, appeared or was destroyed this frame is known now, so a room change
+  // (new room cloned, old one destroyed) goes out as one build per tile.
+  if (physics_) physics_->SyncTransforms();
+  const auto start = SteadyClock::now();
+  SubmitDirtyTiles();
+  stats_.mainThreadSeconds += Since(start);
+}
+
+void NavMeshWorld::Flush() {
+  if (physics_) physics_->SyncTransforms();
+  for (;;) {
+    SubmitDirtyTiles();
+    if (dirty_.empty() && inFlight_ == 0) break;
+    ApplyFinished(true);
+  }
+}
+
+void NavMeshWorld::RebuildAll() {
+  Flush();
+  for (int i = 0; i < mesh_->getMaxTiles(); ++i) {
+    const dtMeshTile* tile = const_cast<const dtNavMesh*>(mesh_)->getTile(i);
+    if (tile && tile->header) mesh_->removeTile(mesh_->getTileRef(tile), nullptr, nullptr);
+  }
+  ++version_;
+  tiles_.clear();
+  geometry_.clear();
+  if (physics_)
+    for (Collider* c : physics_->colliders())
+      if (!c->isTrigger() && Relevant(c->layer())) MarkTiles(c->worldBounds());
+  Flush();
+}
+
+void NavMeshWorld::Register(NavAgent* agent) {
+  if (std::find(agents_.begin(), agents_.end(), agent) == agents_.end()) agents_.push_back(agent);
+}
+
+void NavMeshWorld::Unregister(NavAgent* agent) { std::erase(agents_, agent); }
+
+bool NavMeshWorld::isUpToDate() const { return dirty_.empty() && inFlight_ == 0; }
+
+size_t NavMeshWorld::pendingTileCount() const { return dirty_.size() + inFlight_; }
+
+int NavMeshWorld::tileCount() const {
+  int n = 0;
+  const dtNavMesh* mesh = mesh_;
+  for (int i = 0; i < mesh->getMaxTiles(); ++i)
+    if (const dtMeshTile* t = mesh->getTile(i); t && t->header) ++n;
+  return n;
+}
+
+// ---- queries
+
+void NavMeshWorld::FillFilter(int areaMask, dtQueryFilter& filter) const {
+  filter.setIncludeFlags(static_cast<unsigned short>(areaMask & 0xffff));
+  filter.setExcludeFlags(0);
+}
+
+uint32_t NavMeshWorld::NearestPoly(const Vec3& point, const Vec3& halfExtents, int areaMask, Vec3* nearest) const {
+  dtQueryFilter filter;
+  FillFilter(areaMask, filter);
+  dtPolyRef ref = 0;
+  float p[3] = {0, 0, 0};
+  if (!dtStatusSucceed(query_->findNearestPoly(&point.x, &halfExtents.x, &filter, &ref, p))) return 0;
+  if (ref && nearest) *nearest = Vec3(p[0], p[1], p[2]);
+  return ref;
+}
+
+std::optional<Vec3> NavMeshWorld::SamplePosition(const Vec3& point, float maxDistance, int areaMask) {
+  if (!Finite(point) || std::isnan(maxDistance) || maxDistance < 0.f) {
+    Log::Warning("SamplePosition: the point is not finite or the distance is negative");
+    return std::nullopt;
+  }
+  const float reach = std::min(maxDistance, 1e4f);
+  // Widen the search step by step: a hit within the box searched so far is the nearest, and a
+  // small box touches far fewer polygons than the whole radius would.
+  for (float r = std::min(reach, 0.5f);; r = std::min(reach, r * 4.f)) {
+    Vec3 nearest;
+    if (NearestPoly(point, Vec3(std::max(r, 1e-3f)), areaMask, &nearest)) {
+      const float d = glm::distance(nearest, point);
+      if (d <= r + 1e-4f) return nearest;
+      if (r >= reach) return std::nullopt;
+    }
+    if (r >= reach) return std::nullopt;
+  }
+}
+
+bool NavMeshWorld::PlanCorridor(uint32_t startRef, const Vec3& start, const Vec3& target, int areaMask,
+                                std::vector<uint32_t>& corridor, Vec3& end, bool& complete) const {
+  uint32_t endRef = NearestPoly(target, kEndpointExtents, areaMask, &end);
+  if (!endRef) endRef = NearestPoly(target, kFarTargetExtents, areaMask, &end);
+  if (!endRef) return false;
+  dtQueryFilter filter;
+  FillFilter(areaMask, filter);
+  dtPolyRef polys[kMaxCorridor];
+  int n = 0;
+  query_->findPath(startRef, endRef, &start.x, &end.x, &filter, polys, &n, kMaxCorridor);
+  if (n == 0) return false;
+  complete = polys[n - 1] == endRef;
+  if (!complete) {
+    float p[3];
+    if (dtStatusSucceed(query_->closestPointOnPoly(polys[n - 1], &end.x, p, nullptr))) end = Vec3(p[0], p[1], p[2]);
+  }
+  corridor.assign(polys, polys + n);
+  return true;
+}
+
+void NavMeshWorld::StraightPath(const Vec3& start, const Vec3& end, const std::vector<uint32_t>& corridor,
+                                std::vector<Vec3>& corners) const {
+  corners.clear();
+  if (corridor.empty()) return;
+  float pts[kMaxCorners * 3];
+  int n = 0;
+  query_->findStraightPath(&start.x, &end.x, corridor.data(), static_cast<int>(corridor.size()), pts, nullptr, nullptr,
+                           &n, kMaxCorners);
+  for (int i = 0; i < n; ++i) corners.emplace_back(pts[3 * i], pts[3 * i + 1], pts[3 * i + 2]);
+}
+
+bool NavMeshWorld::CalculatePath(const Vec3& from, const Vec3& to, int areaMask, NavPath& path) {
+  path.corners.clear();
+  path.complete = false;
+  if (!Finite(from) || !Finite(to)) {
+    Log::Warning("CalculatePath: an end point is not finite");
+    return false;
+  }
+  Vec3 start;
+  const uint32_t startRef = NearestPoly(from, kEndpointExtents, areaMask, &start);
+  if (!startRef) return false;
+  std::vector<uint32_t> corridor;
+  Vec3 end;
+  if (!PlanCorridor(startRef, start, to, areaMask, corridor, end, path.complete)) return false;
+  StraightPath(start, end, corridor, path.corners);
+  return !path.corners.empty();
+}
+
+}  // namespace engine

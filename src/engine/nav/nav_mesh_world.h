@@ -1,0 +1,136 @@
+#pragma once
+// The navigation mesh of the live rooms: a tiled Detour mesh built by Recast from the colliders
+// of the physics world, nearest-point sampling, path planning, and the agents that walk it.
+//
+//   NavMeshWorld& nav = NavMeshWorld::Install(scene);   // once, after or without PhysicsWorld
+//   if (auto p = nav.SamplePosition(playerPos, 15.f, 1)) agent->SetDestination(*p);
+//
+// Floors are the non-trigger colliders on the walkable layers ("Room"); colliders on the
+// obstacle layers ("Object") cut them. When such a collider appears, moves or goes, only the
+// tiles it touches are rebuilt: inputs are gathered on the main thread, tiles are built on worker
+// threads and swapped in on the main thread in the Navigation stage, so a new room's floor is
+// usable a few frames after the room appears. Changed tiles are sent to be built at the end of
+// the frame, after deferred destruction; agents move in the Navigation stage, after the swap.
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+#include "engine/core/math.h"
+#include "engine/nav/nav_mesh_settings.h"
+#include "engine/physics/physics_world.h"
+
+class dtNavMesh;
+class dtNavMeshQuery;
+class dtQueryFilter;
+
+namespace engine {
+
+class NavAgent;
+struct NavGeometry;
+struct NavTileData;
+class TileBuildQueue;
+
+// Area masks select areas by bit; area 0 ("walkable", mask 1) is the only one the builder makes.
+inline constexpr int kNavWalkableArea = 1;
+inline constexpr int kNavAllAreas = -1;
+
+struct NavPath {
+  std::vector<Vec3> corners;  // from the start point to the end point, both on the mesh
+  bool complete = false;      // false: the target is unreachable and the path ends nearest to it
+  float length() const;
+};
+
+class NavMeshWorld : public ColliderListener {
+ public:
+  // Creates the scene's navigation mesh (owned by the scene), installing the physics world
+  // first if it is not there, and takes in the colliders already live. Again: the same one.
+  static NavMeshWorld& Install(Scene& scene, const NavMeshSettings& settings = {});
+  static NavMeshWorld* Of(const Scene& scene);
+
+  NavMeshWorld(Scene& scene, PhysicsWorld& physics, const NavMeshSettings& settings);
+  ~NavMeshWorld() override;
+  NavMeshWorld(const NavMeshWorld&) = delete;
+  NavMeshWorld& operator=(const NavMeshWorld&) = delete;
+
+  // ---- queries (main thread)
+  // The nearest point of the mesh within `maxDistance` units of `point`, on the areas of
+  // `areaMask`; none when there is none. A non-finite point or a negative or NaN distance logs a
+  // warning and finds nothing.
+  std::optional<Vec3> SamplePosition(const Vec3& point, float maxDistance, int areaMask = kNavAllAreas);
+  // Plans from the mesh point nearest `from` towards `to`; false when either end is far from the
+  // mesh. An unreachable `to` gives a path to the nearest reachable point (complete = false).
+  bool CalculatePath(const Vec3& from, const Vec3& to, int areaMask, NavPath& path);
+
+  // ---- updates
+  bool isUpToDate() const;  // no tile waits to be built or swapped in
+  size_t pendingTileCount() const;
+  // Builds and swaps in every pending tile now, waiting for the workers (tests, level loads).
+  void Flush();
+  // Throws every tile away and builds the whole mesh again from the colliders, waiting for it.
+  void RebuildAll();
+  uint64_t version() const { return version_; }  // counts tile swaps; agents re-check on change
+  int tileCount() const;
+  const NavMeshSettings& settings() const { return settings_; }
+
+  struct Stats {
+    uint64_t tilesBuilt = 0;
+    uint64_t staleResults = 0;     // tiles built from inputs that changed meanwhile
+    double mainThreadSeconds = 0;  // spent gathering inputs, marking and swapping tiles
+    double workerSeconds = 0;      // spent building tiles
+  };
+  const Stats& stats() const { return stats_; }
+
+  // ---- for agents
+  dtNavMesh* detourMesh() const { return mesh_; }
+  dtNavMeshQuery* detourQuery() const { return query_; }
+  void FillFilter(int areaMask, dtQueryFilter& filter) const;
+  // The nearest polygon to `point` inside the box of `halfExtents`; 0 when none.
+  uint32_t NearestPoly(const Vec3& point, const Vec3& halfExtents, int areaMask, Vec3* nearest) const;
+  // Plans a polygon corridor from (startRef, start) towards `target`; `end` receives the point
+  // the corridor ends at. False when no polygon lies near the target.
+  bool PlanCorridor(uint32_t startRef, const Vec3& start, const Vec3& target, int areaMask,
+                    std::vector<uint32_t>& corridor, Vec3& end, bool& complete) const;
+  // Corners of the straight path along a corridor, from `start` to `end`.
+  void StraightPath(const Vec3& start, const Vec3& end, const std::vector<uint32_t>& corridor,
+                    std::vector<Vec3>& corners) const;
+
+ private:
+  friend class NavAgent;
+  struct TileState {
+    uint32_t generation = 0;  // bumped whenever its inputs change
+    bool inFlight = false;
+  };
+  void ColliderChanged(const ColliderEvent& e) override;
+  void PhysicsWorldDestroyed() override { physics_ = nullptr; }
+  void Update();      // the Navigation stage: swap finished tiles in, move the agents
+  void EndOfFrame();  // after deferred destruction: send the changed tiles to be built
+  void MarkTiles(const Bounds& bounds);
+  void SubmitDirtyTiles();
+  bool ApplyFinished(bool wait);
+  void Apply(uint64_t key, NavTileData& tile);
+  std::shared_ptr<const NavGeometry> GeometryOf(Collider* c);
+  bool Relevant(int layer) const;
+  void Register(NavAgent* agent);
+  void Unregister(NavAgent* agent);
+
+  Scene* scene_;
+  PhysicsWorld* physics_;
+  NavMeshSettings settings_;
+  dtNavMesh* mesh_ = nullptr;
+  dtNavMeshQuery* query_ = nullptr;
+  std::unique_ptr<TileBuildQueue> queue_;
+  std::unordered_map<uint64_t, TileState> tiles_;
+  std::unordered_set<uint64_t> dirty_;
+  size_t inFlight_ = 0;
+  std::unordered_map<const Collider*, std::shared_ptr<const NavGeometry>> geometry_;
+  std::vector<NavAgent*> agents_;
+  uint64_t version_ = 0;
+  int hook_ = 0;
+  int endHook_ = 0;
+  Stats stats_;
+};
+
+}  // namespace engine

@@ -1,0 +1,47 @@
+#pragma once
+// Builds one navigation tile from world-space triangles with Recast. Pure: no scene, no Detour
+// mesh, safe to run on a worker thread.
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/nav/nav_mesh_settings.h"
+#include "engine/physics/bounds.h"
+
+namespace engine {
+
+// The triangles one collider gives the navigation mesh, in world space, with an area per
+// triangle: kWalkable for floors, kBlocked for everything that only takes space.
+struct NavGeometry {
+  static constexpr uint8_t kBlocked = 0;
+  static constexpr uint8_t kWalkable = 63;
+  std::vector<float> vertices;  // x, y, z per vertex
+  std::vector<int> triangles;   // three vertex indices per triangle
+  std::vector<uint8_t> areas;   // one per triangle
+  Bounds bounds;
+};
+
+struct NavTileInput {
+  int tileX = 0;  // along x
+  int tileZ = 0;  // along z
+  std::vector<std::shared_ptr<const NavGeometry>> pieces;
+};
+
+struct NavTileFree {
+  void operator()(unsigned char* data) const;
+};
+
+struct NavTileData {
+  int tileX = 0, tileZ = 0;
+  std::unique_ptr<unsigned char, NavTileFree> data;  // Detour tile data; null for an empty tile
+  int size = 0;
+  int polyCount = 0;
+  std::string error;  // set when Recast failed; the tile is then empty
+};
+
+// World-space bounds of a tile, without the border.
+Bounds NavTileBounds(const NavMeshSettings& settings, int tileX, int tileZ);
+NavTileData BuildNavTile(const NavMeshSettings& settings, const NavTileInput& input);
+
+}  // namespace engine

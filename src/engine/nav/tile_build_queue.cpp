@@ -1,0 +1,67 @@
+#include "engine/nav/tile_build_queue.h"
+
+#include <chrono>
+
+namespace engine {
+
+TileBuildQueue::TileBuildQueue(const NavMeshSettings& settings, int workers) : settings_(settings) {
+  for (int i = 0; i < workers; ++i) threads_.emplace_back([this] { Work(); });
+}
+
+TileBuildQueue::~TileBuildQueue() {
+  {
+    std::lock_guard lock(mutex_);
+    stopping_ = true;
+    jobs_.clear();
+  }
+  jobReady_.notify_all();
+  for (auto& t : threads_) t.join();
+}
+
+void TileBuildQueue::Submit(Job job) {
+  {
+    std::lock_guard lock(mutex_);
+    jobs_.push_back(std::move(job));
+  }
+  jobReady_.notify_one();
+}
+
+void TileBuildQueue::TakeFinished(std::vector<Result>& out, bool wait) {
+  std::unique_lock lock(mutex_);
+  if (wait) resultReady_.wait(lock, [this] { return !results_.empty() || (jobs_.empty() && building_ == 0); });
+  for (auto& r : results_) out.push_back(std::move(r));
+  results_.clear();
+}
+
+size_t TileBuildQueue::busy() const {
+  std::lock_guard lock(mutex_);
+  return jobs_.size() + building_ + results_.size();
+}
+
+void TileBuildQueue::Work() {
+  for (;;) {
+    Job job;
+    {
+      std::unique_lock lock(mutex_);
+      jobReady_.wait(lock, [this] { return stopping_ || !jobs_.empty(); });
+      if (stopping_) return;
+      job = std::move(jobs_.front());
+      jobs_.pop_front();
+      ++building_;
+    }
+    const auto start = std::chrono::steady_clock::now();
+    Result r;
+    r.key = job.key;
+    r.generation = job.generation;
+    r.tile = BuildNavTile(settings_, job.input);
+    r.buildSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    {
+      std::lock_guard lock(mutex_);
+      results_.push_back(std::move(r));
+      --building_;
+    }
+    resultReady_.notify_all();
+  }
+}
+
+}  // namespace engine

@@ -1,0 +1,54 @@
+#pragma once
+// Worker threads that build navigation tiles. The main thread submits inputs and collects the
+// finished tiles; the workers never touch the scene or the Detour mesh.
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "engine/nav/nav_tile_builder.h"
+
+namespace engine {
+
+class TileBuildQueue {
+ public:
+  struct Job {
+    uint64_t key = 0;
+    uint32_t generation = 0;  // of the tile's inputs when they were taken
+    NavTileInput input;
+  };
+  struct Result {
+    uint64_t key = 0;
+    uint32_t generation = 0;
+    NavTileData tile;
+    double buildSeconds = 0;
+  };
+
+  TileBuildQueue(const NavMeshSettings& settings, int workers);
+  ~TileBuildQueue();  // waits for the job in hand, drops the rest
+  TileBuildQueue(const TileBuildQueue&) = delete;
+  TileBuildQueue& operator=(const TileBuildQueue&) = delete;
+
+  void Submit(Job job);
+  // Moves every finished tile into `out`; with `wait`, first blocks until at least one is done
+  // (returns at once when nothing is queued or building).
+  void TakeFinished(std::vector<Result>& out, bool wait = false);
+  size_t busy() const;  // jobs queued or building or finished but not taken
+
+ private:
+  void Work();
+
+  const NavMeshSettings settings_;
+  mutable std::mutex mutex_;
+  std::condition_variable jobReady_;
+  std::condition_variable resultReady_;
+  std::deque<Job> jobs_;
+  std::vector<Result> results_;
+  size_t building_ = 0;
+  bool stopping_ = false;
+  std::vector<std::thread> threads_;
+};
+
+}  // namespace engine

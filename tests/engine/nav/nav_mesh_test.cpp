@@ -1,0 +1,294 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "engine/nav/nav_agent.h"
+#include "engine/nav/nav_mesh_world.h"
+#include "engine/physics/physics_scene.h"
+
+namespace {
+
+using engine::kNavAllAreas;
+using engine::kNavWalkableArea;
+using engine::NavAgent;
+using engine::NavMeshSettings;
+using engine::NavMeshWorld;
+using engine::Node;
+using engine::Vec3;
+using physics_test::AddBox;
+
+constexpr double kFrame = 1.0 / 60;
+
+// A room: a 10 x 10 floor on "Room" whose top is at y = 0, under a node of its own.
+Node* AddRoom(engine::Scene& scene, const std::string& name, const Vec3& center, float size = 10.f) {
+  Node* room = scene.CreateNode(name);
+  room->SetPosition(center);
+  Node* floor = AddBox(scene, "Floor", Vec3(0), Vec3(size, 0.2f, size), "Room", room);
+  floor->SetLocalPosition(Vec3(0, -0.1f, 0));
+  return room;
+}
+
+class NavMeshTest : public ::testing::TestWithParam<int> {
+ protected:
+  NavMeshSettings Settings() const {
+    NavMeshSettings s;
+    s.workerThreads = GetParam();
+    return s;
+  }
+  engine::Scene scene;
+  NavMeshWorld& nav = NavMeshWorld::Install(scene, Settings());
+};
+
+// The API in one example: a floor, the mesh built, the nearest mesh point to a point above it.
+TEST_P(NavMeshTest, SamplePositionFindsTheFloorWithinItsRadiusOnly) {
+  AddRoom(scene, "Room", Vec3(0));
+  EXPECT_FALSE(nav.isUpToDate()) << "the new floor waits to be built";
+  nav.Flush();
+  EXPECT_TRUE(nav.isUpToDate());
+  EXPECT_GT(nav.tileCount(), 0);
+
+  auto p = nav.SamplePosition(Vec3(1, 1, 2), 1.5f, kNavWalkableArea);
+  ASSERT_TRUE(p);
+  EXPECT_NEAR(p->x, 1.f, 0.05f);
+  EXPECT_NEAR(p->z, 2.f, 0.05f);
+  EXPECT_NEAR(p->y, 0.f, 0.15f);
+  struct Case {
+    Vec3 point;
+    float radius;
+    int areaMask;
+    bool found;
+  } cases[] = {
+      {Vec3(1, 1, 2), 0.5f, kNavWalkableArea, false},  // the floor is a unit below
+      {Vec3(1, 1, 2), 1.5f, 0, false},                 // no area selected
+      {Vec3(1, 1, 2), 1.5f, kNavAllAreas, true},
+      {Vec3(7, 0, 0), 1.0f, kNavWalkableArea, false},  // the floor ends at 5, eroded by the radius
+      {Vec3(7, 0, 0), 3.0f, kNavWalkableArea, true},
+      {Vec3(40, 0, 0), 15.f, kNavWalkableArea, false},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(nav.SamplePosition(c.point, c.radius, c.areaMask).has_value(), c.found)
+        << c.point.x << "," << c.point.y << "," << c.point.z << " r " << c.radius << " mask " << c.areaMask;
+  auto edge = nav.SamplePosition(Vec3(7, 0, 0), 3.f);
+  ASSERT_TRUE(edge);
+  EXPECT_NEAR(edge->x, 5.f - 0.4f, 0.12f) << "walls of the mesh stand an agent radius in";
+
+  physics_test::LogCapture log;
+  EXPECT_FALSE(nav.SamplePosition(Vec3(std::nanf(""), 0, 0), 5.f));
+  EXPECT_FALSE(nav.SamplePosition(Vec3(0), -1.f));
+  EXPECT_EQ(log.Count(engine::LogType::Warning), 2);
+}
+
+TEST_P(NavMeshTest, ObstaclesCutTheFloorAndAreNotWalkable) {
+  AddRoom(scene, "Room", Vec3(0));
+  AddBox(scene, "Crate", Vec3(0, 0.5f, 0), Vec3(2, 1, 2), "Object");
+  AddBox(scene, "Spot", Vec3(3, 0.5f, 3), Vec3(1), "Object", nullptr, /*trigger*/ true);
+  nav.Flush();
+  auto p = nav.SamplePosition(Vec3(0, 1.2f, 0), 5.f);
+  ASSERT_TRUE(p);
+  EXPECT_LT(p->y, 0.2f) << "the crate's top is not walkable";
+  EXPECT_GE(std::max(std::fabs(p->x), std::fabs(p->z)), 1.f + 0.3f) << "the floor is cut around the crate";
+  auto t = nav.SamplePosition(Vec3(3, 0, 3), 0.2f);
+  EXPECT_TRUE(t) << "triggers do not cut the floor";
+}
+
+TEST_P(NavMeshTest, OnlyTouchedTilesRebuildAndRemovedRoomsLeaveTheMesh) {
+  Node* a = AddRoom(scene, "A", Vec3(0));
+  Node* b = AddRoom(scene, "B", Vec3(0, 0, 30), 20.f);
+  nav.Flush();
+  ASSERT_TRUE(nav.SamplePosition(Vec3(0, 0, 30), 0.5f));
+  const int tiles = nav.tileCount();
+  const uint64_t built = nav.stats().tilesBuilt;
+
+  Node* crate = AddBox(scene, "Crate", Vec3(1, 0.5f, 1), Vec3(0.5f), "Object", a);
+  nav.Flush();
+  EXPECT_LE(nav.stats().tilesBuilt - built, 4u) << "of " << tiles << " tiles, only those under the crate";
+
+  scene.Destroy(b);
+  scene.Frame(kFrame);  // the room leaves at the end of the frame, and its tiles go to be built
+  if (GetParam() > 0)
+    EXPECT_TRUE(nav.SamplePosition(Vec3(0, 0, 30), 0.5f)) << "built tiles are swapped in at the next frame";
+  else
+    EXPECT_FALSE(nav.SamplePosition(Vec3(0, 0, 30), 5.f)) << "built and swapped at the end of the frame";
+  for (int i = 0; i < 1000 && !nav.isUpToDate(); ++i) scene.Frame(kFrame);
+  nav.Flush();
+  EXPECT_FALSE(nav.SamplePosition(Vec3(0, 0, 30), 5.f));
+  EXPECT_TRUE(nav.SamplePosition(Vec3(0, 0, 0), 0.5f));
+  EXPECT_LT(nav.tileCount(), tiles);
+
+  crate->SetActive(false);
+  a->SetActive(false);
+  nav.Flush();
+  EXPECT_EQ(nav.tileCount(), 0);
+  a->SetActive(true);
+  nav.Flush();
+  EXPECT_TRUE(nav.SamplePosition(Vec3(0, 0, 0), 0.5f)) << "reactivated rooms come back";
+}
+
+INSTANTIATE_TEST_SUITE_P(Workers, NavMeshTest, ::testing::Values(0, 2),
+                         [](const auto& info) { return info.param ? "threads" : "mainThread"; });
+
+// ---- agents
+
+class NavAgentTest : public ::testing::Test {
+ protected:
+  NavAgentTest() {
+    AddRoom(scene, "Hall", Vec3(0, 0, 0), 20.f);
+    // A wall across the middle of the hall with a gap at x > 6.
+    AddBox(scene, "Wall", Vec3(-3, 1.5f, 0), Vec3(14, 3, 0.2f), "Room");
+    nav.Flush();
+  }
+  NavAgent* Spawn(const Vec3& at) {
+    Node* n = scene.CreateNode("Entity");
+    n->SetLayer(engine::Layers::NameToLayer("Entity"));
+    n->SetPosition(at);
+    return n->AddComponent<NavAgent>();
+  }
+  // Frames until the agent has no path, at most `limit`; the number used.
+  int RunUntilArrived(NavAgent* a, int limit = 2000) {
+    int i = 0;
+    for (; i < limit && a->hasPath(); ++i) scene.Frame(kFrame);
+    return i;
+  }
+  engine::Scene scene;
+  NavMeshWorld& nav = NavMeshWorld::Install(scene);
+};
+
+TEST_F(NavAgentTest, WalksAroundAWallToItsTarget) {
+  NavAgent* agent = Spawn(Vec3(0, 0, -5));
+  ASSERT_TRUE(agent->isOnNavMesh());
+  const Vec3 target(0, 0, 5);
+  ASSERT_TRUE(agent->SetDestination(target));
+  EXPECT_TRUE(agent->hasPath());
+  EXPECT_TRUE(agent->pathComplete());
+  EXPECT_GT(agent->pathCorners().size(), 2u) << "the straight path bends around the wall's end";
+  const float planned = agent->remainingDistance();
+  EXPECT_GT(planned, 13.f) << "round the wall's end at x = 4 is longer than the 10 units across";
+
+  scene.Frame(kFrame);
+  EXPECT_LT(agent->remainingDistance(), planned);
+  EXPECT_GT(glm::length(agent->velocity()), 0.f);
+  float last = agent->remainingDistance();
+  bool neverCrossed = true;
+  for (int i = 0; i < 60; ++i) {
+    scene.Frame(kFrame);
+    EXPECT_LE(agent->remainingDistance(), last + 1e-3f);
+    last = agent->remainingDistance();
+    const Vec3 p = agent->node().position();
+    if (std::fabs(p.z) < 0.3f && p.x < 3.5f) neverCrossed = false;
+  }
+  const int frames = RunUntilArrived(agent);
+  EXPECT_LT(frames, 2000);
+  EXPECT_TRUE(neverCrossed);
+  const Vec3 end = agent->node().position();
+  EXPECT_NEAR(end.x, target.x, 0.05f);
+  EXPECT_NEAR(end.z, target.z, 0.05f);
+  EXPECT_FALSE(agent->hasPath());
+  EXPECT_EQ(agent->remainingDistance(), 0.f);
+  scene.Frame(kFrame);
+  EXPECT_EQ(agent->velocity(), Vec3(0.f));
+  EXPECT_GT(agent->node().forward().z, 0.5f) << "it faces the way it last walked";
+}
+
+TEST_F(NavAgentTest, HasPathEndsWithinTheStoppingDistanceOrAtOnceForItsOwnPosition) {
+  NavAgent* agent = Spawn(Vec3(-5, 0, 5));
+  agent->stoppingDistance = 2.f;
+  ASSERT_TRUE(agent->SetDestination(Vec3(5, 0, 5)));
+  EXPECT_NEAR(agent->remainingDistance(), 10.f, 0.1f);
+  RunUntilArrived(agent);
+  EXPECT_FALSE(agent->hasPath());
+  EXPECT_NEAR(glm::distance(agent->node().position(), Vec3(5, 0, 5)), 2.f, 0.1f);
+
+  agent->stoppingDistance = 0.f;
+  EXPECT_TRUE(agent->SetDestination(agent->node().position()));
+  EXPECT_FALSE(agent->hasPath()) << "stopping: the destination is its own position";
+  EXPECT_EQ(agent->remainingDistance(), 0.f);
+
+  agent->isStopped = true;
+  agent->SetDestination(Vec3(-5, 0, 5));
+  const Vec3 before = agent->node().position();
+  scene.Frame(kFrame);
+  EXPECT_TRUE(agent->hasPath());
+  EXPECT_EQ(agent->node().position(), before) << "a stopped agent keeps its path but stands";
+}
+
+TEST_F(NavAgentTest, AnUnreachableTargetPlansToTheNearestReachablePoint) {
+  AddRoom(scene, "Island", Vec3(0, 0, 30));
+  nav.Flush();
+  NavAgent* agent = Spawn(Vec3(0, 0, 5));
+  ASSERT_TRUE(agent->SetDestination(Vec3(0, 0, 30)));
+  EXPECT_FALSE(agent->pathComplete());
+  RunUntilArrived(agent);
+  EXPECT_NEAR(agent->node().position().z, 10.f - 0.4f, 0.15f) << "the hall's edge nearest the island";
+}
+
+TEST_F(NavAgentTest, WarpsOntoAndOffTheMesh) {
+  NavAgent* agent = Spawn(Vec3(0, 0, -5));
+  agent->SetDestination(Vec3(0, 0, 5));
+  EXPECT_TRUE(agent->Warp(Vec3(3, 0.5f, -3)));
+  EXPECT_TRUE(agent->isOnNavMesh());
+  EXPECT_FALSE(agent->hasPath()) << "a warp drops the path";
+  EXPECT_NEAR(agent->node().position().y, 0.f, 0.15f) << "placed on the surface";
+
+  EXPECT_FALSE(agent->Warp(Vec3(50, 0, 50)));
+  EXPECT_FALSE(agent->isOnNavMesh());
+  EXPECT_EQ(agent->node().position(), Vec3(50, 0, 50));
+  EXPECT_FALSE(agent->SetDestination(Vec3(0, 0, 5)));
+  scene.Frame(kFrame);
+  EXPECT_EQ(agent->node().position(), Vec3(50, 0, 50)) << "off the mesh it does not move";
+
+  EXPECT_TRUE(agent->Warp(Vec3(0, 0, -5)));
+  EXPECT_TRUE(agent->SetDestination(Vec3(0, 0, -3)));
+
+  agent->SetEnabled(false);
+  EXPECT_FALSE(agent->isOnNavMesh());
+  EXPECT_FALSE(agent->SetDestination(Vec3(0, 0, 5)));
+  agent->node().SetPosition(Vec3(2, 0, -2));  // moved by hand while disabled, as a lunge does
+  agent->SetEnabled(true);
+  EXPECT_TRUE(agent->isOnNavMesh());
+  EXPECT_NEAR(agent->node().position().x, 2.f, 1e-3f);
+}
+
+TEST_F(NavAgentTest, ARoomDestroyedUnderAWalkingAgentLeavesItOffTheMeshAndStill) {
+  Node* annex = AddRoom(scene, "Annex", Vec3(30, 0, 0));
+  nav.Flush();
+  NavAgent* agent = Spawn(Vec3(28, 0, -3));
+  ASSERT_TRUE(agent->SetDestination(Vec3(32, 0, 3)));
+  scene.Frame(kFrame);
+  ASSERT_TRUE(agent->hasPath());
+  scene.Destroy(annex);
+  scene.Frame(kFrame);  // the room leaves at the end of this frame
+  for (int i = 0; i < 1000 && !nav.isUpToDate(); ++i) scene.Frame(kFrame);
+  nav.Flush();
+  scene.Frame(kFrame);
+  EXPECT_FALSE(agent->isOnNavMesh());
+  EXPECT_FALSE(agent->hasPath());
+  const Vec3 stood = agent->node().position();
+  scene.Frame(kFrame);
+  EXPECT_EQ(agent->node().position(), stood);
+  EXPECT_EQ(agent->velocity(), Vec3(0.f));
+}
+
+TEST_F(NavAgentTest, AnAgentWaitingForItsFloorIsPlacedWhenTheTileArrives) {
+  AddRoom(scene, "Late", Vec3(30, 0, 0));  // not built yet
+  NavAgent* agent = Spawn(Vec3(30, 0, 0));
+  EXPECT_FALSE(agent->isOnNavMesh());
+  EXPECT_FALSE(agent->SetDestination(Vec3(32, 0, 2))) << "kept for when it is placed";
+  nav.Flush();
+  scene.Frame(kFrame);
+  EXPECT_TRUE(agent->isOnNavMesh());
+  EXPECT_TRUE(agent->hasPath());
+}
+
+TEST_F(NavAgentTest, ClonedAgentsStartFreshAndTheMeshDiesWithTheScene) {
+  auto templ = Node::CreateDetached("Hunter");
+  auto* proto = templ->AddComponent<NavAgent>();
+  proto->speed = 7.f;
+  Node* clone = scene.Instantiate(*templ, nullptr, Vec3(-5, 0, -5), engine::Quat(1, 0, 0, 0));
+  auto* agent = clone->GetComponent<NavAgent>();
+  ASSERT_NE(agent, nullptr);
+  EXPECT_EQ(agent->speed, 7.f);
+  EXPECT_TRUE(agent->isOnNavMesh());
+  EXPECT_FALSE(proto->isOnNavMesh());
+}
+
+}  // namespace
