@@ -1,0 +1,87 @@
+#pragma once
+// The OpenAL Soft side of the audio system: a device and context (the default output, or a
+// loopback device the loop renders itself), a pool of voices (AL sources) handed to playing
+// sources only, and one AL buffer per clip played. Engine coordinates come in (x right, y up,
+// z forward); OpenAL is right-handed with -z forward, so z is mirrored here and nowhere else.
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "engine/audio/audio_clip.h"
+#include "engine/core/math.h"
+
+namespace engine {
+
+class AlOutput {
+ public:
+  enum class Kind { Device, Loopback };
+  // Null, with the reason in `error`, when the device cannot be opened.
+  static std::unique_ptr<AlOutput> Open(Kind kind, int sampleRate, int maxVoices, std::string* error);
+  ~AlOutput();
+  AlOutput(const AlOutput&) = delete;
+  AlOutput& operator=(const AlOutput&) = delete;
+
+  Kind kind() const { return kind_; }
+  int sampleRate() const { return sampleRate_; }
+  // OpenAL has one current context per process: every entry point below makes ours current.
+  void MakeCurrent();
+
+  // ---- voices
+  int AcquireVoice();  // -1 when the pool is exhausted
+  void ReleaseVoice(int voice);  // stops it and unbinds its buffer
+  struct VoiceParams {
+    float gain = 1.f;       // linear, distance attenuation included
+    float pitch = 1.f;
+    bool loop = false;
+    bool relative = true;   // listener-relative (2D) or world position (3D)
+    Vec3 position{0.f};     // engine coordinates
+    float radius = 0.f;     // units; a radius reaching the listener spreads the sound all around
+  };
+  void SetParams(int voice, const VoiceParams& params);
+  // Binds the clip (uploading it on first use), seeks to `offsetFrames` and plays.
+  void Start(int voice, const AudioClipPtr& clip, size_t offsetFrames);
+  void Pause(int voice);
+  void Resume(int voice);
+  bool Finished(int voice);  // the AL source reached its end by itself
+
+  // ---- listener and device
+  void SetListener(const Vec3& position, const Vec3& forward, const Vec3& up, float gain);
+  // Loopback only: mixes `frames` stereo float frames into `out` (2 * frames floats).
+  void Render(float* out, int frames);
+  void SetDevicePaused(bool paused);
+  // Deletes the buffers of clips that no longer exist.
+  void CollectBuffers();
+  size_t bufferCount() const { return buffers_.size(); }
+
+ private:
+  AlOutput() = default;
+  unsigned BufferFor(const AudioClipPtr& clip);
+
+  struct Voice {
+    unsigned source = 0;
+    bool inUse = false;
+    uint64_t clipId = 0;
+    VoiceParams last;
+    bool fresh = true;  // params never sent
+  };
+  struct Buffer {
+    std::weak_ptr<const AudioClip> clip;
+    unsigned buffer = 0;
+  };
+  Kind kind_ = Kind::Device;
+  int sampleRate_ = 48000;
+  int maxVoices_ = 128;
+  void* device_ = nullptr;   // ALCdevice*: kept opaque, its tag differs across OpenAL Soft versions
+  void* context_ = nullptr;  // ALCcontext*
+  bool hasRadius_ = false;
+  bool hasFloat_ = false;
+  void* render_ = nullptr;        // alcRenderSamplesSOFT
+  void* pauseDevice_ = nullptr;   // alcDevicePauseSOFT
+  void* resumeDevice_ = nullptr;  // alcDeviceResumeSOFT
+  std::vector<Voice> voices_;
+  std::vector<int> freeVoices_;
+  std::unordered_map<uint64_t, Buffer> buffers_;
+};
+
+}  // namespace engine

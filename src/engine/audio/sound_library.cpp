@@ -1,0 +1,221 @@
+#include "engine/audio/sound_library.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <random>
+
+#include "engine/audio/synthesizer.h"
+#include "engine/core/log.h"
+
+namespace engine {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr char kMagic[8] = {'Q', 'S', 'N', 'D', 'P', 'C', 'M', '1'};
+
+struct CacheHeader {
+  char magic[8];
+  uint64_t hash;
+  uint32_t sampleRate;
+  uint32_t variants;
+  uint64_t frames;  // per variant
+};
+
+uint64_t Fnv(const void* data, size_t size, uint64_t h = 1469598103934665603ull) {
+  const auto* p = static_cast<const unsigned char*>(data);
+  for (size_t i = 0; i < size; ++i) {
+    h ^= p[i];
+    h *= 1099511628211ull;
+  }
+  return h;
+}
+
+}  // namespace
+
+SoundLibrary::SoundLibrary() : SoundLibrary(Options{}) {}
+
+SoundLibrary::SoundLibrary(Options options) : options_(std::move(options)) {
+  int threads = options_.threads;
+  if (threads < 0) threads = static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1u, 4u));
+  for (int i = 0; i < threads; ++i) workers_.emplace_back([this] { WorkerLoop(); });
+}
+
+SoundLibrary::~SoundLibrary() {
+  {
+    std::lock_guard lock(mutex_);
+    stopping_ = true;
+  }
+  work_.notify_all();
+  for (auto& w : workers_) w.join();
+}
+
+fs::path SoundLibrary::DefaultCacheFolder() {
+  if (const char* xdg = std::getenv("XDG_CACHE_HOME"); xdg && *xdg) return fs::path(xdg) / "quarnel" / "sounds";
+  if (const char* home = std::getenv("HOME"); home && *home) return fs::path(home) / ".cache" / "quarnel" / "sounds";
+  return {};
+}
+
+fs::path SoundLibrary::CacheFile(uint64_t hash) const {
+  char name[32];
+  std::snprintf(name, sizeof name, "%016llx.qsnd", static_cast<unsigned long long>(hash));
+  return options_.diskCache / name;
+}
+
+std::vector<AudioClipPtr> SoundLibrary::Clips(const SoundRecipe& recipe) {
+  FlushWarnings();
+  std::unique_lock lock(mutex_);
+  if (auto it = made_.find(recipe.hash); it != made_.end()) {
+    ++stats_.reused;
+    return it->second;
+  }
+  Task task{recipe, {}};
+  std::vector<AudioClipPtr> out;
+  for (int v = 0; v < recipe.variants; ++v) {
+    auto clip = AudioClip::Pending(VariantClipName(recipe, v), AudioClip::Format::Int16, recipe.sampleRate, recipe.frames());
+    task.clips.push_back(clip);
+    out.push_back(clip);
+  }
+  made_[recipe.hash] = out;
+  if (workers_.empty()) {
+    lock.unlock();
+    Make(task);
+    FlushWarnings();
+  } else {
+    queue_.push_back(std::move(task));
+    lock.unlock();
+    work_.notify_one();
+  }
+  return out;
+}
+
+void SoundLibrary::WaitAll() {
+  {
+    std::unique_lock lock(mutex_);
+    idle_.wait(lock, [this] { return queue_.empty() && busy_ == 0; });
+  }
+  FlushWarnings();
+}
+
+SoundLibrary::Stats SoundLibrary::stats() const {
+  std::lock_guard lock(mutex_);
+  return stats_;
+}
+
+void SoundLibrary::WorkerLoop() {
+  for (;;) {
+    Task task;
+    {
+      std::unique_lock lock(mutex_);
+      work_.wait(lock, [this] { return stopping_ || !queue_.empty(); });
+      if (queue_.empty()) return;  // stopping, and nothing left to make
+      task = std::move(queue_.front());
+      queue_.pop_front();
+      ++busy_;
+    }
+    Make(task);
+    {
+      std::lock_guard lock(mutex_);
+      --busy_;
+    }
+    idle_.notify_all();
+  }
+}
+
+void SoundLibrary::Make(Task& task) {
+  if (ReadCache(task)) {
+    std::lock_guard lock(mutex_);
+    ++stats_.fromDisk;
+    return;
+  }
+  std::vector<std::vector<int16_t>> pcm;
+  for (int v = 0; v < task.recipe.variants; ++v) {
+    try {
+      pcm.push_back(ToPcm16(SynthesizeVariant(task.recipe, v)));
+    } catch (const std::exception& e) {
+      // A checked recipe does not throw; running out of memory might. Leave silence.
+      std::lock_guard lock(mutex_);
+      warnings_.push_back("sound " + task.recipe.name + ": synthesis failed: " + e.what());
+      pcm.push_back(std::vector<int16_t>(task.recipe.frames(), 0));
+    }
+    task.clips[static_cast<size_t>(v)]->Fill(pcm.back());
+  }
+  WriteCache(task, pcm);
+  std::lock_guard lock(mutex_);
+  ++stats_.synthesized;
+}
+
+bool SoundLibrary::ReadCache(const Task& task) {
+  if (options_.diskCache.empty()) return false;
+  std::ifstream in(CacheFile(task.recipe.hash), std::ios::binary);
+  if (!in) return false;
+  CacheHeader h{};
+  if (!in.read(reinterpret_cast<char*>(&h), sizeof h)) return false;
+  const uint64_t frames = task.recipe.frames();
+  if (std::memcmp(h.magic, kMagic, sizeof kMagic) != 0 || h.hash != task.recipe.hash ||
+      h.sampleRate != static_cast<uint32_t>(task.recipe.sampleRate) ||
+      h.variants != static_cast<uint32_t>(task.recipe.variants) || h.frames != frames)
+    return false;
+  std::vector<std::vector<int16_t>> pcm(h.variants, std::vector<int16_t>(frames));
+  uint64_t sum = Fnv(&h, sizeof h);
+  for (auto& p : pcm) {
+    if (!in.read(reinterpret_cast<char*>(p.data()), static_cast<std::streamsize>(p.size() * 2))) return false;
+    sum = Fnv(p.data(), p.size() * 2, sum);
+  }
+  uint64_t stored = 0;
+  if (!in.read(reinterpret_cast<char*>(&stored), sizeof stored) || stored != sum) return false;
+  for (size_t v = 0; v < pcm.size(); ++v) task.clips[v]->Fill(std::move(pcm[v]));
+  return true;
+}
+
+void SoundLibrary::WriteCache(const Task& task, const std::vector<std::vector<int16_t>>& pcm) {
+  if (options_.diskCache.empty()) return;
+  std::error_code ec;
+  fs::create_directories(options_.diskCache, ec);
+  const fs::path file = CacheFile(task.recipe.hash);
+  // A unique temporary name, then a rename: readers never see half a file, even across
+  // processes sharing the cache.
+  thread_local std::mt19937_64 rng{std::random_device{}()};
+  const fs::path tmp = file.string() + ".tmp" + std::to_string(rng());
+  CacheHeader h{};
+  std::memcpy(h.magic, kMagic, sizeof kMagic);
+  h.hash = task.recipe.hash;
+  h.sampleRate = static_cast<uint32_t>(task.recipe.sampleRate);
+  h.variants = static_cast<uint32_t>(pcm.size());
+  h.frames = task.recipe.frames();
+  bool ok = false;
+  {
+    std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
+    if (out) {
+      uint64_t sum = Fnv(&h, sizeof h);
+      out.write(reinterpret_cast<const char*>(&h), sizeof h);
+      for (const auto& p : pcm) {
+        out.write(reinterpret_cast<const char*>(p.data()), static_cast<std::streamsize>(p.size() * 2));
+        sum = Fnv(p.data(), p.size() * 2, sum);
+      }
+      out.write(reinterpret_cast<const char*>(&sum), sizeof sum);
+      ok = static_cast<bool>(out);
+    }
+  }
+  if (ok) fs::rename(tmp, file, ec);
+  if (!ok || ec) {
+    fs::remove(tmp, ec);
+    std::lock_guard lock(mutex_);
+    if (!warnedDisk_) warnings_.push_back("sound cache: cannot write " + file.string() + "; sounds are made again at every start");
+    warnedDisk_ = true;
+  }
+}
+
+void SoundLibrary::FlushWarnings() {
+  std::vector<std::string> pending;
+  {
+    std::lock_guard lock(mutex_);
+    pending.swap(warnings_);
+  }
+  for (auto& w : pending) Log::Warning(w);
+}
+
+}  // namespace engine

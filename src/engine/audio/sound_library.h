@@ -1,0 +1,79 @@
+#pragma once
+// Turns recipes into clips once: a memory cache by recipe hash, an optional disk cache of the
+// rendered PCM (so later start-ups read instead of synthesizing), and worker threads so a
+// whole sound set is made in parallel while the rest of the content loads.
+//
+//   SoundLibrary library({.diskCache = SoundLibrary::DefaultCacheFolder()});
+//   auto clips = library.Clips(recipe);   // at once; pending clips fill on the workers
+//   library.WaitAll();                    // optional: everything made
+//
+// A corrupt or stale cache file is ignored and rewritten; a cache folder that cannot be
+// written only costs speed (one warning).
+#include <condition_variable>
+#include <deque>
+#include <filesystem>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "engine/audio/audio_clip.h"
+#include "engine/audio/sound_recipe.h"
+
+namespace engine {
+
+class SoundLibrary {
+ public:
+  struct Options {
+    std::filesystem::path diskCache;  // empty: memory only
+    int threads = -1;                 // -1: one per core, at most 4; 0: synthesize on the caller
+  };
+  SoundLibrary();
+  explicit SoundLibrary(Options options);
+  ~SoundLibrary();  // finishes the queued recipes first, so no clip is left pending
+  SoundLibrary(const SoundLibrary&) = delete;
+  SoundLibrary& operator=(const SoundLibrary&) = delete;
+
+  // One clip per variant. The same recipe (by hash) returns the same clip objects.
+  std::vector<AudioClipPtr> Clips(const SoundRecipe& recipe);
+  // Blocks until every requested recipe is made.
+  void WaitAll();
+
+  struct Stats {
+    int synthesized = 0;  // recipes rendered
+    int fromDisk = 0;     // recipes read from the disk cache
+    int reused = 0;       // requests answered from memory
+  };
+  Stats stats() const;
+  // $XDG_CACHE_HOME/quarnel/sounds, else ~/.cache/quarnel/sounds; empty when neither exists.
+  static std::filesystem::path DefaultCacheFolder();
+  std::filesystem::path CacheFile(uint64_t hash) const;
+
+ private:
+  struct Task {
+    SoundRecipe recipe;
+    std::vector<std::shared_ptr<AudioClip>> clips;
+  };
+  void Make(Task& task);
+  bool ReadCache(const Task& task);
+  void WriteCache(const Task& task, const std::vector<std::vector<int16_t>>& pcm);
+  void WorkerLoop();
+  void FlushWarnings();
+
+  Options options_;
+  mutable std::mutex mutex_;
+  std::condition_variable work_;
+  std::condition_variable idle_;
+  std::deque<Task> queue_;
+  int busy_ = 0;
+  bool stopping_ = false;
+  std::vector<std::thread> workers_;
+  std::map<uint64_t, std::vector<AudioClipPtr>> made_;
+  Stats stats_;
+  std::vector<std::string> warnings_;  // from workers, logged on the caller's thread
+  bool warnedDisk_ = false;
+};
+
+}  // namespace engine
