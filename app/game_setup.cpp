@@ -2,11 +2,15 @@
 
 #include "engine/app/app.h"
 #include "game/content_loaders.h"
+#include "game/game_components.h"
+#include "world/room_plan.h"
 
 namespace quarnel {
 
 void SetUpGame(engine::App& app) {
   RegisterContentTypes(app.content());
+  RegisterRoomPlans(app.content());
+  RegisterGameComponents(app.content());
   // The scene is the template "scene": its top-level children ("GUI", "Rooms", ...) become the
   // root nodes, so the game finds them by paths such as "GUI/PlayUI".
   app.SetSceneBuilder([](engine::App& a) {

@@ -3,6 +3,8 @@
 #include <iostream>
 
 #include "engine/app/app.h"
+#include "engine/app/engine_setup.h"
+#include "engine/app/window_host.h"
 #include "game_setup.h"
 
 namespace {
@@ -32,7 +34,9 @@ int main(int argc, char** argv) {
     return 2;
   }
   if (parsed.options.contentDir.empty()) parsed.options.contentDir = FindContent(argv[0]);
+  engine::App::SetWindowHostFactory(engine::MakeWindowHost);
   engine::App app(std::move(parsed.options));
+  engine::SetUpEngine(app);
   quarnel::SetUpGame(app);
   return app.Run();
 }

@@ -48,6 +48,8 @@ Exitpoint ReadExitpoint(JsonReader& r) {
   return e;
 }
 
+}  // namespace
+
 // The checks the room graph relies on: at least one selectable variant, a template for each,
 // with its spawn point, and a way in for every variant that can be attached somewhere.
 void ValidateRoom(JsonReader& r, const Room& room) {
@@ -79,8 +81,6 @@ void ValidateRoom(JsonReader& r, const Room& room) {
                    " to join through");
   }
 }
-
-}  // namespace
 
 void RegisterContentTypes(ContentDb& db) {
   db.RegisterType<Item>("item", [](JsonReader& r, ContentDb& db) {

@@ -7,13 +7,12 @@
 #include "game/content_loaders.h"
 #include "game/content_model.h"
 #include "game/saved_profile.h"
+#include "game_content.h"
 
 using namespace quarnel;
 using J = nlohmann::ordered_json;
 
 namespace {
-
-const std::string kContent = std::string(QUARNEL_SOURCE_DIR) + "/content";
 
 // A room asset with one template per variant, each carrying "<v>/Spawnpoint".
 J RoomJson(const J& variants, int templates) {
@@ -47,10 +46,8 @@ std::string RoomError(const J& variants, int templates) {
 }  // namespace
 
 TEST(ContentModel, TheShippedCatalogueLoads) {
-  engine::ContentDb db;
-  RegisterContentTypes(db);
-  db.Open(kContent);
-  db.LoadAll();
+  auto app = testing_support::LoadGameContent();
+  engine::ContentDb& db = app->content();
   std::vector<std::string> names;
   for (const char* id : {"levels/level0", "levels/level0_1", "levels/level0_7", "levels/level_run"})
     names.push_back(db.Get<Level>(id)->levelNumber);

@@ -109,6 +109,7 @@ int App::LoadAndBuild() {
       return 1;
     }
   }
+  scene_->RunPendingStarts();
   return 0;
 }
 

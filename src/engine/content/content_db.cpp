@@ -5,6 +5,7 @@
 #include <sstream>
 
 #include "engine/core/layers.h"
+#include "engine/core/scene.h"
 
 namespace engine {
 
@@ -118,13 +119,21 @@ std::vector<std::string> ContentDb::Ids(const std::string& typeName) const {
 
 std::unique_ptr<Node> ContentDb::BuildNodeTree(JsonReader& r) {
   std::string name;
-  r.Required("name", name);
-  auto node = Node::CreateDetached(name);
+  std::unique_ptr<Node> node;
+  if (r.Has("template")) {
+    // Another template cloned in place; the fields below add to or override its root.
+    auto source = Reference<Node>(r, "template");
+    node = CloneNodeTree(*source);
+    if (r.Optional("name", name)) node->SetName(name);
+  } else {
+    r.Required("name", name);
+    node = Node::CreateDetached(name);
+  }
   Vec3 v;
   if (r.Optional("position", v)) node->SetLocalPosition(v);
   if (r.Optional("rotation", v)) node->SetLocalRotation(EulerDegrees(v));
   if (r.Optional("scale", v)) node->SetLocalScale(v);
-  bool active = true;
+  bool active = node->activeSelf();
   r.Optional("active", active);
   std::string tag;
   if (r.Optional("tag", tag)) node->SetTag(tag);

@@ -93,8 +93,7 @@ void Scene::RunPendingStarts() {
 
 // ---- templates and destruction
 
-namespace {
-std::unique_ptr<Node> CloneTree(const Node& src) {
+std::unique_ptr<Node> CloneNodeTree(const Node& src) {
   auto copy = Node::CreateDetached(src.name());
   copy->SetTag(src.tag());
   copy->SetLayer(src.layer());
@@ -108,17 +107,16 @@ std::unique_ptr<Node> CloneTree(const Node& src) {
     else
       Log::Error("Instantiate: component " + c->TypeName() + " on " + src.name() + " cannot be cloned");
   }
-  for (size_t i = 0; i < src.childCount(); ++i) copy->Adopt(CloneTree(*src.child(i)));
+  for (size_t i = 0; i < src.childCount(); ++i) copy->Adopt(CloneNodeTree(*src.child(i)));
   return copy;
 }
-}  // namespace
 
 Node* Scene::Instantiate(const Node& source, Node* parent) {
-  return (parent ? parent : root_.get())->Adopt(CloneTree(source));
+  return (parent ? parent : root_.get())->Adopt(CloneNodeTree(source));
 }
 
 Node* Scene::Instantiate(const Node& source, Node* parent, const Vec3& position, const Quat& rotation) {
-  auto copy = CloneTree(source);
+  auto copy = CloneNodeTree(source);
   Node* p = parent ? parent : root_.get();
   // Place it before it wakes, so Awake already sees the final pose.
   copy->SetLocalPosition(p->InverseTransformPoint(position));

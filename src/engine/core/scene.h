@@ -22,6 +22,10 @@ namespace engine {
 class Prefs;
 class Localization;
 
+// A detached deep copy of a node tree: names, tags, layers, transforms, activity and cloned
+// components. Nothing wakes until the copy enters a scene.
+std::unique_ptr<Node> CloneNodeTree(const Node& source);
+
 // Where a subsystem's work runs inside a frame, in this order.
 enum class Stage {
   Input,        // read devices, feed actions
@@ -79,6 +83,9 @@ class Scene {
   void RemoveStageHook(int id);
   // One frame of `realDeltaSeconds` (see the pipeline in scene.cpp).
   void Frame(double realDeltaSeconds);
+  // Runs the Start of every component waiting for its first frame (the loop does this itself;
+  // the app calls it once after building the scene, so scripts begin in the started game).
+  void RunPendingStarts();
   // App notifications, delivered to every awake component.
   void NotifyApplicationPause(bool paused);
   void NotifyApplicationQuit();
@@ -94,7 +101,6 @@ class Scene {
   void ComponentActivated(Component* c);    // node became active or component enabled
   void ComponentDeactivated(Component* c);  // the reverse
   void WakeComponent(Component* c);
-  void RunPendingStarts();
   void RunFixedStep();
   void RunUpdates();
   void RunHooks(Stage stage);

@@ -49,6 +49,8 @@ class Input {
   // Gamepad: buttons by SDL game controller name ("a", "b", "x", "y", "start", "rightshoulder").
   bool GetPadButton(const std::string& name) const;
   bool GetPadButtonDown(const std::string& name) const;
+  bool GetPadButtonUp(const std::string& name) const;
+  float GetPadAxis(const std::string& axis) const;  // raw, -1..1 ("leftx", "lefty", "rightx", "righty")
   Vec2 padLook() const { return padLook_; }          // right stick, -1..1 each
   // Named 2D actions ("Move"), fed by several sources (on-screen stick, keys, gamepad); the
   // value is the sum of the sources, clamped to length 1.
@@ -58,6 +60,12 @@ class Input {
   void SetScreenSize(Vec2 pixels) { screenSize_ = pixels; }
   // When true the mouse acts as finger 0 (testing touch controls on a desktop).
   bool touchEmulation = false;
+  static constexpr int kEmulatedFinger = 0;
+  // The gamepad's left stick feeds the action "Move" as the source "gamepad" (up is +y); the
+  // keys feed it as "keyboard" only when asked, because game code that reads the axes itself
+  // would count them twice.
+  bool keyboardFeedsMove = false;
+  float padDeadzone = 0.15f;  // radial, of the stick's range; the rest is rescaled to 0..1
 
   // ---- fed by devices and scripts (queued until the next BeginFrame)
   void KeyDown(const std::string& name);
@@ -71,13 +79,15 @@ class Input {
   void MouseLook(Vec2 delta);
   void PadButton(const std::string& name, bool down);
   void PadAxis(const std::string& axis, float value);  // "leftx", "lefty", "rightx", "righty"
+  // Lets go of every key, button and finger (focus lost: nothing stays held).
+  void ReleaseAll();
 
   void BeginFrame();
 
  private:
   std::vector<Touch> touches_;
   std::map<std::string, bool> keys_, keysDown_, keysUp_;
-  std::map<std::string, bool> pad_, padDown_;
+  std::map<std::string, bool> pad_, padDown_, padUp_;
   bool mouse_[3] = {false, false, false}, mouseDown_[3] = {}, mouseUp_[3] = {};
   Vec2 mousePosition_{0.f}, mouseDelta_{0.f}, pendingLook_{0.f}, padLook_{0.f};
   std::map<std::string, float> padAxes_;
@@ -90,6 +100,9 @@ class Input {
     bool down;
   };
   std::vector<QueuedEvent> queue_;  // kinds are defined in input.cpp
+  std::map<int, Vec2> touchStart_;  // position of each finger at the start of the frame
+  bool ApplyTouch(int kind, int fingerId, Vec2 position);  // false: wait for the next frame
+  void ApplyKey(const std::string& name, bool down);
   Vec2 screenSize_{1920.f, 1080.f};
   bool pointerCaptured_ = false;
 };

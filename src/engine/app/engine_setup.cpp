@@ -1,0 +1,61 @@
+#include "engine/app/engine_setup.h"
+
+#include "engine/app/app.h"
+#include "engine/audio/audio_content.h"
+#include "engine/audio/audio_system.h"
+#include "engine/audio/sound_library.h"
+#include "engine/input/input.h"
+#include "engine/input/input_scripting.h"
+#include "engine/nav/nav_mesh_world.h"
+#include "engine/physics/character_mover.h"
+#include "engine/physics/collider.h"
+#include "engine/physics/physics_world.h"
+#include "engine/render/render_content.h"
+#include "engine/render/render_scripting.h"
+#include "engine/ui/ui_components.h"
+#include "engine/ui/ui_scripting.h"
+#include "engine/ui/ui_system.h"
+
+namespace engine {
+
+namespace {
+
+// Colliders as content carries them: {"type": "BoxCollider", "center": [...], "size": [...], "isTrigger": false}.
+void RegisterPhysicsComponents(ComponentRegistry& c) {
+  c.Register<BoxCollider>("BoxCollider", [](BoxCollider& b, JsonReader& r, ContentDb&) {
+    Vec3 v;
+    if (r.Optional("center", v)) b.SetCenter(v);
+    if (r.Optional("size", v)) b.SetSize(v);
+    bool trigger = false;
+    if (r.Optional("isTrigger", trigger)) b.SetTrigger(trigger);
+  });
+}
+
+}  // namespace
+
+void SetUpEngine(App& app) {
+  // One synthesizer cache for the whole run; the content database keeps pointers into it.
+  static SoundLibrary sounds;
+  auto& registry = app.content().components();
+  RegisterPhysicsComponents(registry);
+  RegisterRenderComponents(registry);
+  RegisterRenderAssets(app.content());
+  RegisterUiComponents(registry);
+  RegisterAudioComponents(registry);
+  RegisterAudioAssets(app.content(), sounds);
+
+  InstallInputScripting();
+  InstallUiScripting();
+  InstallRenderScripting();
+
+  app.AddSubsystem("input", [](App& a) {
+    Input& input = Input::Install(a.scene());
+    input.touchEmulation = a.options().touchEmulation;
+  });
+  app.AddSubsystem("ui", [](App& a) { UiSystem::Install(a.scene()); });
+  app.AddSubsystem("physics", [](App& a) { PhysicsWorld::Install(a.scene()); });
+  app.AddSubsystem("navigation", [](App& a) { NavMeshWorld::Install(a.scene()); });
+  app.AddSubsystem("audio", [](App& a) { AudioSystem::Install(a.scene(), !a.host().hasWindow()); });
+}
+
+}  // namespace engine

@@ -1,0 +1,100 @@
+#include "engine/input/input_scripting.h"
+
+#include <charconv>
+#include <cmath>
+#include <string>
+
+#include "engine/app/app.h"
+#include "engine/app/script_extensions.h"
+#include "engine/input/input.h"
+
+namespace engine {
+
+namespace {
+
+bool Number(const ScriptWord& w, float& out) {
+  const std::string& s = w.text;
+  double d = 0;
+  auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), d);
+  if (ec != std::errc() || end != s.data() + s.size() || !std::isfinite(d)) return false;
+  out = static_cast<float>(d);
+  return true;
+}
+
+bool Integer(const ScriptWord& w, int& out) {
+  const std::string& s = w.text;
+  auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), out);
+  return ec == std::errc() && end == s.data() + s.size();
+}
+
+// Scripts may run before anything installed the input service; they install it then.
+Input& InputOf(ScriptContext& ctx) { return Input::Install(ctx.app.scene()); }
+
+ScriptOutcome KeyCommand(ScriptContext& ctx, const std::vector<ScriptWord>& a) {
+  if (a.size() != 2 || (a[0].text != "down" && a[0].text != "up")) return ScriptOutcome::Bad("takes down NAME or up NAME");
+  if (a[1].text.empty()) return ScriptOutcome::Bad("needs a key name");
+  if (a[0].text == "down") InputOf(ctx).KeyDown(a[1].text);
+  else InputOf(ctx).KeyUp(a[1].text);
+  return ScriptOutcome::Ok();
+}
+
+ScriptOutcome TouchCommand(ScriptContext& ctx, const std::vector<ScriptWord>& a) {
+  if (a.empty()) return ScriptOutcome::Bad("takes begin ID X Y, move ID X Y, end ID or cancel ID");
+  const std::string& verb = a[0].text;
+  int id = 0;
+  const bool positioned = verb == "begin" || verb == "move";
+  if (!positioned && verb != "end" && verb != "cancel")
+    return ScriptOutcome::Bad("takes begin ID X Y, move ID X Y, end ID or cancel ID");
+  if (a.size() != (positioned ? 4u : 2u)) return ScriptOutcome::Bad(verb + (positioned ? " takes ID X Y" : " takes ID"));
+  if (!Integer(a[1], id) || id < 0) return ScriptOutcome::Bad("finger id must be a non-negative integer: " + a[1].text);
+  Vec2 p(0.f);
+  if (positioned && (!Number(a[2], p.x) || !Number(a[3], p.y)))
+    return ScriptOutcome::Bad("position must be two numbers in pixels");
+  Input& in = InputOf(ctx);
+  if (verb == "begin") in.TouchBegin(id, p);
+  else if (verb == "move") in.TouchMove(id, p);
+  else if (verb == "end") in.TouchEnd(id);
+  else in.TouchCancel(id);
+  return ScriptOutcome::Ok();
+}
+
+ScriptOutcome MouseCommand(ScriptContext& ctx, const std::vector<ScriptWord>& a) {
+  if (a.empty()) return ScriptOutcome::Bad("takes move X Y, down [BUTTON], up [BUTTON] or look DX DY");
+  const std::string& verb = a[0].text;
+  Input& in = InputOf(ctx);
+  if (verb == "move" || verb == "look") {
+    Vec2 v(0.f);
+    if (a.size() != 3 || !Number(a[1], v.x) || !Number(a[2], v.y)) return ScriptOutcome::Bad(verb + " takes two numbers");
+    if (verb == "move") in.MouseMove(v);
+    else in.MouseLook(v);
+    return ScriptOutcome::Ok();
+  }
+  if (verb == "down" || verb == "up") {
+    int button = 0;
+    if (a.size() > 2 || (a.size() == 2 && (!Integer(a[1], button) || button < 0 || button > 2)))
+      return ScriptOutcome::Bad(verb + " takes an optional button 0 (left), 1 (right) or 2 (middle)");
+    in.MouseButton(button, verb == "down");
+    return ScriptOutcome::Ok();
+  }
+  return ScriptOutcome::Bad("takes move X Y, down [BUTTON], up [BUTTON] or look DX DY");
+}
+
+}  // namespace
+
+void InstallInputScripting() {
+  ScriptExtensions::AddCommand("key", KeyCommand);
+  ScriptExtensions::AddCommand("touch", TouchCommand);
+  ScriptExtensions::AddCommand("mouse", MouseCommand);
+  ScriptExtensions::AddCommand("pause", [](ScriptContext& ctx, const std::vector<ScriptWord>& a) {
+    if (!a.empty()) return ScriptOutcome::Bad("takes nothing");
+    ctx.app.SetBackground(true);
+    return ScriptOutcome::Ok();
+  });
+  ScriptExtensions::AddCommand("resume", [](ScriptContext& ctx, const std::vector<ScriptWord>& a) {
+    if (!a.empty()) return ScriptOutcome::Bad("takes nothing");
+    ctx.app.SetBackground(false);
+    return ScriptOutcome::Ok();
+  });
+}
+
+}  // namespace engine

@@ -1,0 +1,168 @@
+#include "engine/render/gl/shaders.h"
+
+namespace engine::shaders {
+
+std::string Compose(const char* body, Dialect dialect) {
+  std::string s = dialect == Dialect::Desktop330 ? "#version 330 core\n"
+                                                 : "#version 300 es\nprecision highp float;\nprecision highp int;\n";
+  return s + body;
+}
+
+// Instanced, forward lit. Positions stay in the engine's world space; only the projection
+// mirrors z for GL, so lighting and fog read like the game's coordinates.
+const char* const kLitVertex = R"(
+layout(location = 0) in vec3 aPosition;
+layout(location = 1) in vec3 aNormal;
+layout(location = 2) in vec2 aUv;
+layout(location = 3) in vec4 iModel0;
+layout(location = 4) in vec4 iModel1;
+layout(location = 5) in vec4 iModel2;
+layout(location = 6) in vec4 iModel3;
+layout(location = 7) in uvec4 iLights;
+uniform mat4 uViewProjection;
+uniform vec2 uTextureScale;
+out vec3 vWorldPos;
+out vec3 vNormal;
+out vec2 vUv;
+flat out uvec4 vLights;
+void main() {
+  mat4 model = mat4(iModel0, iModel1, iModel2, iModel3);
+  vec4 world = model * vec4(aPosition, 1.0);
+  vWorldPos = world.xyz;
+  vNormal = transpose(inverse(mat3(model))) * aNormal;
+  vUv = aUv * uTextureScale;
+  vLights = iLights;
+  gl_Position = uViewProjection * world;
+}
+)";
+
+const char* const kLitFragment = R"(
+#define MAX_LIGHTS 64
+in vec3 vWorldPos;
+in vec3 vNormal;
+in vec2 vUv;
+flat in uvec4 vLights;
+uniform vec4 uLightPositionRange[MAX_LIGHTS];
+uniform vec4 uLightColorInner[MAX_LIGHTS];
+uniform vec4 uLightDirectionOuter[MAX_LIGHTS];
+uniform vec3 uCameraPosition;
+uniform vec3 uAmbient;
+uniform vec3 uFogColor;
+uniform vec3 uFog;            // start, end, on (0 or 1)
+uniform vec4 uAlbedo;         // linear
+uniform vec3 uEmission;       // linear
+uniform float uSmoothness;
+uniform int uLit;
+uniform int uHasTexture;
+uniform sampler2D uAlbedoMap;
+out vec4 fragColor;
+
+vec3 Light(uint index, vec3 n, vec3 v, vec3 albedo) {
+  vec4 pr = uLightPositionRange[index];
+  vec4 ci = uLightColorInner[index];
+  vec4 dOut = uLightDirectionOuter[index];
+  vec3 toLight = pr.xyz - vWorldPos;
+  float d = length(toLight);
+  vec3 l = toLight / max(d, 1e-4);
+  // Windowed falloff: full near the lamp, smoothly to zero at the range.
+  float x = clamp(d / pr.w, 0.0, 1.0);
+  float window = (1.0 - x * x);
+  float atten = window * window / (1.0 + 8.0 * x * x);
+  if (dOut.w > -1.5) atten *= smoothstep(dOut.w, ci.w, dot(-l, dOut.xyz));
+  float diffuse = max(dot(n, l), 0.0);
+  vec3 h = normalize(l + v);
+  float spec = pow(max(dot(n, h), 0.0), 4.0 + 60.0 * uSmoothness) * uSmoothness * 0.6;
+  return ci.rgb * atten * (albedo * diffuse + vec3(spec) * step(0.0, diffuse - 1e-4));
+}
+
+void main() {
+  vec4 albedo = uAlbedo;
+  if (uHasTexture != 0) albedo *= texture(uAlbedoMap, vUv);
+  vec3 color = albedo.rgb;
+  if (uLit != 0) {
+    vec3 n = normalize(vNormal);
+    vec3 v = normalize(uCameraPosition - vWorldPos);
+    if (!gl_FrontFacing) n = -n;
+    color = albedo.rgb * uAmbient;
+    for (uint i = 0u; i < vLights.z; ++i) {
+      uint word = i < 4u ? vLights.x : vLights.y;
+      uint index = (word >> (8u * (i & 3u))) & 255u;
+      color += Light(index, n, v, albedo.rgb);
+    }
+  }
+  color += uEmission;
+  if (uFog.z > 0.5) {
+    float f = clamp((length(uCameraPosition - vWorldPos) - uFog.x) / max(uFog.y - uFog.x, 1e-3), 0.0, 1.0);
+    color = mix(color, uFogColor, f);
+  }
+  fragColor = vec4(color, albedo.a);
+}
+)";
+
+// One triangle covering the screen, with no vertex buffer.
+const char* const kPostVertex = R"(
+out vec2 vUv;
+void main() {
+  vec2 p = vec2(float((gl_VertexID << 1) & 2), float(gl_VertexID & 2));
+  vUv = p;
+  gl_Position = vec4(p * 2.0 - 1.0, 0.0, 1.0);
+}
+)";
+
+const char* const kPostFragment = R"(
+in vec2 vUv;
+uniform sampler2D uScene;
+uniform vec4 uVignetteColor;
+uniform vec4 uVignette;       // intensity, smoothness, centre x, centre y
+uniform int uGradingMode;     // 0 low, 1 high dynamic range
+uniform vec4 uColorFilter;
+uniform float uExposure;
+out vec4 fragColor;
+
+vec3 ToneMap(vec3 c) {
+  // A filmic curve (Narkowicz's fit of ACES): keeps the middle tones, rolls bright lamps off.
+  c *= 0.6;
+  return clamp((c * (2.51 * c + 0.03)) / (c * (2.43 * c + 0.59) + 0.14), 0.0, 1.0);
+}
+
+void main() {
+  vec3 c = texture(uScene, vUv).rgb;
+  if (uGradingMode == 1) {
+    c = ToneMap(c * uExposure * uColorFilter.rgb);
+  } else {
+    c = clamp(c, 0.0, 1.0) * uColorFilter.rgb;
+  }
+  vec2 d = abs(vUv - uVignette.zw) * uVignette.x;
+  float factor = pow(clamp(1.0 - dot(d, d), 0.0, 1.0), uVignette.y);
+  c *= mix(uVignetteColor.rgb, vec3(1.0), factor);
+  // Linear to sRGB for the window.
+  vec3 lo = c * 12.92;
+  vec3 hi = 1.055 * pow(c, vec3(1.0 / 2.4)) - 0.055;
+  c = mix(lo, hi, step(vec3(0.0031308), c));
+  fragColor = vec4(c, 1.0);
+}
+)";
+
+const char* const kUiVertex = R"(
+layout(location = 0) in vec2 aPosition;
+layout(location = 1) in vec2 aUv;
+layout(location = 2) in vec4 aColor;
+uniform vec2 uScreen;
+out vec2 vUv;
+out vec4 vColor;
+void main() {
+  vUv = aUv;
+  vColor = aColor;
+  gl_Position = vec4(aPosition.x / uScreen.x * 2.0 - 1.0, 1.0 - aPosition.y / uScreen.y * 2.0, 0.0, 1.0);
+}
+)";
+
+const char* const kUiFragment = R"(
+in vec2 vUv;
+in vec4 vColor;
+uniform sampler2D uTexture;
+out vec4 fragColor;
+void main() { fragColor = texture(uTexture, vUv) * vColor; }
+)";
+
+}  // namespace engine::shaders

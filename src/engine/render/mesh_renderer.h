@@ -1,0 +1,31 @@
+#pragma once
+// Shows a mesh with a material at its node. Shared meshes and materials are what the renderer
+// batches on: renderers with the same pair are drawn in one instanced call.
+#include "engine/core/component.h"
+#include "engine/render/material.h"
+#include "engine/render/mesh.h"
+#include "engine/render/render_slot.h"
+
+namespace engine {
+
+class MeshRenderer : public Behaviour<MeshRenderer> {
+ public:
+  MeshPtr mesh;
+  MaterialPtr material;  // shared; copy it first to change one renderer alone
+
+  // World-space box around the mesh, recomputed only when the node's transform changed.
+  const Aabb& worldBounds() const;
+
+  void OnEnable() override;
+  void OnDisable() override;
+  ~MeshRenderer() override;
+
+ private:
+  friend class Renderer;
+  RenderSlot slot_;
+  mutable Aabb bounds_;
+  mutable uint64_t boundsVersion_ = ~0ull;
+  mutable const Mesh* boundsMesh_ = nullptr;
+};
+
+}  // namespace engine

@@ -1,0 +1,39 @@
+#include "engine/render/post_processing.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+
+#include "engine/render/material.h"
+
+namespace engine {
+
+namespace {
+std::atomic<bool> gHdrSupported{false};
+}
+
+bool PostProcessing::IsHdrTargetSupported() { return gHdrSupported.load(); }
+void PostProcessing::SetHdrTargetSupported(bool supported) { gHdrSupported.store(supported); }
+
+PostUniforms ComputePostUniforms(const PostProcessing* post, bool hdrTarget) {
+  PostUniforms u;
+  if (!post || !post->isActiveAndEnabled()) return u;
+  const VignetteSettings& v = post->vignette;
+  if (v.enabled) {
+    u.vignetteColor = SrgbToLinear(v.color);
+    u.vignetteIntensity = std::clamp(v.intensity, 0.f, 1.f) * 3.f;
+    u.vignetteSmoothness = std::clamp(v.smoothness, 0.01f, 1.f) * 5.f;
+    u.vignetteCenter = v.center;
+  }
+  const ColorGradingSettings& g = post->grading;
+  if (g.enabled) {
+    u.colorFilter = SrgbToLinear(g.colorFilter);
+    // High dynamic range grading needs the unclamped image; without one it falls back quietly.
+    const bool hdr = g.mode == GradingMode::HighDynamicRange && hdrTarget;
+    u.gradingMode = hdr ? 1 : 0;
+    u.exposure = hdr ? std::exp2(g.postExposure) : 1.f;
+  }
+  return u;
+}
+
+}  // namespace engine

@@ -1,0 +1,25 @@
+#include "engine/ui/ui_event.h"
+
+#include "engine/core/bindings.h"
+#include "engine/core/log.h"
+#include "engine/core/scene.h"
+
+namespace engine {
+
+void InvokeBindings(Component& owner, const char* eventName, const std::vector<UiBindingCall>& calls) {
+  if (calls.empty() || !owner.inScene()) return;
+  Bindings* bindings = owner.scene().GetService<Bindings>();
+  if (!bindings) {
+    Log::Error(owner.node().Path() + " " + eventName + ": the scene has no bindings registry");
+    return;
+  }
+  // A call may change the UI this list lives in (open another screen, rebuild a list).
+  const std::vector<UiBindingCall> snapshot = calls;
+  const std::string path = owner.node().Path();
+  for (const UiBindingCall& c : snapshot) {
+    const BindingResult r = bindings->Call(c.call, c.args);
+    if (!r.ok) Log::Error(path + " " + eventName + " \"" + c.call + "\": " + r.error);
+  }
+}
+
+}  // namespace engine

@@ -1,0 +1,132 @@
+#include "engine/ui/ui_scripting.h"
+
+#include <cmath>
+#include <cstdlib>
+
+#include "engine/app/app.h"
+#include "engine/app/script_extensions.h"
+#include "engine/ui/button.h"
+#include "engine/ui/image.h"
+#include "engine/ui/on_screen_stick.h"
+#include "engine/ui/panel_group.h"
+#include "engine/ui/rect_transform.h"
+#include "engine/ui/slider.h"
+#include "engine/ui/text.h"
+#include "engine/ui/toggle.h"
+#include "engine/ui/ui_system.h"
+
+namespace engine {
+
+namespace {
+
+using nlohmann::json;
+
+bool ParseFloat(const std::string& s, float& out) {
+  if (s.empty()) return false;
+  char* end = nullptr;
+  const double v = std::strtod(s.c_str(), &end);
+  if (end != s.c_str() + s.size() || !std::isfinite(v)) return false;
+  out = static_cast<float>(v);
+  return true;
+}
+
+json ColorJson(const Color& c) { return json::array({c.r, c.g, c.b, c.a}); }
+
+ScriptOutcome Press(ScriptContext& ctx, const std::vector<ScriptWord>& args) {
+  if (args.size() != 1) return ScriptOutcome::Bad("press takes one node path");
+  Scene& scene = ctx.app.scene();
+  UiSystem* ui = UiSystem::Of(scene);
+  if (!ui) return ScriptOutcome::Fail(args[0].text + ": the scene has no UI");
+  Node* node = scene.Find(args[0].text);
+  if (!node) return ScriptOutcome::Fail("no node at " + args[0].text);
+  auto* control = node->GetComponent<Selectable>();
+  if (!control) return ScriptOutcome::Fail(args[0].text + " has no control (button, toggle, slider)");
+  std::string why;
+  if (!ui->Press(*control, &why)) return ScriptOutcome::Fail(why);
+  return ScriptOutcome::Ok();
+}
+
+// The stick the script finger holds, or the first one a finger could take now.
+OnScreenStick* StickFor(UiSystem& ui, std::string& why) {
+  if (auto* held = dynamic_cast<OnScreenStick*>(ui.PointerTarget(UiSystem::kScriptStickPointer))) return held;
+  ui.Layout();
+  for (const UiElement& e : ui.elements())
+    if (auto* stick = dynamic_cast<OnScreenStick*>(e.control)) {
+      const std::string reason = ui.PressBlockReason(*stick);
+      if (reason.empty() && !stick->held()) return stick;
+      why = stick->held() ? stick->node().Path() + " is held by another finger" : reason;
+    }
+  if (why.empty()) why = "no on-screen stick is shown";
+  return nullptr;
+}
+
+ScriptOutcome Stick(ScriptContext& ctx, const std::vector<ScriptWord>& args) {
+  Vec2 v;
+  if (args.size() != 2 || !ParseFloat(args[0].text, v.x) || !ParseFloat(args[1].text, v.y))
+    return ScriptOutcome::Bad("stick takes two numbers, X and Y");
+  UiSystem* ui = UiSystem::Of(ctx.app.scene());
+  if (!ui) return ScriptOutcome::Fail("the scene has no UI");
+  constexpr int finger = UiSystem::kScriptStickPointer;
+  auto* held = dynamic_cast<OnScreenStick*>(ui->PointerTarget(finger));
+  if (v == Vec2(0.f)) {
+    if (held) ui->PointerUp(finger, held->pressPosition());
+    else ui->PointerCancel(finger);
+    return ScriptOutcome::Ok();
+  }
+  std::string why;
+  OnScreenStick* stick = StickFor(*ui, why);
+  if (!stick) return ScriptOutcome::Fail(why);
+  if (!held) {
+    const UiElement* e = ui->ElementOf(&stick->node());
+    ui->PointerDown(finger, e->rect.center());
+    if (ui->PointerTarget(finger) != stick) {
+      ui->PointerCancel(finger);
+      return ScriptOutcome::Fail(stick->node().Path() + " did not take the press");
+    }
+  }
+  const auto* rt = stick->GetComponent<RectTransform>();
+  const float scale = rt ? rt->canvasScale() : 1.f;
+  // Canvas units grow upwards, screen pixels downwards.
+  const Vec2 offset = Vec2(v.x, -v.y) * stick->movementRange * scale;
+  ui->PointerMove(finger, stick->pressPosition() + offset);
+  return ScriptOutcome::Ok();
+}
+
+}  // namespace
+
+void InstallUiScripting() {
+  ScriptExtensions::AddCommand("press", Press);
+  ScriptExtensions::AddCommand("stick", Stick);
+  ScriptExtensions::AddNodeProperty("alpha", [](const Node& n) -> std::optional<json> {
+    if (auto* g = n.GetComponent<PanelGroup>()) return json(g->alpha);
+    return std::nullopt;
+  });
+  ScriptExtensions::AddNodeProperty("interactable", [](const Node& n) -> std::optional<json> {
+    if (auto* s = n.GetComponent<Selectable>()) return json(s->interactable);
+    if (auto* g = n.GetComponent<PanelGroup>()) return json(g->interactable);
+    return std::nullopt;
+  });
+  ScriptExtensions::AddNodeProperty("text", [](const Node& n) -> std::optional<json> {
+    if (auto* t = n.GetComponent<Text>()) return json(t->text());
+    return std::nullopt;
+  });
+  ScriptExtensions::AddNodeProperty("value", [](const Node& n) -> std::optional<json> {
+    if (auto* s = n.GetComponent<Slider>()) return json(s->value());
+    return std::nullopt;
+  });
+  ScriptExtensions::AddNodeProperty("isOn", [](const Node& n) -> std::optional<json> {
+    if (auto* t = n.GetComponent<Toggle>()) return json(t->isOn());
+    return std::nullopt;
+  });
+  ScriptExtensions::AddNodeProperty("color", [](const Node& n) -> std::optional<json> {
+    if (auto* i = n.GetComponent<Image>()) return ColorJson(i->color);
+    if (auto* t = n.GetComponent<Text>()) return ColorJson(t->color);
+    return std::nullopt;
+  });
+  ScriptExtensions::AddNodeProperty("anchoredPosition", [](const Node& n) -> std::optional<json> {
+    if (auto* r = n.GetComponent<RectTransform>()) return json::array({r->anchoredPosition.x, r->anchoredPosition.y});
+    return std::nullopt;
+  });
+}
+
+}  // namespace engine

@@ -1,0 +1,25 @@
+#include "game/game_components.h"
+
+#include "engine/content/content_db.h"
+#include "game/game_manager.h"
+#include "game/object_manager.h"
+#include "ui/ui_manager.h"
+#include "world/world_generator.h"
+
+namespace quarnel {
+
+using engine::ContentDb;
+using engine::JsonReader;
+
+void RegisterGameComponents(ContentDb& db) {
+  auto& c = db.components();
+  c.Register<ObjectManager>("ObjectManager", [](ObjectManager& om, JsonReader& r, ContentDb& db) {
+    for (auto& level : db.References<Level>(r, "levels", true)) om.levels.push_back(*level);
+    if (om.levels.empty()) r.Fail("levels", "the level catalogue must not be empty");
+  });
+  c.Register<GameManager>("GameManager");
+  c.Register<UIManager>("UIManager");
+  c.Register<WorldGenerator>("WorldGenerator");
+}
+
+}  // namespace quarnel

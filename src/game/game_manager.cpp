@@ -1,0 +1,267 @@
+#include "game/game_manager.h"
+
+#include <cmath>
+
+#include "engine/audio/audio_listener.h"
+#include "engine/content/content_db.h"
+#include "engine/core/bindings.h"
+#include "engine/core/prefs.h"
+#include "engine/core/scene.h"
+#include "engine/input/input.h"
+#include "engine/render/camera.h"
+#include "engine/render/light.h"
+#include "engine/render/material.h"
+#include "engine/render/post_processing.h"
+#include "engine/render/quality.h"
+#include "engine/ui/toggle.h"
+#include "game/object_manager.h"
+#include "game/saved_profile.h"
+#include "ui/ui_manager.h"
+#include "world/world_generator.h"
+
+namespace quarnel {
+
+GameManager* GameManager::instance = nullptr;
+
+namespace {
+constexpr int kMaxRecordedGameSeconds = 19999;
+engine::Prefs& PrefsOf(engine::Scene& s) { return *s.prefs(); }
+}  // namespace
+
+// ---- lifecycle
+
+void GameManager::Awake() {
+  instance = this;
+  if (auto* i = scene().GetService<engine::Inspection>()) i->Register("GameManager", this);
+  RegisterBindings();
+  engine::Prefs& prefs = PrefsOf(scene());
+  if (auto* om = GetComponent<ObjectManager>())
+    WriteFirstStartDefaults(prefs, om->levels);
+  else
+    WriteFirstStartDefaults(prefs, {});
+  ApplyQuality(prefs.GetInt(keys::kSettingsQuality));
+}
+
+void GameManager::OnDestroy() {
+  if (instance == this) instance = nullptr;
+  if (auto* i = scene().GetService<engine::Inspection>()) i->Unregister("GameManager", this);
+  if (auto* b = scene().GetService<engine::Bindings>()) b->RemovePrefix("GameManager");
+}
+
+void GameManager::RegisterBindings() {
+  auto* b = scene().GetService<engine::Bindings>();
+  if (!b) return;
+  b->Add("GameManager.StartNewGame", this, &GameManager::StartNewGame);
+  b->Add("GameManager.GoToMainMenu", this, &GameManager::GoToMainMenu);
+  b->Add("GameManager.GameStartOrMainMenu", this, &GameManager::GameStartOrMainMenu);
+  b->Add("GameManager.PauseGame", this, &GameManager::PauseGame);
+  b->Add("GameManager.PlayerDied", this, &GameManager::PlayerDied);
+  b->Add("GameManager.SaveStats", this, &GameManager::SaveStats);
+  b->Add("GameManager.SelectLevel", this, &GameManager::SelectLevel);
+  b->Add("GameManager.ChangeLevelProperties", this, &GameManager::ChangeLevelProperties);
+  b->Add("GameManager.UpgradeSkill", this, &GameManager::UpgradeSkill);
+  b->Add("GameManager.ChangeSetting", this, &GameManager::ChangeSetting);
+}
+
+void GameManager::Start() {
+  engine::Scene& s = scene();
+  mainCamera = s.Find("Player/Main Camera");
+  mainMenuObjects = s.Find("Main Menu/Parent");
+  gui = s.Find("GUI");
+  ChangeLevelProperties(PrefsOf(s).GetString(keys::kSelectedLevel), false);
+  SetPlayerCameraOn(false);
+  if (mainMenuObjects) mainMenuObjects->SetActive(true);
+  WorldGenerator::CreateMainMenuBackground();
+  if (mainCamera)
+    if (auto* pp = mainCamera->GetComponent<engine::PostProcessing>(); pp && pp->grading.enabled)
+      pp->grading.mode = engine::PostProcessing::IsHdrTargetSupported() ? engine::GradingMode::HighDynamicRange
+                                                                        : engine::GradingMode::LowDynamicRange;
+  gamePaused = true;
+  s.time().timeScale = 0.f;
+}
+
+void GameManager::Update() {
+  // Desktop players pause and resume with Escape, as the pause button does.
+  auto* input = engine::Input::Of(scene());
+  if (!input || !input->GetKeyDown("Escape")) return;
+  const bool transitioning = UIManager::instance && UIManager::instance->transitionsRunning() > 0;
+  if (inGame_ && !dead_ && !transitioning) PauseGame();
+}
+
+void GameManager::OnApplicationPause(bool paused) {
+  if (paused && !gamePaused) PauseGame();
+}
+
+void GameManager::OnApplicationQuit() { SaveStats(); }
+
+// ---- flow
+
+void GameManager::StartNewGame() {
+  if (UIManager::instance)
+    StartRoutine(UIManager::instance->UITransition(true));
+  else {
+    GameStartOrMainMenu(true);
+    ChangeLevelProperties(PrefsOf(scene()).GetString(keys::kSelectedLevel), false);
+  }
+}
+
+void GameManager::GoToMainMenu() {
+  if (UIManager::instance)
+    StartRoutine(UIManager::instance->UITransition(false));
+  else {
+    GameStartOrMainMenu(false);
+    ChangeLevelProperties(PrefsOf(scene()).GetString(keys::kSelectedLevel), false);
+  }
+}
+
+void GameManager::GameStartOrMainMenu(bool startGame) {
+  if (WorldGenerator* wg = WorldGenerator::instance) wg->DeleteRooms();
+  SetPlayerCameraOn(startGame);
+  if (mainMenuObjects) mainMenuObjects->SetActive(!startGame);
+  if (startGame) {
+    statsSaved = false;
+    timeGameStart = timeLevelStart = time().gameTime;
+    inGame_ = true;
+    dead_ = false;
+    if (WorldGenerator* wg = WorldGenerator::instance) wg->StartNewGame();
+    if (gamePaused) PauseGame();
+  } else {
+    inGame_ = false;
+    dead_ = false;
+    gamePaused = true;
+    scene().time().timeScale = 0.f;
+    SaveStats();
+  }
+}
+
+void GameManager::PauseGame() {
+  gamePaused = !gamePaused;
+  scene().time().timeScale = gamePaused ? 0.f : 1.f;
+  if (UIManager* ui = UIManager::instance) {
+    ui->ShowOrHideUI(gamePaused ? ui->pauseMenuUI.get() : ui->playUI.get());
+  }
+}
+
+void GameManager::PlayerDied() {
+  dead_ = true;
+  if (UIManager* ui = UIManager::instance) ui->ShowOrHideUI(ui->deathScreenUI.get());
+  SaveStats();
+  gamePaused = true;
+  scene().time().timeScale = 0.f;
+}
+
+void GameManager::SaveStats() {
+  if (statsSaved) return;
+  engine::Prefs& prefs = PrefsOf(scene());
+  const int p = std::min(static_cast<int>(std::floor(GetPlaytime())), kMaxRecordedGameSeconds);
+  prefs.SetFloat(keys::kStatsPlaytime, prefs.GetFloat(keys::kStatsPlaytime) + static_cast<float>(p));
+  if (prefs.GetInt(keys::kStatsTimeRecord) < p) prefs.SetInt(keys::kStatsTimeRecord, p);
+  TakeLevelTimeRecord();
+  prefs.Save();
+  statsSaved = true;
+}
+
+void GameManager::TakeLevelTimeRecord() {
+  engine::Prefs& prefs = PrefsOf(scene());
+  const double now = time().gameTime;
+  const int t = static_cast<int>(std::floor(now - timeLevelStart));
+  const std::string key = keys::LevelTimeRecord(currentLevel.levelNumber);
+  if (prefs.GetInt(key) < t) prefs.SetInt(key, t);
+  timeLevelStart = now;
+}
+
+float GameManager::GetPlaytime() {
+  engine::Scene* s = engine::Scene::current();
+  if (!instance || !s) return 0.f;
+  return static_cast<float>(s->time().gameTime - instance->timeGameStart);
+}
+
+// ---- levels
+
+Level GameManager::GetLevelByName(const std::string& levelName) const {
+  ObjectManager* om = ObjectManager::instance;
+  if (!om || om->levels.empty()) return Level{};
+  for (const Level& l : om->levels)
+    if (l.levelNumber == levelName) return l;
+  return om->levels.front();
+}
+
+void GameManager::SelectLevel(std::string levelName) {
+  GoToMainMenu();
+  PrefsOf(scene()).SetString(keys::kSelectedLevel, levelName);
+  currentLevel = GetLevelByName(levelName);
+}
+
+void GameManager::ChangeLevelProperties(std::string levelName, bool saveLevelTimeRecord) {
+  if (saveLevelTimeRecord) TakeLevelTimeRecord();
+  currentLevel = GetLevelByName(levelName);
+  engine::Prefs& prefs = PrefsOf(scene());
+  if (!currentLevel.levelNumber.empty() && prefs.GetInt(currentLevel.levelNumber) == 0)
+    prefs.SetInt(currentLevel.levelNumber, 1);
+  ApplyLevelLook();
+}
+
+// ---- between games
+
+void GameManager::UpgradeSkill(std::string skill) {
+  engine::Prefs& prefs = PrefsOf(scene());
+  const int v = prefs.GetInt(skill);
+  const int price = (v - 90) / 10;  // C++ division truncates toward zero, as the price rule asks
+  const int balance = prefs.GetInt(keys::kGalacticSlushie);
+  if (balance - price >= 0) {
+    prefs.SetInt(keys::kGalacticSlushie, balance - price);
+    prefs.SetInt(skill, v + 10);
+  }
+}
+
+void GameManager::ChangeSetting(int index) {
+  static const char* kKeys[] = {keys::kSettingsSounds, keys::kSettingsAmbientSounds, keys::kSettingsQuality,
+                                keys::kSettingsRunButton, keys::kSettingsInvertedControl};
+  if (index < 0 || index > 4) return;
+  engine::Node* row = scene().Find("GUI/SettingsMenu/Panel/Body Settings/List/Scroll/#" + std::to_string(index));
+  engine::Node* image = row ? row->FindChild("Image") : nullptr;
+  auto* toggle = image ? image->GetComponent<engine::Toggle>() : nullptr;
+  if (!toggle) return;
+  const bool on = toggle->isOn();
+  PrefsOf(scene()).SetInt(kKeys[index], on ? 1 : 0);
+  switch (index) {
+    case 0: engine::AudioListener::SetVolume(on ? 1.f : 0.f); break;
+    case 2: ApplyQuality(on ? 1 : 0); break;
+    default: break;  // ambient mute, run button and look inversion belong to their managers
+  }
+}
+
+// ---- presentation
+
+void GameManager::SetPlayerCameraOn(bool on) {
+  if (!mainCamera) return;
+  if (auto* cam = mainCamera->GetComponent<engine::Camera>()) cam->SetEnabled(on);
+}
+
+void GameManager::ApplyLevelLook() {
+  if (!mainCamera) return;
+  if (engine::Node* flash = mainCamera->FindChild("Flashlight"))
+    if (auto* light = flash->GetComponent<engine::Light>()) light->intensity = currentLevel.flashlightIntensity;
+  if (auto* pp = mainCamera->GetComponent<engine::PostProcessing>(); pp && pp->grading.enabled)
+    pp->grading.colorFilter = currentLevel.colorFilter;
+  if (!currentLevel.lightMaterial.empty())
+    if (auto* db = scene().GetService<engine::ContentDb>())
+      if (auto lamp = db->Find<engine::MaterialAsset>(currentLevel.lightMaterial); lamp && lamp->material)
+        lamp->material->SetColor("_EmissionColor", engine::Color(currentLevel.lampsIntensity));
+}
+
+void GameManager::ApplyQuality(int settingsQuality) { engine::Quality::SetLevel(settingsQuality == 1 ? 2 : 0); }
+
+void GameManager::Inspect(engine::FieldList& f) {
+  f.Add("gamePaused", gamePaused);
+  f.Add("statsSaved", statsSaved);
+  f.Add("timeGameStart", timeGameStart);
+  f.Add("timeLevelStart", timeLevelStart);
+  f.AddReadOnly("currentLevel", [this] { return nlohmann::json(currentLevel); }, "record");
+  f.AddReadOnly("playtime", [] { return GetPlaytime(); }, "float");
+  f.AddReadOnly("mainCamera", [this] { return mainCamera ? mainCamera->Path() : std::string(); }, "node");
+  f.AddReadOnly("gui", [this] { return gui ? gui->Path() : std::string(); }, "node");
+  f.AddReadOnly("mainMenuObjects", [this] { return mainMenuObjects ? mainMenuObjects->Path() : std::string(); }, "node");
+}
+
+}  // namespace quarnel

@@ -1,0 +1,68 @@
+#pragma once
+// The game's flow: start-up, the main menu, starting a game and returning to the menu, pause,
+// death, statistics, level selection and switching, upgrades and settings. Owns the play-time
+// clock.
+#include <string>
+
+#include "engine/core/component.h"
+#include "engine/core/inspection.h"
+#include "game/content_model.h"
+
+namespace quarnel {
+
+class GameManager : public engine::Behaviour<GameManager>, public engine::Inspectable {
+ public:
+  static GameManager* instance;
+
+  // ---- fields, in their declared order
+  engine::NodeRef mainCamera;       // "Player/Main Camera": the player's camera, flashlight and post-processing
+  bool gamePaused = false;          // true in the main menu, the pause menu and on the death screen
+  bool statsSaved = true;           // the current game's statistics are saved; true before the first game
+  double timeGameStart = 0;         // game time at which the current game started, seconds
+  double timeLevelStart = 0;        // game time at which the current level was entered or last recorded
+  Level currentLevel;               // the level played, or in the main menu the selected one
+  engine::NodeRef gui;              // "GUI"
+  engine::NodeRef mainMenuObjects;  // "Main Menu/Parent": the main-menu scenery and backdrop
+
+  // ---- lifecycle
+  void Awake() override;
+  void Start() override;
+  void Update() override;
+  void OnDestroy() override;
+  void OnApplicationPause(bool paused) override;
+  void OnApplicationQuit() override;
+
+  // ---- flow
+  void StartNewGame();
+  void GoToMainMenu();
+  void GameStartOrMainMenu(bool startGame);
+  void PauseGame();
+  void PlayerDied();
+  void SaveStats();
+
+  // ---- levels
+  Level GetLevelByName(const std::string& levelName) const;
+  void SelectLevel(std::string levelName);
+  void ChangeLevelProperties(std::string levelName, bool saveLevelTimeRecord);
+
+  // ---- between games
+  void UpgradeSkill(std::string skill);
+  void ChangeSetting(int index);
+
+  // Seconds of game time since the current game started.
+  static float GetPlaytime();
+
+  void Inspect(engine::FieldList& fields) override;
+
+ private:
+  void TakeLevelTimeRecord();
+  void SetPlayerCameraOn(bool on);
+  void ApplyLevelLook();
+  static void ApplyQuality(int settingsQuality);
+  void RegisterBindings();
+
+  bool inGame_ = false;  // between a game's start and the return to the menu
+  bool dead_ = false;    // the death screen is up
+};
+
+}  // namespace quarnel

@@ -1,0 +1,247 @@
+#include "ui/ui_manager.h"
+
+#include <cmath>
+
+#include "engine/core/bindings.h"
+#include "engine/core/prefs.h"
+#include "engine/core/scene.h"
+#include "engine/ui/image.h"
+#include "engine/ui/localized_text.h"
+#include "engine/ui/panel_group.h"
+#include "engine/ui/text.h"
+#include "game/game_manager.h"
+#include "game/saved_profile.h"
+#include "world/world_generator.h"
+
+namespace quarnel {
+
+using engine::Color;
+using engine::Node;
+
+UIManager* UIManager::instance = nullptr;
+
+namespace {
+engine::PanelGroup* PanelOf(Node* n) { return n ? n->GetComponent<engine::PanelGroup>() : nullptr; }
+
+bool SameColor(const Color& a, const Color& b) {
+  const Color d = a - b;
+  return glm::dot(d, d) < 1e-10f;
+}
+}  // namespace
+
+void UIManager::Awake() {
+  instance = this;
+  if (auto* i = scene().GetService<engine::Inspection>()) i->Register("UIManager", this);
+  RegisterBindings();
+}
+
+void UIManager::OnDestroy() {
+  if (instance == this) instance = nullptr;
+  if (auto* i = scene().GetService<engine::Inspection>()) i->Unregister("UIManager", this);
+  if (auto* b = scene().GetService<engine::Bindings>()) b->RemovePrefix("UIManager");
+}
+
+void UIManager::RegisterBindings() {
+  auto* b = scene().GetService<engine::Bindings>();
+  if (!b) return;
+  engine::Ref<UIManager> self(this);
+  b->Add<void, std::string>("UIManager.OpenUI", std::function<void(std::string)>([self](std::string path) {
+    Node* n = self->scene().Find(path);
+    if (!n) throw std::runtime_error("no screen at " + path);
+    self->OpenUI(n);
+  }), this);
+  b->Add<void, std::string>("UIManager.ShowOrHideUI", std::function<void(std::string)>([self](std::string path) {
+    self->ShowOrHideUI(self->scene().Find(path));
+  }), this);
+  b->Add("UIManager.UITransition", this, &UIManager::UITransition);
+  b->Add("UIManager.UILevelTransition", this, &UIManager::UILevelTransition);
+  b->Add<void, float, float, float, float, float>(
+      "UIManager.EntityEffect", std::function<void(float, float, float, float, float)>(
+                                    [self](float r, float g, float bl, float a, float alpha) {
+                                      self->EntityEffect({r, g, bl, a}, alpha);
+                                    }),
+      this);
+}
+
+void UIManager::Start() {
+  engine::Scene& s = scene();
+  gui = s.Find("GUI");
+  mainMenuUI = s.Find("GUI/MainMenu");
+  settingsMenu = s.Find("GUI/SettingsMenu");
+  levelMenu = s.Find("GUI/LevelMenu");
+  upgradeMenu = s.Find("GUI/UpgradeMenu");
+  missionMenu = s.Find("GUI/MissionMenu");
+  playUI = s.Find("GUI/PlayUI");
+  pauseMenuUI = s.Find("GUI/PauseMenu");
+  deathScreenUI = s.Find("GUI/DeathScreen");
+  player = s.Find("Player");
+  SetOverlay("Transition", Color(0, 0, 0, 0));
+  SetOverlay("EntityEffect", Color(0, 0, 0, 0));
+  ShowOrHideUI(mainMenuUI.get());
+}
+
+// ---- screens
+
+void UIManager::InteractableUI(Node* ui) {
+  if (!gui) return;
+  for (Node* child : gui->children())
+    if (auto* p = PanelOf(child)) p->blocksRaycasts = child == ui;
+}
+
+void UIManager::ShowOrHideUI(Node* ui) {
+  if (!ui || !gui) return;
+  InteractableUI(ui);
+  for (Node* child : gui->children())
+    if (auto* p = PanelOf(child)) p->alpha = child == ui ? 1.f : 0.f;
+  // The game stays visible behind the pause menu, without taking input.
+  if (ui == pauseMenuUI.get())
+    if (auto* p = PanelOf(playUI.get())) p->alpha = 1.f;
+}
+
+void UIManager::OpenUI(Node* ui) { ShowOrHideUI(ui); }
+
+// ---- overlays
+
+engine::Image* UIManager::Overlay(const char* name) const {
+  Node* n = gui ? gui->FindChild(name) : nullptr;
+  return n ? n->GetComponent<engine::Image>() : nullptr;
+}
+
+void UIManager::SetOverlay(const char* name, Color color) {
+  if (auto* img = Overlay(name)) img->color = color;
+}
+
+UIManager::FadeLength UIManager::ComputeFadeLength() const {
+  const float dt = time().unscaledDeltaTime;
+  // A frame of a second or more would give no frames at all; the fade must still reach its
+  // midpoint, so it takes at least one.
+  // The frame length is stored in single precision: 1/60 s reads back as 59.99999 frames.
+  int n = dt > 0 ? static_cast<int>(std::floor(1.0 / dt + 1e-3)) : 60;
+  if (n < 1) n = 1;
+  return {n, static_cast<int>(std::floor(n * 0.5))};
+}
+
+void UIManager::SetPlayerMovementEnabled(bool enabled, bool resetLook) {
+  // The player's movement arrives with the player; until then there is nothing to switch.
+  (void)enabled;
+  (void)resetLook;
+}
+
+engine::Routine UIManager::UITransition(bool startGame) {
+  ++transitionsRunning_;
+  SetPlayerMovementEnabled(false, false);
+  InteractableUI(nullptr);
+  const FadeLength f = ComputeFadeLength();
+  const int n = f.n, h = f.h;
+  for (int i = 1;; ++i) {
+    if (i > n) {
+      if (startGame) SetPlayerMovementEnabled(true, true);
+      break;
+    }
+    if (i <= h) SetOverlay("Transition", Color(0, 0, 0, std::min(float(i) / h, 1.f)));
+    if (i == h + 1) {
+      GameManager* gm = GameManager::instance;
+      if (gm) {
+        gm->GameStartOrMainMenu(startGame);
+        gm->ChangeLevelProperties(scene().prefs()->GetString(keys::kSelectedLevel), false);
+      }
+      ShowOrHideUI(startGame ? playUI.get() : mainMenuUI.get());
+      if (!startGame) WorldGenerator::CreateMainMenuBackground();
+      SetOverlay("EntityEffect", Color(0, 0, 0, 0));
+    }
+    if (i > h + 1) SetOverlay("Transition", Color(0, 0, 0, 1.f - std::min(float(i - h + 1) / h, 1.f)));
+    co_await engine::NextFrame{};
+  }
+  --transitionsRunning_;
+}
+
+engine::Routine UIManager::UILevelTransition(std::string levelName, bool doorSound) {
+  ++transitionsRunning_;
+  SetPlayerMovementEnabled(false, false);
+  InteractableUI(nullptr);
+  const FadeLength f = ComputeFadeLength();
+  const int n = f.n, h = f.h;
+  auto waitWhilePaused = [] {
+    return engine::Until{[] { return !GameManager::instance || !GameManager::instance->gamePaused; }};
+  };
+  for (int i = 1;; ++i) {
+    if (i > n) {
+      SetPlayerMovementEnabled(true, true);
+      break;
+    }
+    if (i <= h) {
+      SetOverlay("Transition", Color(0, 0, 0, std::min(float(i) / h, 1.f)));
+    } else if (i == h + 1) {
+      if (WorldGenerator* wg = WorldGenerator::instance) wg->DeleteRooms();
+      if (GameManager* gm = GameManager::instance) gm->ChangeLevelProperties(levelName, true);
+      if (WorldGenerator* wg = WorldGenerator::instance) wg->StartNewGame();
+      co_await engine::WaitRealSeconds{2.0};
+      InteractableUI(playUI.get());
+      SetOverlay("EntityEffect", Color(0, 0, 0, 0));
+    } else {
+      SetOverlay("Transition", Color(0, 0, 0, 1.f - std::min(float(i - h + 1) / h, 1.f)));
+    }
+    co_await engine::NextFrame{};
+    if (GameManager::instance && GameManager::instance->gamePaused) co_await waitWhilePaused();
+  }
+  --transitionsRunning_;
+}
+
+void UIManager::EntityEffect(Color color, float alpha) {
+  engine::Image* img = Overlay("EntityEffect");
+  if (!img) return;
+  if (alpha == 0.f && img->color.a >= 0.2f) {
+    StartRoutine(EntityEffectFadeOut(engine::Ref<engine::Image>(img)));
+    return;
+  }
+  img->color = Color(color.r, color.g, color.b, alpha);
+}
+
+engine::Routine UIManager::EntityEffectFadeOut(engine::Ref<engine::Image> image) {
+  if (!image) co_return;
+  const Color from = image->color;
+  const Color target(from.r, from.g, from.b, 0.f);
+  Color last = from;
+  const int n = ComputeFadeLength().n;
+  for (int i = 1; i <= n; ++i) {
+    if (!image) co_return;
+    // Someone else tinted the overlay since the last frame: their colour stands.
+    if (!SameColor(image->color, last)) co_return;
+    image->color = from + (target - from) * std::min(float(i) / n, 1.f);
+    last = image->color;
+    co_await engine::NextFrame{};
+  }
+}
+
+void UIManager::UpdateLocalizedText(Node* textNode, std::optional<std::string> newTableEntryReference,
+                                    std::optional<std::string> additionalText) {
+  if (!textNode) return;
+  auto* lt = textNode->GetComponent<engine::LocalizedText>();
+  if (!lt) return;
+  // Refill first, so the appended part is not lost to a later refresh of the same entry.
+  if (newTableEntryReference)
+    lt->SetEntryKey(*newTableEntryReference);
+  else
+    lt->Refresh();
+  if (additionalText)
+    if (auto* t = textNode->GetComponent<engine::Text>()) t->SetText(t->text() + *additionalText);
+}
+
+void UIManager::Inspect(engine::FieldList& f) {
+  f.AddReadOnly("transitionsRunning", [this] { return transitionsRunning_; }, "int");
+  f.AddReadOnly("shownScreens", [this] {
+    nlohmann::json shown = nlohmann::json::array();
+    if (gui)
+      for (Node* c : gui->children())
+        if (auto* p = PanelOf(c); p && p->alpha > 0.f) shown.push_back(c->name());
+    return shown;
+  }, "list");
+  f.AddReadOnly("inputScreen", [this] {
+    if (gui)
+      for (Node* c : gui->children())
+        if (auto* p = PanelOf(c); p && p->blocksRaycasts) return c->name();
+    return std::string();
+  }, "string");
+}
+
+}  // namespace quarnel

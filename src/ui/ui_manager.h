@@ -1,0 +1,65 @@
+#pragma once
+// The game's screens: one shown at a time, only that one taking input, and the fades to black
+// that hide every big change of the world.
+#include <optional>
+#include <string>
+
+#include "engine/core/component.h"
+#include "engine/core/inspection.h"
+#include "engine/core/math.h"
+
+namespace engine {
+class Image;
+class PanelGroup;
+}  // namespace engine
+
+namespace quarnel {
+
+class UIManager : public engine::Behaviour<UIManager>, public engine::Inspectable {
+ public:
+  static UIManager* instance;
+
+  // ---- fields, in their declared order (screens are children of "GUI" with a panel group)
+  engine::NodeRef gui;
+  engine::NodeRef mainMenuUI, settingsMenu, levelMenu, upgradeMenu, missionMenu, playUI, pauseMenuUI,
+      deathScreenUI;
+  engine::NodeRef player;  // "Player"
+
+  void Awake() override;
+  void Start() override;
+  void OnDestroy() override;
+
+  // ---- screens
+  void ShowOrHideUI(engine::Node* ui);
+  void InteractableUI(engine::Node* ui);
+  void OpenUI(engine::Node* ui);
+
+  // ---- fades, counted in real-time frames
+  engine::Routine UITransition(bool startGame);
+  engine::Routine UILevelTransition(std::string levelName, bool doorSound);
+  void EntityEffect(engine::Color color, float alpha);
+  engine::Routine EntityEffectFadeOut(engine::Ref<engine::Image> image);
+
+  // Fills a text node from its localization entry (or a new one) and appends `additionalText`.
+  static void UpdateLocalizedText(engine::Node* textNode, std::optional<std::string> newTableEntryReference,
+                                  std::optional<std::string> additionalText);
+
+  // Frames in about one second at the current frame rate (N) and half of it (H); N >= 1.
+  struct FadeLength {
+    int n;
+    int h;
+  };
+  FadeLength ComputeFadeLength() const;
+  int transitionsRunning() const { return transitionsRunning_; }
+
+  void Inspect(engine::FieldList& fields) override;
+
+ private:
+  engine::Image* Overlay(const char* name) const;
+  void SetOverlay(const char* name, engine::Color color);
+  void SetPlayerMovementEnabled(bool enabled, bool resetLook);
+  void RegisterBindings();
+  int transitionsRunning_ = 0;
+};
+
+}  // namespace quarnel

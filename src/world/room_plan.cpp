@@ -1,0 +1,276 @@
+#include "world/room_plan.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/content/content_db.h"
+#include "engine/core/layers.h"
+#include "engine/core/scene.h"
+#include "engine/physics/collider.h"
+#include "engine/render/light.h"
+#include "engine/render/mesh.h"
+#include "engine/render/mesh_renderer.h"
+#include "game/content_loaders.h"
+
+namespace quarnel {
+
+using engine::Node;
+using engine::Vec2;
+using engine::Vec3;
+
+namespace {
+
+struct SideInfo {
+  const char* name;
+  int rotation;
+};
+constexpr SideInfo kSides[] = {{"north", 0}, {"east", 90}, {"south", 180}, {"west", 270}};
+
+int RotationOfSide(const std::string& side) {
+  for (auto& s : kSides)
+    if (side == s.name) return s.rotation;
+  return -1;
+}
+
+// The doorway's middle on the room's boundary, where a neighbour's doorway will sit.
+Vec3 OpeningPosition(const RoomPlan& plan, const RoomPlan::Opening& o) {
+  const float hx = plan.size.x * 0.5f, hz = plan.size.z * 0.5f;
+  switch (RotationOfSide(o.side)) {
+    case 0: return {o.offset, 0, hz};
+    case 90: return {hx, 0, o.offset};
+    case 180: return {o.offset, 0, -hz};
+    default: return {-hx, 0, o.offset};
+  }
+}
+
+bool OpenIn(const RoomPlan::Opening& o, int variant) { return o.variant == 0 || o.variant == variant; }
+
+// A solid part of the room: a box collider, and its shape added to the surface it belongs to.
+// Every part of one surface is drawn as one mesh, so a room costs a few draw calls, and clones
+// of a template share them.
+Node* AddBox(Node* parent, const std::string& name, Vec3 center, Vec3 size, const char* layer,
+             engine::MeshBuilder* surface) {
+  Node* n = parent->CreateChild(name);
+  n->SetLayer(engine::Layers::NameToLayer(layer));
+  n->SetLocalPosition(center);
+  n->AddComponent<engine::BoxCollider>(Vec3(0.f), size);
+  if (surface) surface->Box(size, glm::translate(engine::Mat4(1.f), center));
+  return n;
+}
+
+void AddSurface(Node* visual, const char* name, const engine::MeshBuilder& b, const engine::MaterialPtr& material,
+                const char* layer) {
+  if (b.empty() || !material) return;
+  Node* n = visual->CreateChild(name);
+  n->SetLayer(engine::Layers::NameToLayer(layer));
+  auto* r = n->AddComponent<engine::MeshRenderer>();
+  r->mesh = b.Build();
+  r->material = material;
+}
+
+// One wall along a side, cut by the doorways open in this variant, with a lintel over each.
+void AddWall(Node* walls, const RoomPlan& plan, int rotation, int variant, engine::MeshBuilder* surface) {
+  const float t = RoomPlan::kWallThickness, h = plan.size.y;
+  const bool alongX = rotation == 0 || rotation == 180;
+  const float length = alongX ? plan.size.x : plan.size.z;
+  const float inset = (alongX ? plan.size.z : plan.size.x) * 0.5f - t * 0.5f;
+  const float sign = (rotation == 0 || rotation == 90) ? 1.f : -1.f;
+  std::vector<std::pair<float, float>> gaps;  // [from, to] along the wall
+  for (auto& o : plan.openings)
+    if (RotationOfSide(o.side) == rotation && OpenIn(o, variant))
+      gaps.push_back({o.offset - o.width * 0.5f, o.offset + o.width * 0.5f});
+  std::sort(gaps.begin(), gaps.end());
+  auto place = [&](const std::string& name, float from, float to, float y0, float y1) {
+    if (to - from < 1e-3f || y1 - y0 < 1e-3f) return;
+    const float mid = (from + to) * 0.5f, len = to - from;
+    const Vec3 c = alongX ? Vec3(mid, (y0 + y1) * 0.5f, sign * inset) : Vec3(sign * inset, (y0 + y1) * 0.5f, mid);
+    const Vec3 s = alongX ? Vec3(len, y1 - y0, t) : Vec3(t, y1 - y0, len);
+    AddBox(walls, name, c, s, "Default", surface);
+  };
+  const std::string side = kSides[rotation / 90].name;
+  float cursor = -length * 0.5f;
+  int piece = 0;
+  for (auto& [a, b] : gaps) {
+    place("Wall " + side + " " + std::to_string(piece++), cursor, a, 0, h);
+    place("Lintel " + side + " " + std::to_string(piece++), a, b, RoomPlan::kDoorHeight, h);
+    cursor = b;
+  }
+  place("Wall " + side + " " + std::to_string(piece), cursor, length * 0.5f, 0, h);
+}
+
+}  // namespace
+
+RoomPlan ReadRoomPlan(engine::JsonReader& r) {
+  RoomPlan p;
+  r.Optional("ID", p.ID);
+  r.Optional("style", p.style);
+  r.Required("size", p.size);
+  if (p.size.x < 2 || p.size.z < 2 || p.size.y < RoomPlan::kDoorHeight + 0.1f)
+    r.Fail("size", "a room is at least 2 by 2 units and taller than a door");
+  r.Optional("variants", p.variants);
+  if (p.variants < 1) r.Fail("variants", "a room has at least one variant");
+  r.Array("exits", [&](engine::JsonReader& c, size_t) {
+    RoomPlan::Opening o;
+    c.Required("side", o.side);
+    if (RotationOfSide(o.side) < 0) c.Fail("side", "expected \"north\", \"east\", \"south\" or \"west\"");
+    c.Optional("offset", o.offset);
+    c.Optional("variant", o.variant);
+    c.Optional("width", o.width);
+    if (o.variant < 0 || o.variant > p.variants) c.Fail("variant", "no such variant");
+    const bool alongX = o.side == "north" || o.side == "south";
+    const float half = (alongX ? p.size.x : p.size.z) * 0.5f;
+    if (std::fabs(o.offset) + o.width * 0.5f > half - RoomPlan::kWallThickness) c.Fail("offset", "the doorway leaves its wall");
+    c.Finish();
+    p.openings.push_back(o);
+  }, true);
+  r.Array("objects", [&](engine::JsonReader& c, size_t) {
+    RoomPlan::Slot s;
+    c.Required("at", s.at);
+    c.Optional("slot", s.number);
+    c.Optional("rotation", s.rotation);
+    c.Optional("lamp", s.lamp);
+    c.Finish();
+    p.objects.push_back(s);
+  });
+  r.Array("entrances", [&](engine::JsonReader& c, size_t) {
+    RoomPlan::Entrance e;
+    c.Required("at", e.at);
+    c.Optional("rotation", e.rotation);
+    c.Finish();
+    p.entrances.push_back(e);
+  });
+  r.Optional("entranceLamp", p.entranceLamp);
+  r.Optional("pillars", p.pillars);
+  r.Optional("lamps", p.lamps);
+  r.Optional("spawn", p.spawn);
+  return p;
+}
+
+std::unique_ptr<Node> BuildRoomTemplate(const RoomPlan& plan, int variant, const RoomLook& look) {
+  auto root = Node::CreateDetached("Room " + std::to_string(plan.ID) + "." + std::to_string(variant));
+  // The variant's node comes first: the game finds "<variant>/Spawnpoint" and the slot groups there.
+  Node* v = root->CreateChild(std::to_string(variant));
+  const float w = plan.size.x, h = plan.size.y, d = plan.size.z;
+
+  Node* spawn = v->CreateChild("Spawnpoint");
+  spawn->SetLocalPosition({plan.spawn.x, 0, plan.spawn.y});
+
+  // Floors lie two levels below the root (root/<variant>/Floor): the room of a floor hit is its
+  // grandparent.
+  const bool drawn = look.wall && look.floor && look.ceiling;
+  engine::MeshBuilder floorMesh, ceilingMesh, wallMesh, lampMesh;
+  AddBox(v, "Floor", {0, -0.05f, 0}, {w, 0.1f, d}, "Room", drawn ? &floorMesh : nullptr);
+  AddBox(v, "Ceiling", {0, h + 0.05f, 0}, {w, 0.1f, d}, "Default", drawn ? &ceilingMesh : nullptr);
+  Node* walls = v->CreateChild("Walls");
+  for (auto& s : kSides) AddWall(walls, plan, s.rotation, variant, drawn ? &wallMesh : nullptr);
+  for (size_t i = 0; i < plan.pillars.size(); ++i) {
+    const auto& pl = plan.pillars[i];
+    AddBox(walls, "Pillar " + std::to_string(i), {pl.x, h * 0.5f, pl.y}, {pl.z, h, pl.w}, "Default",
+           drawn ? &wallMesh : nullptr);
+  }
+  // Lamp panels glow by their material; each also casts a soft light on the walls and floor,
+  // which the furnishing lights (they only light objects and doors) leave dark.
+  Node* lamps = v->CreateChild("Lamps");
+  for (size_t i = 0; i < plan.lamps.size(); ++i) {
+    Node* lamp = lamps->CreateChild("Lamp " + std::to_string(i));
+    lamp->SetLocalPosition({plan.lamps[i].x, h - 0.05f, plan.lamps[i].y});
+    lampMesh.Box({1.2f, 0.04f, 0.6f}, glm::translate(engine::Mat4(1.f), lamp->localPosition()));
+    if (drawn) {
+      auto* light = lamp->AddComponent<engine::Light>();
+      light->type = engine::LightType::Point;
+      light->range = std::max(5.f, h * 2.4f);
+      light->intensity = look.lampLightIntensity;
+      light->color = look.lampLight;
+      light->cullingMask = engine::Layers::Mask({"Default", "Room"});
+    }
+  }
+  if (drawn) {
+    Node* visual = v->CreateChild("Visual");
+    AddSurface(visual, "Floor", floorMesh, look.floor, "Room");
+    AddSurface(visual, "Ceiling", ceilingMesh, look.ceiling, "Default");
+    AddSurface(visual, "Walls", wallMesh, look.wall, "Default");
+    AddSurface(visual, "Lamp Panels", lampMesh, look.lamp, "Default");
+  }
+
+  Node* objects = v->CreateChild("Objects");
+  for (auto& s : plan.objects) {
+    Node* slot = objects->CreateChild(std::to_string(s.number));
+    slot->SetLocalPosition({s.at.x, 0, s.at.y});
+    slot->SetLocalRotation(engine::EulerDegrees({0, s.rotation, 0}));
+    if (s.lamp) slot->CreateChild("Point Light")->SetLocalPosition({0, h - 0.3f, 0});
+  }
+  Node* entrances = v->CreateChild("Entrances");
+  if (plan.entranceLamp) entrances->CreateChild("Point Light")->SetLocalPosition({0, h - 0.3f, 0});
+  for (size_t i = 0; i < plan.entrances.size(); ++i) {
+    Node* slot = entrances->CreateChild("Entrance " + std::to_string(i));
+    slot->SetLocalPosition({plan.entrances[i].at.x, 0, plan.entrances[i].at.y});
+    slot->SetLocalRotation(engine::EulerDegrees({0, plan.entrances[i].rotation, 0}));
+  }
+  return root;
+}
+
+std::shared_ptr<Room> BuildRoom(const RoomPlan& plan, const RoomLook& look) {
+  auto room = std::make_shared<Room>();
+  room->ID = plan.ID;
+  // Every doorway goes into the common entry with the variant it belongs to, so a room's exit
+  // list is the same in every variant and slots line up with it.
+  Variant common;
+  for (auto& o : plan.openings)
+    common.exitpoints.push_back({o.side, o.variant, OpeningPosition(plan, o), RotationOfSide(o.side)});
+  room->exitpoints = common.exitpoints;
+  room->variants.push_back(common);
+  for (int v = 1; v <= plan.variants; ++v) {
+    Variant var;
+    // A variant can sit behind an exit when it has a doorway facing back at it.
+    for (auto& o : plan.openings) {
+      if (!OpenIn(o, v)) continue;
+      switch (RotationOfSide(o.side)) {
+        case 180: var.northExit = true; break;
+        case 90: var.eastExit = true; break;
+        case 0: var.southExit = true; break;
+        case 270: var.westExit = true; break;
+      }
+    }
+    room->variants.push_back(var);
+    room->gameObjects.push_back(std::shared_ptr<const Node>(BuildRoomTemplate(plan, v, look)));
+  }
+  return room;
+}
+
+void RegisterRoomPlans(engine::ContentDb& db) {
+  // A backdrop made of a room: {"type": "roomBackdrop", "room": id, "variant": n}. The clone is a
+  // template like any other, so a level's main-menu backdrop can name it.
+  db.RegisterType<Node>("roomBackdrop", [](engine::JsonReader& r, engine::ContentDb& db) {
+    auto room = db.Reference<Room>(r, "room");
+    int variant = 1;
+    r.Optional("variant", variant);
+    if (variant < 1 || variant > static_cast<int>(room->gameObjects.size())) r.Fail("variant", "the room has no such variant");
+    std::string name = "Backdrop";
+    r.Optional("name", name);
+    auto root = Node::CreateDetached(name);
+    root->Adopt(engine::CloneNodeTree(*room->gameObjects[variant - 1]));
+    return std::shared_ptr<const Node>(std::move(root));
+  });
+  db.RegisterType<Room>("roomPlan", [](engine::JsonReader& r, engine::ContentDb& db) {
+    RoomPlan plan = ReadRoomPlan(r);
+    RoomLook look;
+    auto material = [&](const std::string& part) {
+      const std::string id = "materials/" + plan.style + "/" + part;
+      if (!db.Has(id)) r.Fail("style", "no material \"" + id + "\" for the style \"" + plan.style + "\"");
+      return db.Resolve<engine::MaterialAsset>(r, "style", id)->material;
+    };
+    look.wall = material("wall");
+    look.floor = material("floor");
+    look.ceiling = material("ceiling");
+    if (db.Has("lamp")) look.lamp = db.Resolve<engine::MaterialAsset>(r, "style", "lamp")->material;
+    // Fluorescent panels, orange work lamps, warm hotel sconces, bare tubes.
+    if (plan.style == "level0_1") look.lampLight = {1.f, 0.68f, 0.38f, 1.f}, look.lampLightIntensity = 0.9f;
+    if (plan.style == "level0_7") look.lampLight = {1.f, 0.78f, 0.52f, 1.f}, look.lampLightIntensity = 0.9f;
+    if (plan.style == "level_run") look.lampLight = {0.92f, 0.95f, 1.f, 1.f};
+    auto room = BuildRoom(plan, look);
+    ValidateRoom(r, *room);
+    return std::shared_ptr<const Room>(room);
+  });
+}
+
+}  // namespace quarnel

@@ -1,0 +1,442 @@
+#include "world/world_generator.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/core/bindings.h"
+#include "engine/core/layers.h"
+#include "engine/core/log.h"
+#include "engine/core/scene.h"
+#include "engine/physics/physics_world.h"
+#include "engine/render/light.h"
+#include "game/game_manager.h"
+#include "world/item_weights.h"
+
+namespace quarnel {
+
+using engine::Node;
+using engine::NodeRef;
+using engine::Vec3;
+
+WorldGenerator* WorldGenerator::instance = nullptr;
+
+namespace {
+
+// Fitting table: the flag a variant needs to sit behind an exit of a given rotation, and the
+// rotation its own joining exit must have.
+bool VariantFits(const Variant& v, int exitRotation) {
+  switch (exitRotation) {
+    case 0: return v.northExit;
+    case 90: return v.westExit;
+    case 180: return v.southExit;
+    case 270: return v.eastExit;
+    default: return false;
+  }
+}
+
+int JoiningRotation(int exitRotation) { return (exitRotation + 180) % 360; }
+
+bool AnyVariantFits(const Room& room, int exitRotation) {
+  for (size_t v = 1; v < room.variants.size(); ++v)
+    if (VariantFits(room.variants[v], exitRotation)) return true;
+  return false;
+}
+
+bool AnyTemplateFits(const std::vector<std::shared_ptr<const Room>>& rooms, int exitRotation) {
+  for (auto& r : rooms)
+    if (AnyVariantFits(*r, exitRotation)) return true;
+  return false;
+}
+
+bool ParseSlotNumber(const std::string& name, int& out) {
+  if (name.empty()) return false;
+  size_t used = 0;
+  try {
+    out = std::stoi(name, &used);
+  } catch (...) {
+    return false;
+  }
+  return used == name.size();
+}
+
+}  // namespace
+
+// ---- GeneratedRoom
+
+WorldGenerator::GeneratedRoom::GeneratedRoom(Node* t, std::shared_ptr<const Room> r, int v, int e,
+                                             const GeneratedRoom* oldRoom)
+    : transform(t), room(std::move(r)), variant(v), exit(e) {
+  surroundingRooms.resize(room->variants[0].exitpoints.size() + room->variants[variant].exitpoints.size());
+  if (oldRoom && exit >= 0 && static_cast<size_t>(exit) < surroundingRooms.size())
+    surroundingRooms[exit] = oldRoom->transform;
+}
+
+void to_json(nlohmann::json& j, const WorldGenerator::GeneratedRoom& r) {
+  nlohmann::json slots = nlohmann::json::array();
+  for (auto& s : r.surroundingRooms) slots.push_back(s ? nlohmann::json(s->name()) : nlohmann::json(nullptr));
+  j = {{"name", r.transform ? nlohmann::json(r.transform->name()) : nlohmann::json(nullptr)},
+       {"id", r.room ? r.room->ID : 0},
+       {"variant", r.variant},
+       {"exit", r.exit},
+       {"active", r.transform && r.transform->activeSelf()},
+       {"surroundingRooms", slots}};
+  if (r.transform) {
+    const Vec3 p = r.transform->position();
+    j["position"] = {p.x, p.y, p.z};
+  }
+}
+
+// ---- lifecycle
+
+void WorldGenerator::Awake() {
+  instance = this;
+  if (auto* i = scene().GetService<engine::Inspection>()) i->Register("WorldGenerator", this);
+  if (auto* b = scene().GetService<engine::Bindings>()) {
+    b->Add("WorldGenerator.StartNewGame", this, &WorldGenerator::StartNewGame);
+    b->Add("WorldGenerator.DeleteRooms", this, &WorldGenerator::DeleteRooms);
+    b->Add("WorldGenerator.CheckCurrentRoom", this, &WorldGenerator::CheckCurrentRoom);
+    b->Add<void>("WorldGenerator.CreateMainMenuBackground", std::function<void()>(&WorldGenerator::CreateMainMenuBackground));
+  }
+}
+
+void WorldGenerator::OnDestroy() {
+  if (instance == this) instance = nullptr;
+  if (auto* i = scene().GetService<engine::Inspection>()) i->Unregister("WorldGenerator", this);
+  if (auto* b = scene().GetService<engine::Bindings>()) b->RemovePrefix("WorldGenerator");
+}
+
+void WorldGenerator::Start() { deletedRooms = scene().Find("DeletedRooms"); }
+
+void WorldGenerator::FixedUpdate() {
+  GameManager* gm = GameManager::instance;
+  if (gm && !gm->gamePaused && currentRoom) CheckCurrentRoom();
+}
+
+// ---- the room graph
+
+std::vector<Exitpoint> WorldGenerator::CombinedExits(const Room& room, int variant) {
+  std::vector<Exitpoint> exits = room.variants[0].exitpoints;
+  if (variant > 0 && static_cast<size_t>(variant) < room.variants.size())
+    exits.insert(exits.end(), room.variants[variant].exitpoints.begin(), room.variants[variant].exitpoints.end());
+  return exits;
+}
+
+void WorldGenerator::StartNewGame() {
+  GameManager* gm = GameManager::instance;
+  if (!gm) return;
+  currentLevel = gm->currentLevel;
+  possibleRooms = currentLevel.rooms;
+  generatedRooms.clear();
+  currentRoom.reset();
+  roomObjectSpawnrates.clear();
+  for (size_t i = 0; i < currentLevel.roomObjects.size(); ++i)
+    for (int n = 0; n < currentLevel.roomObjects[i]->spawnrate; ++n) roomObjectSpawnrates.push_back(static_cast<int>(i));
+  if (currentLevel.rooms.empty()) {
+    engine::Log::Error("Level " + currentLevel.levelNumber + " has no rooms: no maze to build");
+    return;
+  }
+
+  Node* root = AddRoom(Vec3(0.f), 0, nullptr);
+  if (!root) return;
+  Node* spawn = root->child(0) ? root->child(0)->FindChild("Spawnpoint") : nullptr;
+  Node* player = scene().Find("Player");
+  if (spawn && player) {
+    player->SetPositionAndRotation(spawn->position(), spawn->rotation());
+    if (Node* cam = scene().Find("Player/Main Camera")) cam->SetRotation(engine::Quat(1, 0, 0, 0));
+  }
+  GetSurroundingRooms(generatedRooms.back());
+
+  if (spawn && player) {
+    const Vec3 d = player->position() - spawn->position();
+    if (glm::dot(d, d) >= 1e-10f) {
+      // Something moved the player off its spawn point: start the game over, a bounded
+      // number of times so a broken room cannot loop the start for ever.
+      if (++gameStartRepeats_ <= maxGameStartRepeats) {
+        gm->GameStartOrMainMenu(true);
+        return;
+      }
+      engine::Log::Error("The player could not be placed at the spawn point; going on where it stands");
+    }
+  }
+  gameStartRepeats_ = 0;
+}
+
+Node* WorldGenerator::AddRoom(Vec3 exitPosition, int exitRotation, std::shared_ptr<GeneratedRoom> oldRoom) {
+  engine::Random& rnd = random();
+  std::shared_ptr<const Room> tmpl;
+  int variant = 0;
+  while (true) {
+    if (possibleRooms.size() <= 4) possibleRooms = currentLevel.rooms;
+    // Content that gives no template a way in from this side would make the redraw below
+    // spin for ever: draw from the whole level when the pool has none, and give up (the
+    // exit stays a dead end) when the level has none either.
+    const std::vector<std::shared_ptr<const Room>>* pool = &possibleRooms;
+    if (oldRoom && !AnyTemplateFits(possibleRooms, exitRotation)) {
+      if (!AnyTemplateFits(currentLevel.rooms, exitRotation)) {
+        engine::Log::Error("Level " + currentLevel.levelNumber + " has no room that fits behind an exit of rotation " +
+                           std::to_string(exitRotation));
+        return nullptr;
+      }
+      pool = &currentLevel.rooms;
+    }
+    tmpl = (*pool)[rnd.Range(0, static_cast<int>(pool->size()))];
+    if (!oldRoom) {
+      variant = rnd.Range(1, static_cast<int>(tmpl->variants.size()));
+      break;
+    }
+    std::vector<int> fitting;
+    for (size_t v = 1; v < tmpl->variants.size(); ++v)
+      if (VariantFits(tmpl->variants[v], exitRotation)) fitting.push_back(static_cast<int>(v));
+    if (fitting.empty()) continue;
+    variant = fitting[rnd.Range(0, static_cast<int>(fitting.size()))];
+    break;
+  }
+
+  const std::vector<Exitpoint> exits = CombinedExits(*tmpl, variant);
+  int join = 0;
+  const int wanted = JoiningRotation(exitRotation);
+  const bool knownRotation = exitRotation == 0 || exitRotation == 90 || exitRotation == 180 || exitRotation == 270;
+  if (knownRotation)
+    for (size_t i = 0; i < exits.size(); ++i)
+      if (exits[i].rotation == wanted) {
+        join = static_cast<int>(i);
+        break;
+      }
+  const Vec3 offset = exits.empty() ? Vec3(0.f) : exits[join].position;
+
+  // Cloned straight into place, so colliders and the navigation mesh see the room only once.
+  const Node& source = *tmpl->gameObjects[variant - 1];
+  Node* rooms = scene().Find("Rooms");
+  Node* root = scene().Instantiate(source, rooms, exitPosition - offset, source.localRotation());
+  generatedRooms.push_back(std::make_shared<GeneratedRoom>(root, tmpl, variant, join, oldRoom.get()));
+
+  CreateObjects(root, variant);
+  if (oldRoom && !currentLevel.entities.empty()) {
+    if (rnd.Range(1, 101) <= currentLevel.entitySpawnrate) {
+      if (Node* spawn = root->Find(std::to_string(variant) + "/Spawnpoint")) SpawnEntity(spawn->position(), root);
+    }
+  }
+  return root;
+}
+
+void WorldGenerator::GetSurroundingRooms(std::shared_ptr<GeneratedRoom> generatedRoom) {
+  currentRoom = generatedRoom;
+  auto it = std::find(possibleRooms.begin(), possibleRooms.end(), generatedRoom->room);
+  if (it != possibleRooms.end()) possibleRooms.erase(it);
+  const std::vector<Exitpoint> exits = CombinedExits(*generatedRoom->room, generatedRoom->variant);
+  const Vec3 origin = generatedRoom->transform ? generatedRoom->transform->position() : Vec3(0.f);
+  for (size_t i = 0; i < exits.size() && i < generatedRoom->surroundingRooms.size(); ++i) {
+    if (!generatedRoom->SlotEmpty(i)) continue;
+    if (exits[i].variant != 0 && exits[i].variant != generatedRoom->variant) continue;
+    generatedRoom->surroundingRooms[i] = AddRoom(origin + exits[i].position, exits[i].rotation, generatedRoom);
+  }
+}
+
+void WorldGenerator::CheckCurrentRoom() {
+  auto* physics = engine::PhysicsWorld::Of(scene());
+  Node* player = scene().Find("Player");
+  if (!physics || !player) return;
+  auto hit = physics->Raycast(player->position(), Vec3(0, -1, 0), 3.f, engine::Layers::Mask({"Room"}));
+  if (!hit || !hit->node || !hit->node->parent()) return;
+  Node* hitRoom = hit->node->parent()->parent();
+  if (!hitRoom || (currentRoom && currentRoom->transform.get() == hitRoom)) return;
+
+  const auto snapshot = generatedRooms;
+  std::shared_ptr<GeneratedRoom> entered;
+  for (auto& r : snapshot)
+    if (r->transform.get() == hitRoom) {
+      entered = r;
+      break;
+    }
+  if (entered) {
+    std::vector<Node*> keep{entered->transform.get()};
+    for (auto& s : entered->surroundingRooms)
+      if (s) keep.push_back(s.get());
+    auto kept = [&](Node* n) { return std::find(keep.begin(), keep.end(), n) != keep.end(); };
+    std::vector<std::shared_ptr<GeneratedRoom>> retire;
+    for (size_t i = 0; i < generatedRooms.size(); ++i) {
+      auto& x = generatedRooms[i];
+      Node* root = x->transform.get();
+      if (!root) continue;
+      if (kept(root)) {
+        if (!root->activeSelf()) root->SetActive(true);
+      } else if (root->activeSelf()) {
+        root->SetActive(false);
+      } else {
+        retire.push_back(x);
+      }
+    }
+    for (auto& x : retire) {
+      if (Node* root = x->transform.get()) {
+        if (deletedRooms) root->SetParent(deletedRooms.get());
+        scene().Destroy(root, static_cast<float>(random().Range(3, 10)));
+      }
+      generatedRooms.erase(std::find(generatedRooms.begin(), generatedRooms.end(), x));
+    }
+    GetSurroundingRooms(entered);
+  }
+}
+
+void WorldGenerator::DeleteRooms() {
+  Node* rooms = scene().Find("Rooms");
+  if (!rooms) return;
+  // Destroyed nodes leave their parent only at the end of the frame, so count them first
+  // and move each one out before taking the next first child.
+  const size_t n = rooms->childCount();
+  for (size_t i = 0; i < n; ++i) {
+    Node* first = rooms->child(0);
+    if (!first) break;
+    if (deletedRooms) first->SetParent(deletedRooms.get());
+    first->SetActive(false);
+    scene().Destroy(first);
+  }
+}
+
+// ---- furnishing
+
+InventoryCounts WorldGenerator::CurrentInventory() const {
+  // The player's inventory arrives with the survival meters; until then the player carries nothing.
+  return {};
+}
+
+void WorldGenerator::CreateObjects(Node* transform, int variant) {
+  engine::Random& rnd = random();
+  const std::string v = std::to_string(variant);
+  std::vector<NodeRef> lights;
+  const GameManager* gm = GameManager::instance;
+  const double runStart = gm ? gm->timeGameStart : 0.0;
+
+  // Entrances, only after the first minute of the run.
+  Node* entrances = transform->Find(v + "/Entrances");
+  if (entrances && !currentLevel.entrances.empty() && time().gameTime >= runStart + 60.0) {
+    Node* lamp = entrances->FindChild("Point Light");
+    for (Node* slot : entrances->children()) {
+      if (slot == lamp) continue;
+      if (rnd.Value() > 0.75f) continue;
+      const auto& e = currentLevel.entrances[rnd.Range(0, static_cast<int>(currentLevel.entrances.size()))];
+      Node* clone = scene().Instantiate(*e->gameObject, slot);
+      clone->SetName(e->tableEntryReference);
+      bool locked = false;
+      if (e->lockedChance != 0) locked = rnd.Range(1, 6) <= e->lockedChance;
+      clone->SetTag(locked ? "Locked" : "Unlocked");
+      if (lamp) lights.push_back(lamp->ref());
+    }
+  }
+
+  // Furniture, and the slots that may carry an item.
+  std::vector<Node*> itemSlots;
+  std::vector<std::shared_ptr<const RoomObject>> itemObjects;
+  Node* objects = transform->Find(v + "/Objects");
+  if (objects && !currentLevel.roomObjects.empty()) {
+    for (Node* slot : objects->children()) {
+      int number = 0;
+      if (!ParseSlotNumber(slot->name(), number)) continue;
+      std::shared_ptr<const RoomObject> placed;
+      if (number == 0) {
+        if (rnd.Value() <= 0.75f && !roomObjectSpawnrates.empty())
+          placed = currentLevel.roomObjects[roomObjectSpawnrates[rnd.Range(0, static_cast<int>(roomObjectSpawnrates.size()))]];
+      } else if (number == 1) {
+        if (!currentLevel.specialRoomObjects.empty() && GameManager::GetPlaytime() > currentLevel.specialSpawnTimer)
+          placed = currentLevel.specialRoomObjects[rnd.Range(0, static_cast<int>(currentLevel.specialRoomObjects.size()))];
+      }
+      if (!placed) {
+        scene().Destroy(slot);
+        continue;
+      }
+      const auto& look = placed->gameObjects[rnd.Range(0, static_cast<int>(placed->gameObjects.size()))];
+      Node* clone = scene().Instantiate(*look, slot);
+      clone->SetName(placed->objectName);
+      if (slot->childCount() >= 2) clone->SetSiblingIndex(0);
+      if (rnd.Range(1, 101) <= currentLevel.itemSpawnrate && clone->FindChild("Item")) {
+        itemSlots.push_back(slot);
+        itemObjects.push_back(placed);
+      }
+      if (Node* lamp = slot->FindChild("Point Light")) lights.push_back(lamp->ref());
+    }
+  }
+
+  // Items, weighted by what the player already carries.
+  for (size_t k = 0; k < itemSlots.size(); ++k) {
+    const RoomObject& ro = *itemObjects[k];
+    const std::vector<int> weights = ItemSpawnWeights(currentLevel.items, CurrentInventory(), GameManager::GetPlaytime());
+    std::vector<size_t> candidates;
+    for (size_t i = 0; i < ro.itemObjects.size(); ++i)
+      for (size_t j = 0; j < currentLevel.items.size(); ++j)
+        if (currentLevel.items[j].item->tableEntryReference == ro.itemObjects[i].item->tableEntryReference)
+          for (int n = 0; n < weights[j]; ++n) candidates.push_back(i);
+    if (candidates.empty()) continue;
+    const ItemObject& spot = ro.itemObjects[candidates[rnd.Range(0, static_cast<int>(candidates.size()))]];
+    const auto& look = spot.item->gameObjects[rnd.Range(0, static_cast<int>(spot.item->gameObjects.size()))];
+    Node* anchor = itemSlots[k]->child(0) ? itemSlots[k]->child(0)->FindChild("Item") : nullptr;
+    if (!anchor) continue;
+    Node* clone = scene().Instantiate(*look, anchor, anchor->TransformPoint(spot.position), anchor->rotation() * spot.rotation);
+    clone->SetName(spot.item->tableEntryReference);
+  }
+
+  // Lights: the first room of a run at once, later rooms one lamp at a time.
+  if (generatedRooms.size() >= 2) {
+    StartRoutine(CreateLightOverTime(std::move(lights)));
+  } else {
+    for (auto& l : lights)
+      if (l) CreatePointLight(l.get());
+  }
+}
+
+engine::Routine WorldGenerator::CreateLightOverTime(std::vector<NodeRef> parents) {
+  for (auto& p : parents) {
+    if (p) CreatePointLight(p.get());
+    co_await engine::WaitRealSeconds{0.2};
+  }
+}
+
+void WorldGenerator::CreatePointLight(Node* parent) {
+  if (!parent) return;
+  auto* light = parent->AddComponent<engine::Light>();
+  light->type = engine::LightType::Point;
+  light->range = 5.f;
+  light->intensity = 2.f;
+  // The renderer casts no shadows and bounces no light, as a lamp light wants.
+  light->cullingMask = engine::Layers::Mask({"Object", "Entrance"});
+}
+
+void WorldGenerator::SpawnEntity(Vec3 position, Node* room) {
+  if (currentLevel.entities.empty()) return;
+  const auto& tmpl = currentLevel.entities[random().Range(0, static_cast<int>(currentLevel.entities.size()))];
+  // Until an entity manager files it away, the entity lives and dies with its room.
+  Node* clone = scene().Instantiate(*tmpl, room, position, tmpl->localRotation());
+  (void)clone;
+}
+
+// ---- the main-menu backdrop
+
+void WorldGenerator::CreateMainMenuBackground() {
+  engine::Scene* s = engine::Scene::current();
+  GameManager* gm = GameManager::instance;
+  if (!s || !gm) return;
+  Node* parent = s->Find("Main Menu/Parent");
+  const auto& bg = gm->currentLevel.mainMenuBackgroundLevel;
+  if (!parent || !bg.level) return;
+  if (parent->childCount() >= 2) s->Destroy(parent->child(1));
+  Node* clone = s->Instantiate(*bg.level, parent);
+  clone->SetLocalPosition(bg.position);
+  clone->SetLocalRotation(engine::EulerDegrees(bg.rotation));
+}
+
+void WorldGenerator::Inspect(engine::FieldList& f) {
+  f.AddReadOnly("currentLevel", [this] { return nlohmann::json(currentLevel); }, "record");
+  f.AddReadOnly("currentRoom", [this] { return currentRoom ? nlohmann::json(*currentRoom) : nlohmann::json(nullptr); }, "record");
+  f.AddReadOnly("generatedRooms", [this] {
+    nlohmann::json list = nlohmann::json::array();
+    for (auto& r : generatedRooms) list.push_back(*r);
+    return list;
+  }, "list");
+  f.AddReadOnly("possibleRooms", [this] {
+    nlohmann::json list = nlohmann::json::array();
+    for (auto& r : possibleRooms) list.push_back(r->ID);
+    return list;
+  }, "list");
+  f.AddReadOnly("roomObjectSpawnrates", [this] { return roomObjectSpawnrates; }, "list");
+  f.AddReadOnly("deletedRooms", [this] { return deletedRooms ? deletedRooms->Path() : std::string(); }, "node");
+}
+
+}  // namespace quarnel

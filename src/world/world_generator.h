@@ -1,0 +1,76 @@
+#pragma once
+// The endless maze: places the first room of a run and the rooms behind its exits, grows the
+// maze when the player walks into another room, hides rooms that fall out of reach and
+// destroys those already hidden. Also furnishes every new room and spawns entities into it.
+#include <memory>
+#include <vector>
+
+#include "engine/core/component.h"
+#include "engine/core/inspection.h"
+#include "game/content_model.h"
+#include "world/item_weights.h"
+
+namespace quarnel {
+
+class WorldGenerator : public engine::Behaviour<WorldGenerator>, public engine::Inspectable {
+ public:
+  // A placed room and the rooms behind its exits.
+  class GeneratedRoom {
+   public:
+    GeneratedRoom(engine::Node* transform, std::shared_ptr<const Room> room, int variant, int exit,
+                  const GeneratedRoom* oldRoom);
+    engine::NodeRef transform;                     // root of the cloned room
+    std::shared_ptr<const Room> room;              // the template it was cloned from
+    int variant = 1;                               // the variant in use, at least 1
+    int exit = 0;                                  // joining exit, index into the combined exit list
+    std::vector<engine::NodeRef> surroundingRooms; // slot i: the room behind combined exit i
+    // Empty when nothing is there or what was there has been destroyed.
+    bool SlotEmpty(size_t i) const { return !surroundingRooms[i]; }
+  };
+
+  static WorldGenerator* instance;
+
+  // ---- fields
+  Level currentLevel;                                // copied from the game controller at StartNewGame
+  std::shared_ptr<GeneratedRoom> currentRoom;        // the room the player stands in
+  std::vector<std::shared_ptr<GeneratedRoom>> generatedRooms;  // placed and not retired, in placing order
+  std::vector<std::shared_ptr<const Room>> possibleRooms;      // the pool new rooms are drawn from
+  engine::NodeRef deletedRooms;                      // "DeletedRooms"
+  std::vector<int> roomObjectSpawnrates;             // weighted lottery of ordinary furnishing
+  int maxGameStartRepeats = 5;                       // bound on restarts when the player is not placed
+
+  // ---- lifecycle
+  void Awake() override;
+  void Start() override;
+  void FixedUpdate() override;
+  void OnDestroy() override;
+
+  // ---- the room graph
+  void StartNewGame();
+  void DeleteRooms();
+  void CheckCurrentRoom();
+  engine::Node* AddRoom(engine::Vec3 exitPosition, int exitRotation, std::shared_ptr<GeneratedRoom> oldRoom);
+  void GetSurroundingRooms(std::shared_ptr<GeneratedRoom> generatedRoom);
+  // The exits of a template's variant: the common ones of entry 0, then the variant's own.
+  static std::vector<Exitpoint> CombinedExits(const Room& room, int variant);
+
+  // ---- furnishing, lights and entities
+  void CreateObjects(engine::Node* transform, int variant);
+  void SpawnEntity(engine::Vec3 position, engine::Node* room);
+  static void CreatePointLight(engine::Node* parent);
+  engine::Routine CreateLightOverTime(std::vector<engine::NodeRef> parents);
+
+  // ---- the main-menu backdrop
+  static void CreateMainMenuBackground();
+
+  void Inspect(engine::FieldList& fields) override;
+
+ private:
+  // What the player carries, for the item weights.
+  InventoryCounts CurrentInventory() const;
+  int gameStartRepeats_ = 0;
+};
+
+void to_json(nlohmann::json& j, const WorldGenerator::GeneratedRoom& room);
+
+}  // namespace quarnel

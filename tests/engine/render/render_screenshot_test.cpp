@@ -1,0 +1,167 @@
+// The real GL path under a private Xvfb (Mesa's software renderer): a lit corridor with fog,
+// checked by pixel statistics rather than a golden image.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "engine/app/window_host.h"
+#include "engine/core/scene.h"
+#include "engine/render/camera.h"
+#include "engine/render/gl/gl_device.h"
+#include "engine/render/light.h"
+#include "engine/render/mesh_renderer.h"
+#include "engine/render/png.h"
+#include "engine/render/post_processing.h"
+#include "engine/render/renderer.h"
+#include "engine/render/ui_draw_list.h"
+#include "engine/render/xvfb_display.h"
+#include "test_support.h"
+
+namespace {
+
+using namespace engine;
+
+constexpr int kW = 320, kH = 200;
+
+// Mean colour (0..1, sRGB as written) over a rectangle of the image given in fractions.
+Vec3 Mean(const Image& img, float x0, float y0, float x1, float y1) {
+  Vec3 sum(0.f);
+  int n = 0;
+  for (int y = static_cast<int>(y0 * img.height); y < static_cast<int>(y1 * img.height); ++y)
+    for (int x = static_cast<int>(x0 * img.width); x < static_cast<int>(x1 * img.width); ++x, ++n)
+      sum += Vec3(img.Pixel(x, y));
+  return n ? sum / static_cast<float>(n) : sum;
+}
+float Luma(Vec3 c) { return 0.2126f * c.r + 0.7152f * c.g + 0.0722f * c.b; }
+
+class RenderScreenshotTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!display.ok()) GTEST_SKIP() << display.error();
+    WindowConfig config;
+    config.width = kW;
+    config.height = kH;
+    config.hidden = true;
+    config.vsync = false;
+    host = std::make_unique<WindowHost>(config);
+    std::string error;
+    ASSERT_TRUE(host->OpenForScene(scene, &error)) << error;
+    Quality::SetLevel(2);
+    BuildCorridor();
+  }
+  void TearDown() override {
+    if (host) host->Close();
+  }
+
+  // A corridor 3 wide, 2.7 high and 40 long seen from inside, one lamp near the camera.
+  void BuildCorridor() {
+    auto wall = std::make_shared<Material>("wall");
+    wall->color = Color(0.85f, 0.8f, 0.6f, 1.f);
+    wall->texture = "wallpaper";
+    Node* room = scene.CreateNode("Corridor");
+    room->SetLayer(Layers::NameToLayer("Object"));
+    room->SetPosition(Vec3(0, 1.35f, 20));
+    auto* mr = room->AddComponent<MeshRenderer>();
+    mr->mesh = MeshBuilder("corridor").Box(Vec3(3, 2.7f, 40)).FlipLastPart().Build();
+    mr->material = wall;
+
+    Node* lamp = scene.CreateNode("Lamp");
+    lamp->SetPosition(Vec3(0, 2.4f, 1.5f));
+    light = lamp->AddComponent<Light>();
+    light->range = 5;
+    light->intensity = 2;
+    light->cullingMask = Layers::Mask({"Object", "Entrance"});
+
+    Node* eye = scene.CreateNode("Main Camera");
+    eye->SetPosition(Vec3(0, 1.6f, 0.5f));
+    camera = eye->AddComponent<Camera>();
+    camera->fieldOfView = 65;
+    post = eye->AddComponent<PostProcessing>();
+    Renderer::Of(scene)->settings().fogColor = fogColor;
+    Renderer::Of(scene)->settings().fogStart = 4;
+    Renderer::Of(scene)->settings().fogEnd = 18;
+  }
+
+  Image Render(const char* name) {
+    for (int i = 0; i < 2; ++i) {
+      host->BeginFrame();
+      scene.Frame(1.0 / 60);
+      host->EndFrame();
+    }
+    Image img;
+    EXPECT_TRUE(host->device()->ReadFrame(img));
+    // Kept for a person to look at when a check fails.
+    std::string error;
+    WritePng(testing_support::TempDir("render") / (std::string(name) + ".png"), img, &error);
+    return img;
+  }
+
+  render_test::XvfbDisplay display;
+  Scene scene;
+  std::unique_ptr<WindowHost> host;
+  Light* light = nullptr;
+  Camera* camera = nullptr;
+  PostProcessing* post = nullptr;
+  Color fogColor{0.12f, 0.14f, 0.22f, 1.f};
+};
+
+TEST_F(RenderScreenshotTest, LampFallsOffAndFogTakesTheFarEnd) {
+  const Image img = Render("corridor");
+  ASSERT_EQ(img.width, kW);
+  ASSERT_EQ(img.height, kH);
+  // Under the lamp (upper part, near: the ceiling above and the walls beside it) is bright; the
+  // vanishing point at the centre is deep in the fog and takes its colour.
+  const float nearWalls = Luma(Mean(img, 0.0f, 0.2f, 0.12f, 0.5f));
+  const Vec3 farEnd = Mean(img, 0.47f, 0.45f, 0.53f, 0.55f);
+  EXPECT_GT(nearWalls, 0.25f);
+  EXPECT_NEAR(farEnd.r, fogColor.r, 0.05f);
+  EXPECT_NEAR(farEnd.g, fogColor.g, 0.05f);
+  EXPECT_NEAR(farEnd.b, fogColor.b, 0.05f);
+  // Between them the walls fall off: a band just off the centre is darker than the near walls.
+  const float midWalls = Luma(Mean(img, 0.3f, 0.4f, 0.36f, 0.6f));
+  EXPECT_LT(midWalls, nearWalls * 0.8f);
+
+  // Switching the lamp off leaves the dim ambient: far darker than lit.
+  light->SetEnabled(false);
+  const Image dark = Render("corridor_unlit");
+  EXPECT_LT(Luma(Mean(dark, 0.0f, 0.2f, 0.12f, 0.5f)), nearWalls * 0.4f);
+}
+
+TEST_F(RenderScreenshotTest, VignetteAndColourFilterReachTheImage) {
+  const Image plain = Render("plain");
+  post->vignette.color = Color(1, 0, 0, 1);  // the red of low sanity
+  post->vignette.intensity = 0.45f;
+  const Image vignetted = Render("vignette");
+  // The corners tint toward red (green falls, red holds), the centre barely changes.
+  const Vec3 cornerPlain = Mean(plain, 0, 0, 0.08f, 0.1f), cornerVig = Mean(vignetted, 0, 0, 0.08f, 0.1f);
+  EXPECT_LT(cornerVig.g, cornerPlain.g * 0.7f);
+  EXPECT_NEAR(Mean(vignetted, 0.45f, 0.45f, 0.55f, 0.55f).g, Mean(plain, 0.45f, 0.45f, 0.55f, 0.55f).g, 0.03f);
+
+  post->vignette.intensity = 0;
+  post->grading.colorFilter = Color(1, 0, 0, 1);
+  const Image red = Render("filter_red");
+  const Vec3 all = Mean(red, 0, 0, 1, 1);
+  EXPECT_GT(all.r, 0.05f);
+  EXPECT_LT(all.g, 0.01f);
+  EXPECT_LT(all.b, 0.01f);
+}
+
+TEST_F(RenderScreenshotTest, QualityZeroRendersAtScaleAndScreenshotWritesPng) {
+  Quality::SetLevel(0);
+  const Image low = Render("quality0");
+  Quality::SetLevel(2);
+  EXPECT_EQ(low.width, kW);  // the final image keeps the window size; only the 3D view is scaled
+  EXPECT_GT(Luma(Mean(low, 0.0f, 0.2f, 0.12f, 0.5f)), 0.2f);
+  const auto file = testing_support::TempDir("render_png") / "shot.png";
+  std::string error;
+  ASSERT_TRUE(host->Screenshot(file, &error)) << error;
+  EXPECT_GT(std::filesystem::file_size(file), 1000u);
+}
+
+TEST_F(RenderScreenshotTest, ShadersCompileAsGles3) {
+  std::string error;
+  EXPECT_TRUE(GlDevice::CheckShaders(shaders::Dialect::Desktop330, &error)) << error;
+  EXPECT_TRUE(GlDevice::CheckShaders(shaders::Dialect::Es300, &error)) << error;
+}
+
+}  // namespace

@@ -1,0 +1,119 @@
+// Rect layout under a scaled canvas, safe areas, and how panel groups pass alpha and input
+// down the tree.
+#include <gtest/gtest.h>
+
+#include "ui_fixture.h"
+
+using namespace engine;
+using ui_test::UiScene;
+
+namespace {
+
+void ExpectRect(const UiRect& r, Vec2 min, Vec2 max, const char* what) {
+  EXPECT_NEAR(r.min.x, min.x, 0.01f) << what;
+  EXPECT_NEAR(r.min.y, min.y, 0.01f) << what;
+  EXPECT_NEAR(r.max.x, max.x, 0.01f) << what;
+  EXPECT_NEAR(r.max.y, max.y, 0.01f) << what;
+}
+
+}  // namespace
+
+TEST(UiLayout, CanvasScaleMatchesWidthAndHeightInLogSpace) {
+  struct Case {
+    Vec2 screen;
+    float match;
+    float scale;
+  } cases[] = {
+      {{1920, 1080}, 0.5f, 1.f},
+      {{3840, 2160}, 0.5f, 2.f},
+      {{960, 540}, 0.5f, 0.5f},
+      {{2400, 1080}, 0.5f, std::sqrt(1.25f)},  // a 20:9 phone: half the width's gain
+      {{1080, 1920}, 0.5f, 1.f},               // portrait: width and height gains cancel
+      {{2400, 1080}, 0.f, 1.25f},
+      {{2400, 1080}, 1.f, 1.f},
+      {{0, 1080}, 0.5f, 1.f},                  // a degenerate screen keeps scale 1
+  };
+  for (const Case& c : cases)
+    EXPECT_NEAR(Canvas::ScaleFactor(c.screen, {1920, 1080}, c.match), c.scale, 1e-4f)
+        << c.screen.x << "x" << c.screen.y << " match " << c.match;
+}
+
+TEST(UiLayout, AnchorsPivotAndSizeInTheParent) {
+  const UiRect parent{{0, 0}, {1000, 500}};
+  struct Case {
+    const char* what;
+    Vec2 anchorMin, anchorMax, pivot, position, size;
+    Vec2 min, max;
+  } cases[] = {
+      {"centred", {.5f, .5f}, {.5f, .5f}, {.5f, .5f}, {10, 20}, {100, 100}, {460, 220}, {560, 320}},
+      {"stretched with a 10 unit margin", {0, 0}, {1, 1}, {.5f, .5f}, {0, 0}, {-20, -20}, {10, 10}, {990, 490}},
+      {"bottom left, pivot at its corner", {0, 0}, {0, 0}, {0, 0}, {30, 40}, {100, 50}, {30, 40}, {130, 90}},
+      {"a right edge strip", {1, 0}, {1, 1}, {1, .5f}, {0, 0}, {200, 0}, {800, 0}, {1000, 500}},
+      {"top right, pivot centred", {1, 1}, {1, 1}, {.5f, .5f}, {-100, -100}, {50, 50}, {875, 375}, {925, 425}},
+  };
+  for (const Case& c : cases)
+    ExpectRect(RectTransform::Resolve(parent, c.anchorMin, c.anchorMax, c.pivot, c.position, c.size), c.min, c.max, c.what);
+}
+
+TEST(UiLayout, ScreenRectsAtSeveralResolutionsAndTheSafeArea) {
+  struct Case {
+    Vec2 screen;
+    Vec4 insets;
+    UiRect stick;  // pixels, origin top left
+  } cases[] = {
+      {{1920, 1080}, {0, 0, 0, 0}, {{50, 730}, {350, 1030}}},
+      {{3840, 2160}, {0, 0, 0, 0}, {{100, 1460}, {700, 2060}}},
+      {{2400, 1080}, {0, 0, 0, 0}, {{50 * std::sqrt(1.25f), 1080 - 350 * std::sqrt(1.25f)}, {350 * std::sqrt(1.25f), 1080 - 50 * std::sqrt(1.25f)}}},
+      // A notch on the left and a home bar at the bottom push the play controls inwards.
+      {{1920, 1080}, {120, 0, 0, 40}, {{170, 690}, {470, 990}}},
+  };
+  for (const Case& c : cases) {
+    UiScene s(c.screen);
+    s.ui->SetSafeAreaInsets(c.insets);
+    Node* play = s.Screen("PlayUI");
+    play->GetComponent<RectTransform>()->safeArea = true;
+    Node* stick = s.scene.CreateNode("Stick", play);
+    UiScene::Rect(stick, {200, 200}, {300, 300}, "bottomLeft")->pivot = Vec2(0.5f);
+    stick->AddComponent<Image>();
+    s.ui->Layout();
+    ExpectRect(stick->GetComponent<RectTransform>()->screenRect(), c.stick.min, c.stick.max, "stick");
+  }
+}
+
+TEST(UiLayout, PanelGroupsMultiplyAlphaAndGateInputDownTheTree) {
+  UiScene s;
+  Node* screen = s.Screen("Menu", 0.5f);
+  Node* inner = s.scene.CreateNode("Inner", screen);
+  UiScene::Rect(inner, Vec2(0.f), Vec2(0.f), "stretch");
+  auto* innerGroup = inner->AddComponent<PanelGroup>();
+  innerGroup->alpha = 0.5f;
+  Button* b = s.AddButton(inner, "Button", {0, 0});
+  b->GetComponent<Image>()->color = Color(1, 1, 1, 0.8f);
+
+  s.ui->Layout();
+  const UiElement* e = s.ui->ElementOf(&b->node());
+  ASSERT_NE(e, nullptr);
+  EXPECT_FLOAT_EQ(e->alpha, 0.25f);
+  const UiDrawList& list = s.ui->BuildDrawList({1920, 1080});
+  ASSERT_EQ(list.vertices.size(), 4u);
+  EXPECT_NEAR(list.vertices[0].color.a, 0.2f, 1e-5f) << "image alpha times both groups";
+
+  // Each flag switched off anywhere up the chain reaches the button.
+  innerGroup->blocksRaycasts = false;
+  s.ui->Layout();
+  EXPECT_FALSE(s.ui->ElementOf(&b->node())->blocksRaycasts);
+  EXPECT_EQ(s.ui->HitTest(s.Center(b)).node, nullptr);
+  innerGroup->blocksRaycasts = true;
+  screen->GetComponent<PanelGroup>()->interactable = false;
+  s.ui->Layout();
+  EXPECT_FALSE(s.ui->ElementOf(&b->node())->groupInteractable);
+  EXPECT_FALSE(b->IsInteractable());
+  const UiHit hit = s.ui->HitTest(s.Center(b));
+  EXPECT_EQ(hit.control, b) << "a disabled screen still covers what is beneath";
+  EXPECT_FALSE(hit.usable);
+
+  // At alpha 0 nothing below is laid out, drawn or hit.
+  screen->GetComponent<PanelGroup>()->alpha = 0.f;
+  EXPECT_TRUE(s.ui->BuildDrawList({1920, 1080}).vertices.empty());
+  EXPECT_EQ(s.ui->ElementOf(&b->node()), nullptr);
+}

@@ -1,0 +1,29 @@
+// The real game, headless, driven by the scripts under tests/scripts.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include "engine/core/prefs.h"
+#include "test_support.h"
+
+namespace {
+
+int RunGameScript(const std::string& script, const std::filesystem::path& profile) {
+  const std::string cmd = std::string(QUARNEL_BINARY) + " --headless --seed 3 --lang en --profile " + profile.string() +
+                          " --script " + std::string(QUARNEL_SOURCE_DIR) + "/tests/scripts/" + script + " > " +
+                          (profile.parent_path() / "out.txt").string() + " 2>&1";
+  const int status = std::system(cmd.c_str());
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+}  // namespace
+
+TEST(GameScript, MenuGamePauseAndSettingsEndToEnd) {
+  const auto dir = testing_support::TempDir("flow");
+  ASSERT_EQ(RunGameScript("game_flow.script", dir / "profile.json"), 0) << (dir / "out.txt");
+  // The settings toggled in the menu reached the saved profile on quit.
+  engine::Prefs saved(dir / "profile.json");
+  EXPECT_EQ(saved.GetInt("Settings Quality"), 1);
+  EXPECT_EQ(saved.GetInt("Settings Sounds"), 0);
+  EXPECT_GE(saved.GetFloat("Stats Playtime"), 2.f);
+}

@@ -1,0 +1,289 @@
+// The game's flow: the profile at start-up, games, pause, death, statistics, levels, upgrades,
+// settings, and the fades between screens.
+#include <gtest/gtest.h>
+
+#include "engine/core/bindings.h"
+#include "engine/core/inspection.h"
+#include "engine/core/log.h"
+#include "engine/core/prefs.h"
+#include "engine/core/scene.h"
+#include "engine/ui/image.h"
+#include "engine/ui/panel_group.h"
+#include "engine/ui/toggle.h"
+#include "game/game_manager.h"
+#include "game/object_manager.h"
+#include "ui/ui_manager.h"
+
+using namespace quarnel;
+using engine::Node;
+
+namespace {
+
+struct Flow : ::testing::Test {
+  engine::Scene scene;
+  engine::Prefs prefs;
+  engine::Bindings bindings;
+  GameManager* gm = nullptr;
+  UIManager* ui = nullptr;
+  Node* gui = nullptr;
+
+  void SetUp() override {
+    engine::Log::SetEcho(false);
+    scene.SetService<engine::Prefs>(&prefs);
+    scene.SetService<engine::Bindings>(&bindings);
+  }
+  void TearDown() override { engine::Log::SetEcho(true); }
+
+  // The screens of the game, with their panel groups, and the two overlays.
+  void BuildGui() {
+    gui = scene.CreateNode("GUI");
+    for (const char* name : {"MainMenu", "SettingsMenu", "LevelMenu", "UpgradeMenu", "MissionMenu", "PlayUI",
+                             "PauseMenu", "DeathScreen"})
+      gui->CreateChild(name)->AddComponent<engine::PanelGroup>();
+    gui->CreateChild("Transition")->AddComponent<engine::Image>();
+    gui->CreateChild("EntityEffect")->AddComponent<engine::Image>();
+    Node* scroll = gui->Find("SettingsMenu")->CreateChild("Panel")->CreateChild("Body Settings")->CreateChild("List")->CreateChild("Scroll");
+    for (const char* row : {"Setting Sounds", "Setting Ambient Sounds", "Setting High Quality", "Setting Button to run",
+                            "Setting Inverted Control"})
+      scroll->CreateChild(row)->CreateChild("Image")->AddComponent<engine::Toggle>();
+  }
+
+  void Begin(bool withGui = true) {
+    if (withGui) BuildGui();
+    Node* managers = scene.CreateNode("Managers");
+    auto* om = managers->AddComponent<ObjectManager>();
+    for (const char* name : {"Level 0", "Level 0.1", "Level 0.7", "Level Run"}) {
+      Level l;
+      l.levelNumber = name;
+      om->levels.push_back(l);
+    }
+    gm = managers->AddComponent<GameManager>();
+    if (withGui) ui = managers->AddComponent<UIManager>();
+    scene.Frame(1.0 / 60);
+  }
+  void Frames(int n, double dt = 1.0 / 60) {
+    for (int i = 0; i < n; ++i) scene.Frame(dt);
+  }
+  float Alpha(const char* screen) { return gui->Find(screen)->GetComponent<engine::PanelGroup>()->alpha; }
+  bool Takes(const char* screen) { return gui->Find(screen)->GetComponent<engine::PanelGroup>()->blocksRaycasts; }
+  float Overlay() { return gui->Find("Transition")->GetComponent<engine::Image>()->color.a; }
+  // A game in progress for a little over `seconds` of game time (the records truncate).
+  void PlayFor(double seconds) {
+    gm->GameStartOrMainMenu(true);
+    const int frames = static_cast<int>(seconds / 0.25);
+    for (int i = 0; i < frames; ++i) scene.Frame(0.25);
+    scene.Frame(0.1);
+  }
+};
+
+}  // namespace
+
+TEST_F(Flow, FirstStartWritesTheProfileAndOpensTheMainMenuPaused) {
+  Begin();
+  EXPECT_EQ(prefs.GetInt("Upgrade Sanity"), 100);
+  EXPECT_EQ(prefs.GetString("Selected Level"), "Level 0");
+  EXPECT_EQ(prefs.GetInt("Level 0"), 1) << "applying the selected level unlocks it";
+  EXPECT_EQ(prefs.GetInt("Level Run"), 1);
+  EXPECT_EQ(prefs.GetInt("Level 0.1"), 0);
+  EXPECT_TRUE(gm->gamePaused);
+  EXPECT_EQ(scene.time().timeScale, 0.f);
+  EXPECT_EQ(Alpha("MainMenu"), 1.f);
+  EXPECT_EQ(Alpha("PlayUI"), 0.f);
+  EXPECT_TRUE(Takes("MainMenu"));
+  EXPECT_EQ(gm->currentLevel.levelNumber, "Level 0");
+}
+
+TEST_F(Flow, ExistingProfileValuesSurviveAStart) {
+  prefs.SetInt("Upgrade Sanity", 130);
+  prefs.SetString("Selected Level", "Level 0.7");
+  prefs.SetInt("Level 0.7", 1);
+  Begin();
+  EXPECT_EQ(prefs.GetInt("Upgrade Sanity"), 130);
+  EXPECT_EQ(gm->currentLevel.levelNumber, "Level 0.7");
+  EXPECT_FALSE(prefs.HasKey("Level 0")) << "only the applied level is unlocked";
+}
+
+TEST_F(Flow, TheScreenTransitionCountsFramesAndWorksAtItsMidpoint) {
+  Begin();
+  struct Case {
+    double dt;
+    int n;
+  } cases[] = {{1.0 / 60, 60}, {1.0 / 30, 30}};
+  for (auto [dt, n] : cases) {
+    scene.Frame(dt);  // the frame length the fade measures
+    gm->StartNewGame();
+    const int h = n / 2;
+    // The routine's first step ran inside StartNewGame: frame 1 is already black by 1/H.
+    EXPECT_FALSE(Takes("MainMenu")) << "no screen takes input during the fade";
+    EXPECT_NEAR(Overlay(), 1.f / h, 1e-5);
+    Frames(h - 1, dt);
+    EXPECT_NEAR(Overlay(), 1.f, 1e-5) << "black at frame H";
+    EXPECT_TRUE(gm->gamePaused);
+    Frames(1, dt);  // frame H + 1: the midpoint
+    EXPECT_FALSE(gm->gamePaused);
+    EXPECT_EQ(Alpha("PlayUI"), 1.f);
+    EXPECT_TRUE(Takes("PlayUI"));
+    EXPECT_NEAR(Overlay(), 1.f, 1e-5) << "still black in the midpoint's frame";
+    Frames(1, dt);
+    EXPECT_NEAR(Overlay(), 1.f - 3.f / h, 1e-4) << "the fade back starts";
+    Frames(n - h - 2, dt);
+    EXPECT_NEAR(Overlay(), 0.f, 1e-5) << "clear from frame 2H - 1";
+    Frames(1, dt);
+    EXPECT_EQ(ui->transitionsRunning(), 0);
+    // and back to the menu for the next case
+    gm->GoToMainMenu();
+    Frames(n + 1, dt);
+    EXPECT_TRUE(gm->gamePaused);
+    EXPECT_EQ(Alpha("MainMenu"), 1.f);
+  }
+}
+
+TEST_F(Flow, AFrameOfASecondOrMoreStillReachesTheMidpoint) {
+  Begin();
+  scene.Frame(1.5);
+  gm->StartNewGame();
+  Frames(2, 1.5);
+  EXPECT_FALSE(gm->gamePaused);
+  EXPECT_TRUE(Takes("PlayUI"));
+}
+
+TEST_F(Flow, PauseShowsThePauseMenuOverThePlayScreen) {
+  Begin();
+  gm->GameStartOrMainMenu(true);
+  ui->ShowOrHideUI(ui->playUI.get());
+  gm->PauseGame();
+  EXPECT_TRUE(gm->gamePaused);
+  EXPECT_EQ(scene.time().timeScale, 0.f);
+  EXPECT_EQ(Alpha("PauseMenu"), 1.f);
+  EXPECT_EQ(Alpha("PlayUI"), 1.f) << "the game stays visible";
+  EXPECT_TRUE(Takes("PauseMenu"));
+  EXPECT_FALSE(Takes("PlayUI"));
+  gm->PauseGame();
+  EXPECT_FALSE(gm->gamePaused);
+  EXPECT_EQ(scene.time().timeScale, 1.f);
+  EXPECT_EQ(Alpha("PauseMenu"), 0.f);
+}
+
+TEST_F(Flow, BackgroundPausesAGameAndChangesNothingElsewhere) {
+  Begin();
+  gm->OnApplicationPause(true);  // in the main menu
+  EXPECT_TRUE(gm->gamePaused);
+  EXPECT_EQ(Alpha("MainMenu"), 1.f);
+  gm->GameStartOrMainMenu(true);
+  gm->OnApplicationPause(true);
+  EXPECT_TRUE(gm->gamePaused);
+  EXPECT_EQ(Alpha("PauseMenu"), 1.f);
+  gm->OnApplicationPause(false);  // coming back leaves the game paused
+  EXPECT_TRUE(gm->gamePaused);
+  gm->OnApplicationPause(true);   // while paused: nothing
+  EXPECT_TRUE(gm->gamePaused);
+  gm->PlayerDied();
+  gm->OnApplicationPause(true);   // while dead: nothing
+  EXPECT_EQ(Alpha("DeathScreen"), 1.f);
+}
+
+TEST_F(Flow, StatisticsAreSavedOncePerGameAndCapped) {
+  Begin();
+  PlayFor(100);
+  gm->PlayerDied();
+  EXPECT_EQ(prefs.GetFloat("Stats Playtime"), 100.f);
+  EXPECT_EQ(prefs.GetInt("Stats TimeRecord"), 100);
+  EXPECT_EQ(prefs.GetInt("Stats TimeRecord Level 0"), 100);
+  EXPECT_TRUE(gm->gamePaused);
+  gm->GameStartOrMainMenu(false);  // back to the menu: saved already
+  EXPECT_EQ(prefs.GetFloat("Stats Playtime"), 100.f);
+  gm->OnApplicationQuit();  // quitting from the menu saves nothing more
+  EXPECT_EQ(prefs.GetFloat("Stats Playtime"), 100.f);
+
+  // A very long game: the totals take at most 19999, the level record the full time.
+  gm->GameStartOrMainMenu(true);
+  PlayFor(1);
+  gm->timeGameStart = gm->timeLevelStart = scene.time().gameTime - 25000.0;
+  gm->OnApplicationQuit();
+  EXPECT_EQ(prefs.GetFloat("Stats Playtime"), 100.f + 19999.f);
+  EXPECT_EQ(prefs.GetInt("Stats TimeRecord"), 19999);
+  EXPECT_EQ(prefs.GetInt("Stats TimeRecord Level 0"), 25000);
+}
+
+TEST_F(Flow, LevelsFallBackToTheFirstButTheNameIsStoredAsGiven) {
+  Begin();
+  gm->SelectLevel("Level 9");
+  EXPECT_EQ(prefs.GetString("Selected Level"), "Level 9");
+  EXPECT_EQ(gm->currentLevel.levelNumber, "Level 0");
+  gm->SelectLevel("Level 0.1");
+  EXPECT_EQ(gm->currentLevel.levelNumber, "Level 0.1");
+  Frames(61);
+  EXPECT_EQ(prefs.GetInt("Level 0.1"), 1) << "selecting a level unlocks it";
+  // A level transition takes the record of the level being left.
+  PlayFor(12);
+  gm->ChangeLevelProperties("Level 0.7", true);
+  EXPECT_EQ(prefs.GetInt("Stats TimeRecord Level 0.1"), 12);
+  EXPECT_EQ(gm->currentLevel.levelNumber, "Level 0.7");
+  EXPECT_EQ(prefs.GetString("Selected Level"), "Level 0.1") << "a level change keeps the selection";
+}
+
+TEST_F(Flow, UpgradesCostMoreEachStepAndAreRefusedWithoutSlushies) {
+  Begin();
+  struct Case {
+    int slushies, skill, wantSlushies, wantSkill;
+  } cases[] = {{5, 130, 1, 140}, {1, 140, 1, 140}, {1, 100, 0, 110}, {0, 100, 0, 100}, {0, 90, 0, 100}};
+  for (auto& c : cases) {
+    prefs.SetInt("Galactic Slushie", c.slushies);
+    prefs.SetInt("Upgrade Stamina", c.skill);
+    gm->UpgradeSkill("Upgrade Stamina");
+    EXPECT_EQ(prefs.GetInt("Galactic Slushie"), c.wantSlushies) << c.skill;
+    EXPECT_EQ(prefs.GetInt("Upgrade Stamina"), c.wantSkill) << c.skill;
+  }
+}
+
+TEST_F(Flow, SettingsStoreTheirToggleAndIgnoreUnknownRows) {
+  Begin();
+  auto toggle = [&](int row) {
+    return gui->Find("SettingsMenu/Panel/Body Settings/List/Scroll/#" + std::to_string(row) + "/Image")
+        ->GetComponent<engine::Toggle>();
+  };
+  toggle(2)->SetIsOnWithoutNotify(true);
+  gm->ChangeSetting(2);
+  EXPECT_EQ(prefs.GetInt("Settings Quality"), 1);
+  toggle(0)->SetIsOnWithoutNotify(false);
+  gm->ChangeSetting(0);
+  EXPECT_EQ(prefs.GetInt("Settings Sounds"), 0);
+  const auto before = prefs.Keys();
+  gm->ChangeSetting(5);
+  gm->ChangeSetting(-1);
+  EXPECT_EQ(prefs.Keys(), before);
+}
+
+TEST_F(Flow, TheEntityOverlayFadesOutUnlessSomeoneTintsItAgain) {
+  Begin();
+  auto* overlay = gui->Find("EntityEffect")->GetComponent<engine::Image>();
+  ui->EntityEffect({1, 0, 0, 1}, 0.5f);
+  EXPECT_EQ(overlay->color, engine::Color(1, 0, 0, 0.5f));
+  ui->EntityEffect({0, 0, 0, 1}, 0.f);  // fades over about a second, keeping its colour
+  EXPECT_NEAR(overlay->color.a, 0.5f * (1 - 1.f / 60), 1e-4);
+  Frames(30);
+  EXPECT_GT(overlay->color.a, 0.1f);
+  EXPECT_EQ(overlay->color.r, 1.f);
+  Frames(31);
+  EXPECT_NEAR(overlay->color.a, 0.f, 1e-5);
+
+  ui->EntityEffect({1, 0, 0, 1}, 0.1f);  // below 0.2: cleared at once
+  ui->EntityEffect({0, 0, 0, 1}, 0.f);
+  EXPECT_EQ(overlay->color, engine::Color(0, 0, 0, 0));
+
+  ui->EntityEffect({0, 1, 0, 1}, 0.8f);
+  ui->EntityEffect({0, 0, 0, 1}, 0.f);
+  Frames(10);
+  ui->EntityEffect({0, 0, 1, 1}, 0.6f);  // a new tint during the fade stands
+  Frames(60);
+  EXPECT_EQ(overlay->color, engine::Color(0, 0, 1, 0.6f));
+}
+
+TEST_F(Flow, WithoutScreensTheFlowStillRuns) {
+  Begin(/*withGui=*/false);
+  gm->StartNewGame();
+  EXPECT_FALSE(gm->gamePaused);
+  gm->PauseGame();
+  gm->GoToMainMenu();
+  EXPECT_TRUE(gm->gamePaused);
+}

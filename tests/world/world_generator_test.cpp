@@ -1,0 +1,176 @@
+// The endless maze: placing, growing, hiding and retiring rooms, and furnishing them.
+#include <gtest/gtest.h>
+
+#include "engine/core/log.h"
+#include "engine/core/prefs.h"
+#include "engine/core/scene.h"
+#include "engine/physics/collider.h"
+#include "engine/physics/physics_world.h"
+#include "game/game_manager.h"
+#include "game/object_manager.h"
+#include "world/item_weights.h"
+#include "world/world_generator.h"
+
+using namespace quarnel;
+using engine::Node;
+using engine::Vec3;
+
+namespace {
+
+// A straight hall 10 units long along z, with a doorway at each end.
+std::shared_ptr<Room> Hall(int id, bool north = true, bool south = true) {
+  auto tmpl = Node::CreateDetached("Hall " + std::to_string(id));
+  Node* v = tmpl->CreateChild("1");
+  v->CreateChild("Spawnpoint");
+  Node* floor = v->CreateChild("Floor");
+  floor->SetLayer(engine::Layers::NameToLayer("Room"));
+  floor->AddComponent<engine::BoxCollider>(Vec3(0, -0.05f, 0), Vec3(4, 0.1f, 10));
+  Node* objects = v->CreateChild("Objects");
+  objects->CreateChild("0")->CreateChild("Point Light");
+  objects->CreateChild("1");
+  objects->CreateChild("Decor");  // not a slot number: left alone
+  objects->CreateChild("7");      // an unknown slot number: removed
+  v->CreateChild("Entrances")->CreateChild("Slot");
+  auto room = std::make_shared<Room>();
+  room->ID = id;
+  room->gameObjects.push_back(std::shared_ptr<const Node>(std::move(tmpl)));
+  Variant common;
+  common.exitpoints = {{"N", 0, Vec3(0, 0, 5), 0}, {"S", 0, Vec3(0, 0, -5), 180}};
+  Variant one;
+  one.northExit = north;
+  one.southExit = south;
+  room->variants = {common, one};
+  return room;
+}
+
+struct World : ::testing::Test {
+  engine::Scene scene;
+  engine::Prefs prefs;
+  Level level;
+  GameManager* gm = nullptr;
+  WorldGenerator* wg = nullptr;
+  Node* player = nullptr;
+  std::vector<std::string> errors;
+  int listener = 0;
+
+  void SetUp() override {
+    listener = engine::Log::AddListener([this](const std::string& t, const std::string&, engine::LogType type) {
+      if (type == engine::LogType::Error) errors.push_back(t);
+    });
+    engine::Log::SetEcho(false);
+    scene.random().Seed(7);
+    scene.SetService<engine::Prefs>(&prefs);
+    engine::PhysicsWorld::Install(scene);
+    scene.CreateNode("Rooms");
+    scene.CreateNode("DeletedRooms");
+    player = scene.CreateNode("Player");
+    player->CreateChild("Main Camera");
+    level.levelNumber = "Level 0";
+    for (int i = 1; i <= 6; ++i) level.rooms.push_back(Hall(i));
+  }
+  void TearDown() override {
+    engine::Log::RemoveListener(listener);
+    engine::Log::SetEcho(true);
+  }
+  void Begin() {
+    Node* managers = scene.CreateNode("Managers");
+    managers->AddComponent<ObjectManager>()->levels = {level};
+    gm = managers->AddComponent<GameManager>();
+    wg = managers->AddComponent<WorldGenerator>();
+    scene.Frame(0.0);  // Start: the menu, paused
+    gm->GameStartOrMainMenu(true);
+    gm->currentLevel = level;
+    wg->StartNewGame();
+  }
+  void WalkTo(Vec3 p) {
+    player->SetPosition(p + Vec3(0, 1, 0));
+    scene.Frame(0.02);
+  }
+  size_t ActiveRooms() const {
+    size_t n = 0;
+    for (auto& r : wg->generatedRooms) n += r->transform->activeSelf();
+    return n;
+  }
+};
+
+}  // namespace
+
+TEST_F(World, AFirstRoomAndItsNeighboursAroundThePlayer) {
+  Begin();
+  ASSERT_EQ(wg->generatedRooms.size(), 3u) << "the first room and one behind each exit";
+  auto first = wg->generatedRooms[0];
+  EXPECT_EQ(wg->currentRoom, first);
+  EXPECT_EQ(player->position(), first->transform->Find("1/Spawnpoint")->position());
+  // Each neighbour was joined through its facing doorway and knows the way back.
+  auto north = wg->generatedRooms[1];
+  // Even the first room is placed by its joining exit: its south doorway sits on the origin.
+  EXPECT_NEAR(first->transform->position().z, 5.f, 1e-5);
+  EXPECT_NEAR(north->transform->position().z, 15.f, 1e-5);
+  EXPECT_EQ(north->exit, 1) << "joined at its south exit";
+  EXPECT_EQ(north->surroundingRooms[1].get(), first->transform.get());
+  EXPECT_TRUE(north->SlotEmpty(0));
+}
+
+TEST_F(World, WalkingBackAndForthNeverPlacesOrRetires) {
+  Begin();
+  WalkTo({0, 0, 15});  // into the north room: one new room behind it, the south one hidden
+  EXPECT_EQ(wg->generatedRooms.size(), 4u);
+  EXPECT_EQ(ActiveRooms(), 3u);
+  const auto rooms = wg->generatedRooms;
+  for (int i = 0; i < 5; ++i) {
+    WalkTo({0, 0, 5});
+    WalkTo({0, 0, 15});
+  }
+  EXPECT_EQ(wg->generatedRooms, rooms);
+}
+
+TEST_F(World, RoomsLeftTwoStepsBehindAreRetiredAndDestroyedLater) {
+  Begin();
+  engine::NodeRef south = wg->generatedRooms[2]->transform;  // behind the first room
+  WalkTo({0, 0, 15});
+  EXPECT_FALSE(south->activeSelf()) << "hidden first";
+  WalkTo({0, 0, 25});
+  ASSERT_TRUE(south) << "destroyed only after a few seconds";
+  EXPECT_EQ(south->parent()->name(), "DeletedRooms");
+  for (int i = 0; i < 10 * 50; ++i) scene.Frame(0.02);
+  EXPECT_FALSE(south);
+  EXPECT_LE(wg->generatedRooms.size(), 4u);
+}
+
+TEST_F(World, ThePoolRefillsBelowFiveAndEnteredTemplatesLeaveIt) {
+  level.rooms.resize(3);  // 4 or fewer: refilled before every draw
+  Begin();
+  // The first room's template left the pool, and the next draw refilled it.
+  EXPECT_EQ(wg->possibleRooms.size(), 3u);
+  WalkTo({0, 0, 15});
+  EXPECT_EQ(wg->possibleRooms.size(), 3u);
+}
+
+TEST_F(World, ContentWithoutAFittingRoomLeavesADeadEndNotAHang) {
+  level.rooms = {Hall(1, /*north=*/false, /*south=*/false)};
+  Begin();
+  EXPECT_EQ(wg->generatedRooms.size(), 1u);
+  EXPECT_FALSE(errors.empty());
+}
+
+TEST(ItemWeights, FallWithWhatThePlayerCarriesAndRoundHalvesToEven) {
+  auto item = [](const char* ref) {
+    auto i = std::make_shared<Item>();
+    i->tableEntryReference = ref;
+    return i;
+  };
+  std::vector<ItemSpawnrate> items = {
+      {item("interactables_item_almond"), 4, 5},     // 1 of 4 held: 0.75 * 5 = 3.75 -> 4
+      {item("interactables_item_battery"), 2, 5},    // 1 of 2: 2.5 -> 2
+      {item("interactables_item_key"), 2, 7},        // 1 of 2: 3.5 -> 4
+      {item("interactables_item_flashlight"), 1, 9}, // held: 0
+      {item("interactables_item_galactic"), 10, 8},  // before 30 s: 0
+      {item("interactables_item_almond"), 0, 9},     // no maximum: 0
+      {item("something_else"), 5, 9},                // unknown: 0
+  };
+  InventoryCounts held{0, 1, 1, 1, true};
+  EXPECT_EQ(ItemSpawnWeights(items, held, 10.f), (std::vector<int>{4, 2, 4, 0, 0, 0, 0}));
+  held.flashlight = false;
+  held.almondWater = 9;  // above the maximum
+  EXPECT_EQ(ItemSpawnWeights(items, held, 31.f), (std::vector<int>{0, 2, 4, 9, 8, 0, 0}));
+}
