@@ -143,6 +143,12 @@ RoomPlan ReadRoomPlan(engine::JsonReader& r) {
   r.Optional("pillars", p.pillars);
   r.Optional("lamps", p.lamps);
   r.Optional("spawn", p.spawn);
+  // The player is put on the spawn point: it must stand free, inside the room.
+  if (std::fabs(p.spawn.x) > p.size.x * 0.5f - 0.5f || std::fabs(p.spawn.y) > p.size.z * 0.5f - 0.5f)
+    r.Fail("spawn", "the spawn point lies outside the room");
+  for (const auto& pl : p.pillars)
+    if (std::fabs(p.spawn.x - pl.x) < pl.z * 0.5f + 0.5f && std::fabs(p.spawn.y - pl.y) < pl.w * 0.5f + 0.5f)
+      r.Fail("spawn", "the spawn point lies in a pillar");
   return p;
 }
 
