@@ -109,12 +109,17 @@ int App::LoadAndBuild() {
       return 1;
     }
   }
+  return 0;
+}
+
+int App::Boot() {
+  if (int status = LoadAndBuild(); status != 0) return status;
   scene_->RunPendingStarts();
   return 0;
 }
 
 int App::Run() {
-  if (int status = LoadAndBuild(); status != 0) return status;
+  if (int status = Boot(); status != 0) return status;
   std::signal(SIGINT, OnSignal);
   std::signal(SIGTERM, OnSignal);
   int status = 0;

@@ -47,6 +47,9 @@ class App {
 
   // Whole run; returns the process exit status.
   int Run();
+  // Only the start of a run: the profile, content, scene, subsystems and the scene's Starts.
+  // Returns 0, or the exit status of a failed start. Tests then drive RunFrame themselves.
+  int Boot();
 
   // ---- during the run
   void RunFrame();
