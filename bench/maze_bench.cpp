@@ -1,0 +1,79 @@
+// Room changes in the real game: the player steps into a neighbouring room and the maze grows,
+// hides and retires rooms (clone, furnish, colliders, render objects, navigation update).
+// Prints the main-thread time of the physics step that does it, p50 and p99, per level.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+
+#include "engine/app/app.h"
+#include "engine/app/engine_setup.h"
+#include "engine/core/log.h"
+#include "game/game_manager.h"
+#include "game_setup.h"
+#include "world/world_generator.h"
+
+using namespace quarnel;
+
+namespace {
+
+void BM_RoomChange(benchmark::State& state, const char* level) {
+  engine::Log::SetEchoInfo(false);
+  engine::AppOptions o;
+  o.headless = true;
+  o.seed = 5;
+  o.contentDir = std::string(QUARNEL_SOURCE_DIR) + "/content";
+  o.profilePath = "/tmp/quarnel-bench-profile.json";
+  engine::App app(o);
+  engine::SetUpEngine(app);
+  SetUpGame(app);
+  if (app.Boot() != 0) {
+    state.SkipWithError("the game did not start");
+    return;
+  }
+  GameManager::instance->ChangeLevelProperties(level, false);
+  GameManager::instance->StartNewGame();
+  for (int i = 0; i < 70; ++i) app.RunFrame();
+  engine::Node* player = app.scene().Find("Player");
+  engine::Random pick(9);
+  std::vector<double> ms;
+  engine::NodeRef previous;
+  for (auto _ : state) {
+    auto current = WorldGenerator::instance->currentRoom;
+    // Always onward, never back the way we came, so every change places new rooms.
+    std::vector<engine::Node*> next;
+    for (auto& s : current->surroundingRooms)
+      if (s && s->activeInHierarchy() && s.get() != previous.get()) next.push_back(s.get());
+    if (next.empty())
+      for (auto& s : current->surroundingRooms)
+        if (s && s->activeInHierarchy()) next.push_back(s.get());
+    previous = current->transform;
+    engine::Node* target = next[pick.Range(0, static_cast<int>(next.size()))];
+    player->SetPosition(target->child(0)->FindChild("Spawnpoint")->position() + engine::Vec3(0, 1, 0));
+    // Frames until the one whose physics step notices the new room; that frame is the figure.
+    for (int i = 0; i < 10; ++i) {
+      const auto t0 = std::chrono::steady_clock::now();
+      app.RunFrame();
+      const double t = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+      if (WorldGenerator::instance->currentRoom->transform.get() == target) {
+        ms.push_back(t);
+        break;
+      }
+    }
+    state.PauseTiming();
+    for (int i = 0; i < 5; ++i) app.RunFrame();  // lights, retirements, navigation tiles settle
+    state.ResumeTiming();
+  }
+  std::sort(ms.begin(), ms.end());
+  state.counters["p50_ms"] = ms[ms.size() / 2];
+  state.counters["p99_ms"] = ms[std::min(ms.size() - 1, ms.size() * 99 / 100)];
+  state.counters["live_rooms"] = static_cast<double>(app.scene().Find("Rooms")->childCount());
+}
+
+BENCHMARK_CAPTURE(BM_RoomChange, level0, "Level 0")->Iterations(300)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_RoomChange, level0_7, "Level 0.7")->Iterations(300)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_RoomChange, level_run, "Level Run")->Iterations(300)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
