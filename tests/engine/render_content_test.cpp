@@ -116,8 +116,8 @@ TEST(RenderContent, BadFieldsNameTheFileAndField) {
 TEST(RenderTextures, GeneratedDeterministicallyAndDistinct) {
   for (const std::string& name : ProceduralTextures::Names()) {
     SCOPED_TRACE(name);
-    ImagePtr a = ProceduralTextures::Generate(name, 64, 3);
-    ImagePtr b = ProceduralTextures::Generate(name, 64, 3);
+    BitmapPtr a = ProceduralTextures::Generate(name, 64, 3);
+    BitmapPtr b = ProceduralTextures::Generate(name, 64, 3);
     ASSERT_TRUE(a && b);
     EXPECT_EQ(a->width, 64);
     EXPECT_EQ(a->rgba.size(), 64u * 64u * 4u);
@@ -127,7 +127,7 @@ TEST(RenderTextures, GeneratedDeterministicallyAndDistinct) {
   EXPECT_EQ(ProceduralTextures::Generate("marble"), nullptr);
   EXPECT_NE(ProceduralTextures::Generate("wallpaper", 32)->rgba, ProceduralTextures::Generate("carpet", 32)->rgba);
   // Wallpaper reads yellowed: red and green above blue on average.
-  ImagePtr paper = ProceduralTextures::Get("wallpaper");
+  BitmapPtr paper = ProceduralTextures::Get("wallpaper");
   double r = 0, b = 0;
   for (size_t i = 0; i < paper->rgba.size(); i += 4) r += paper->rgba[i], b += paper->rgba[i + 2];
   EXPECT_GT(r, b * 1.3);

@@ -46,8 +46,8 @@ std::vector<std::string> Filter(const std::vector<std::string>& log, const std::
 }  // namespace
 
 TEST(Scene, LifecycleOrderAcrossATree) {
+  std::vector<std::string> log;  // outlives the scene, whose teardown the probes still report
   Scene scene;
-  std::vector<std::string> log;
   // Built detached, as a template would be: nothing wakes until it enters the scene.
   auto tree = Node::CreateDetached("room");
   auto* lamp = tree->CreateChild("lamp");
@@ -98,8 +98,8 @@ TEST(Scene, LifecycleOrderAcrossATree) {
 }
 
 TEST(Scene, ComponentOnDisabledNodeStartsWhenFirstEnabled) {
+  std::vector<std::string> log;  // outlives the scene, whose teardown the probes still report
   Scene scene;
-  std::vector<std::string> log;
   Node* n = scene.CreateNode("n");
   Probe* p = n->AddComponent<Probe>();
   p->log = &log;
@@ -115,8 +115,8 @@ TEST(Scene, ComponentOnDisabledNodeStartsWhenFirstEnabled) {
 }
 
 TEST(Scene, DestroyTakesEffectAtEndOfFrameOrAfterGameSeconds) {
+  std::vector<std::string> log;  // outlives the scene, whose teardown the probes still report
   Scene scene;
-  std::vector<std::string> log;
   Node* parent = scene.CreateNode("parent");
   Node* a = parent->CreateChild("a");
   Node* b = parent->CreateChild("b");
@@ -262,8 +262,8 @@ TEST(Scene, SetParentKeepsOrResetsWorldPose) {
 }
 
 TEST(Scene, MovingUnderAnInactiveParentDisables) {
+  std::vector<std::string> log;  // outlives the scene, whose teardown the probes still report
   Scene scene;
-  std::vector<std::string> log;
   Node* shelf = scene.CreateNode("DeletedRooms");
   shelf->SetActive(false);
   Node* room = scene.CreateNode("room");

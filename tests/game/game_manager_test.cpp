@@ -20,9 +20,10 @@ using engine::Node;
 namespace {
 
 struct Flow : ::testing::Test {
-  engine::Scene scene;
+  // The services outlive the scene: its teardown still reaches them.
   engine::Prefs prefs;
   engine::Bindings bindings;
+  engine::Scene scene;
   GameManager* gm = nullptr;
   UIManager* ui = nullptr;
   Node* gui = nullptr;

@@ -44,8 +44,8 @@ std::shared_ptr<Room> Hall(int id, bool north = true, bool south = true) {
 }
 
 struct World : ::testing::Test {
+  engine::Prefs prefs;  // outlives the scene, whose teardown still reaches it
   engine::Scene scene;
-  engine::Prefs prefs;
   Level level;
   GameManager* gm = nullptr;
   WorldGenerator* wg = nullptr;

@@ -21,8 +21,20 @@ Scene::Scene() : root_(Node::CreateDetached("")), routines_(time_) {
 }
 
 Scene::~Scene() {
-  tearingDown_ = true;
   // Routine frames may hold handles into the tree: end them before the tree goes.
+  routines_.StopEverything();
+  // Every component hears it goes, newest first, while all of the scene still exists, so
+  // managers can let go of their static instance and nothing dangles into the next scene.
+  for (size_t i = awake_.size(); i-- > 0;) {
+    Component* c = awake_[i];
+    if (!c) continue;
+    if (c->live_) {
+      c->live_ = false;
+      Guard(c, "OnDisable", [c] { c->OnDisable(); });
+    }
+    Guard(c, "OnDestroy", [c] { c->OnDestroy(); });
+  }
+  tearingDown_ = true;
   routines_.StopEverything();
   root_.reset();
   if (gCurrent == this) gCurrent = nullptr;

@@ -2,7 +2,10 @@
 // checked by pixel statistics rather than a golden image.
 #include <gtest/gtest.h>
 
+#include <stb_image.h>
+
 #include <cmath>
+#include <cstdlib>
 
 #include "engine/app/window_host.h"
 #include "engine/core/scene.h"
@@ -24,7 +27,7 @@ using namespace engine;
 constexpr int kW = 320, kH = 200;
 
 // Mean colour (0..1, sRGB as written) over a rectangle of the image given in fractions.
-Vec3 Mean(const Image& img, float x0, float y0, float x1, float y1) {
+Vec3 Mean(const Bitmap& img, float x0, float y0, float x1, float y1) {
   Vec3 sum(0.f);
   int n = 0;
   for (int y = static_cast<int>(y0 * img.height); y < static_cast<int>(y1 * img.height); ++y)
@@ -82,13 +85,13 @@ class RenderScreenshotTest : public ::testing::Test {
     Renderer::Of(scene)->settings().fogEnd = 18;
   }
 
-  Image Render(const char* name) {
+  Bitmap Render(const char* name) {
     for (int i = 0; i < 2; ++i) {
       host->BeginFrame();
       scene.Frame(1.0 / 60);
       host->EndFrame();
     }
-    Image img;
+    Bitmap img;
     EXPECT_TRUE(host->device()->ReadFrame(img));
     // Kept for a person to look at when a check fails.
     std::string error;
@@ -106,7 +109,7 @@ class RenderScreenshotTest : public ::testing::Test {
 };
 
 TEST_F(RenderScreenshotTest, LampFallsOffAndFogTakesTheFarEnd) {
-  const Image img = Render("corridor");
+  const Bitmap img = Render("corridor");
   ASSERT_EQ(img.width, kW);
   ASSERT_EQ(img.height, kH);
   // Under the lamp (upper part, near: the ceiling above and the walls beside it) is bright; the
@@ -123,15 +126,15 @@ TEST_F(RenderScreenshotTest, LampFallsOffAndFogTakesTheFarEnd) {
 
   // Switching the lamp off leaves the dim ambient: far darker than lit.
   light->SetEnabled(false);
-  const Image dark = Render("corridor_unlit");
+  const Bitmap dark = Render("corridor_unlit");
   EXPECT_LT(Luma(Mean(dark, 0.0f, 0.2f, 0.12f, 0.5f)), nearWalls * 0.4f);
 }
 
 TEST_F(RenderScreenshotTest, VignetteAndColourFilterReachTheImage) {
-  const Image plain = Render("plain");
+  const Bitmap plain = Render("plain");
   post->vignette.color = Color(1, 0, 0, 1);  // the red of low sanity
   post->vignette.intensity = 0.45f;
-  const Image vignetted = Render("vignette");
+  const Bitmap vignetted = Render("vignette");
   // The corners tint toward red (green falls, red holds), the centre barely changes.
   const Vec3 cornerPlain = Mean(plain, 0, 0, 0.08f, 0.1f), cornerVig = Mean(vignetted, 0, 0, 0.08f, 0.1f);
   EXPECT_LT(cornerVig.g, cornerPlain.g * 0.7f);
@@ -139,7 +142,7 @@ TEST_F(RenderScreenshotTest, VignetteAndColourFilterReachTheImage) {
 
   post->vignette.intensity = 0;
   post->grading.colorFilter = Color(1, 0, 0, 1);
-  const Image red = Render("filter_red");
+  const Bitmap red = Render("filter_red");
   const Vec3 all = Mean(red, 0, 0, 1, 1);
   EXPECT_GT(all.r, 0.05f);
   EXPECT_LT(all.g, 0.01f);
@@ -148,7 +151,7 @@ TEST_F(RenderScreenshotTest, VignetteAndColourFilterReachTheImage) {
 
 TEST_F(RenderScreenshotTest, QualityZeroRendersAtScaleAndScreenshotWritesPng) {
   Quality::SetLevel(0);
-  const Image low = Render("quality0");
+  const Bitmap low = Render("quality0");
   Quality::SetLevel(2);
   EXPECT_EQ(low.width, kW);  // the final image keeps the window size; only the 3D view is scaled
   EXPECT_GT(Luma(Mean(low, 0.0f, 0.2f, 0.12f, 0.5f)), 0.2f);
@@ -162,6 +165,36 @@ TEST_F(RenderScreenshotTest, ShadersCompileAsGles3) {
   std::string error;
   EXPECT_TRUE(GlDevice::CheckShaders(shaders::Dialect::Desktop330, &error)) << error;
   EXPECT_TRUE(GlDevice::CheckShaders(shaders::Dialect::Es300, &error)) << error;
+}
+
+// The game binary itself: a window run that ends in a screenshot, as a person would take one.
+TEST(RenderGameScreenshot, TheGameDrawsItsMenuSceneIntoAPng) {
+  render_test::XvfbDisplay display;
+  if (!display.ok()) GTEST_SKIP() << display.error();
+  const auto dir = testing_support::TempDir("game_shot");
+  const auto png = dir / "menu.png";
+  const std::string cmd = std::string("\"") + QUARNEL_BINARY + "\" --windowed --resolution 480x270 --frames 30 --seed 2" +
+                          " --lang en --content \"" + QUARNEL_SOURCE_DIR + "/content\" --profile \"" +
+                          (dir / "profile.json").string() + "\" --screenshot \"" + png.string() + "\" > \"" +
+                          (dir / "log.txt").string() + "\" 2>&1";
+  ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
+  int w = 0, h = 0, n = 0;
+  unsigned char* pixels = stbi_load(png.string().c_str(), &w, &h, &n, 4);
+  ASSERT_NE(pixels, nullptr) << "no PNG at " << png;
+  EXPECT_EQ(w, 480);
+  EXPECT_EQ(h, 270);
+  // A lit scene with a menu: neither black nor flat.
+  double sum = 0, sum2 = 0;
+  for (int i = 0; i < w * h; ++i) {
+    const double l = (0.2126 * pixels[i * 4] + 0.7152 * pixels[i * 4 + 1] + 0.0722 * pixels[i * 4 + 2]) / 255.0;
+    sum += l;
+    sum2 += l * l;
+  }
+  stbi_image_free(pixels);
+  const double mean = sum / (w * h), sd = std::sqrt(std::max(0.0, sum2 / (w * h) - mean * mean));
+  EXPECT_GT(mean, 0.05);
+  EXPECT_LT(mean, 0.9);
+  EXPECT_GT(sd, 0.03);
 }
 
 }  // namespace

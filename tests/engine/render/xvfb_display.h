@@ -2,8 +2,10 @@
 // A private X server for a test that needs a window: starts Xvfb (it picks a free display and
 // reports it through -displayfd), points DISPLAY at it and stops it again. Tests run one per
 // process, so parallel runs each get their own server.
+#include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -30,6 +32,12 @@ class XvfbDisplay {
     pid_ = fork();
     if (pid_ == 0) {
       close(fds[0]);
+      // Never outlive the test, and keep its output pipes free (a runner waits on them).
+      prctl(PR_SET_PDEATHSIG, SIGTERM);
+      const int null = open("/dev/null", O_RDWR);
+      dup2(null, 0);
+      dup2(null, 1);
+      dup2(null, 2);
       const std::string fd = std::to_string(fds[1]);
       execl(kBinary, "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1024x768x24", "-nolisten", "tcp", "-noreset",
             static_cast<char*>(nullptr));

@@ -97,6 +97,15 @@ TEST(UiEvents, TheTopScreenTakesInputWhileTheOneBehindStaysVisible) {
   EXPECT_FALSE(s.ui->Press(*run, &why));
   EXPECT_NE(why.find("does not take input"), std::string::npos) << why;
   EXPECT_GT(s.ui->BuildDrawList({1920, 1080}).vertices.size(), 4u) << "the play screen still draws";
+  // A full-screen fade overlay above every screen blocks touches only while it shows.
+  Image* overlay = s.AddImage(s.gui, "Transition", Vec2(0.f), Vec2(0.f));
+  UiScene::Rect(&overlay->node(), Vec2(0.f), Vec2(0.f), "stretch");
+  overlay->color = Color(0, 0, 0, 0);
+  s.Tap(0, s.Center(resume));
+  EXPECT_EQ(resume->clickCount(), 2);
+  overlay->color.a = 0.5f;
+  s.Tap(0, s.Center(resume));
+  EXPECT_EQ(resume->clickCount(), 2);
 }
 
 TEST(UiEvents, ToggleAndSliderRespondToPresses) {
