@@ -8,6 +8,7 @@
 #include "engine/core/log.h"
 #include "engine/core/scene.h"
 #include "engine/input/input.h"
+#include "engine/render/gl/driver_allocations.h"
 #include "engine/render/gl/gl_device.h"
 #include "engine/render/png.h"
 #include "engine/render/renderer.h"
@@ -16,7 +17,7 @@ namespace engine {
 
 namespace {
 constexpr Uint32 kSubsystems = SDL_INIT_VIDEO | SDL_INIT_GAMECONTROLLER | SDL_INIT_EVENTS;
-}
+}  // namespace
 
 WindowHost::WindowHost(WindowConfig config) : config_(std::move(config)) {}
 
@@ -34,6 +35,7 @@ bool WindowHost::OpenForScene(Scene& scene, std::string* error) {
     Close();
     return false;
   };
+  DriverAllocationScope unchecked;
   // Touches and the mouse stay apart: the game sees fingers as touches only.
   SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
   SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
@@ -224,7 +226,11 @@ void WindowHost::Handle(const SDL_Event& e) {
 double WindowHost::BeginFrame() {
   if (!window_) return 1.0 / 60;
   SDL_Event e;
-  while (SDL_PollEvent(&e)) Handle(e);
+  while (true) {
+    DriverAllocationScope unchecked;
+    if (!SDL_PollEvent(&e)) break;
+    Handle(e);
+  }
   const Vec2 size = drawableSize();
   if (Input* in = input()) {
     in->SetScreenSize(size);
@@ -241,6 +247,7 @@ double WindowHost::BeginFrame() {
 }
 
 void WindowHost::EndFrame() {
+  DriverAllocationScope unchecked;
   if (window_) SDL_GL_SwapWindow(window_);
 }
 
@@ -249,7 +256,7 @@ bool WindowHost::Screenshot(const std::filesystem::path& file, std::string* erro
     if (error) *error = "no window: screenshots need a window run";
     return false;
   }
-  Image img;
+  Bitmap img;
   if (!device_->ReadFrame(img)) {
     if (error) *error = "no frame has been drawn yet";
     return false;
@@ -258,6 +265,7 @@ bool WindowHost::Screenshot(const std::filesystem::path& file, std::string* erro
 }
 
 void WindowHost::Close() {
+  DriverAllocationScope unchecked;
   if (Renderer* r = renderer_.get())
     if (r->device() == device_.get()) r->SetDevice(nullptr);
   renderer_ = nullptr;

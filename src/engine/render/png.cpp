@@ -4,7 +4,7 @@
 
 namespace engine {
 
-bool WritePng(const std::filesystem::path& file, const Image& image, std::string* error) {
+bool WritePng(const std::filesystem::path& file, const Bitmap& image, std::string* error) {
   if (image.width <= 0 || image.height <= 0 || image.rgba.size() < static_cast<size_t>(image.width) * image.height * 4) {
     if (error) *error = "empty image";
     return false;

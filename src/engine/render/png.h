@@ -8,6 +8,6 @@
 namespace engine {
 
 // Creates missing parent folders. False with a reason on failure.
-bool WritePng(const std::filesystem::path& file, const Image& image, std::string* error);
+bool WritePng(const std::filesystem::path& file, const Bitmap& image, std::string* error);
 
 }  // namespace engine

@@ -42,6 +42,7 @@ Renderer::Renderer(Scene* scene) : scene_(scene) {
   if (!scene_) return;
   scene_->SetService<Renderer>(this);
   hook_ = scene_->AddStageHook(Stage::Render, "render", [this] { RenderFrame(); });
+  if (auto* inspection = scene_->GetService<Inspection>()) inspection->Register("Renderer", this);
   // Components enabled before the renderer existed join now.
   for (auto* c : scene_->root().GetComponentsInChildren<MeshRenderer>()) if (c->isActiveAndEnabled()) Add(c);
   for (auto* c : scene_->root().GetComponentsInChildren<Light>()) if (c->isActiveAndEnabled()) Add(c);
@@ -54,6 +55,7 @@ Renderer::~Renderer() {
   for (auto* c : cameras_) c->slot_.renderer = nullptr;
   if (scene_) {
     scene_->RemoveStageHook(hook_);
+    if (auto* inspection = scene_->GetService<Inspection>()) inspection->Unregister("Renderer", this);
     if (scene_->GetService<Renderer>() == this) scene_->SetService<Renderer>(nullptr);
   }
 }
@@ -250,6 +252,18 @@ const FramePlan& Renderer::BuildFrame() {
   st.batches = static_cast<int>(plan_.batches.size());
   st.drawCalls = st.batches + 1;
   return plan_;
+}
+
+void Renderer::Inspect(FieldList& f) {
+  const FrameStats& s = plan_.stats;
+  f.AddReadOnly("drawCalls", [&s] { return s.drawCalls; });
+  f.AddReadOnly("batches", [&s] { return s.batches; });
+  f.AddReadOnly("uiDrawCalls", [&s] { return s.uiDrawCalls; });
+  f.AddReadOnly("objectsVisible", [&s] { return s.objectsVisible; });
+  f.AddReadOnly("objectsTotal", [&s] { return s.objectsTotal; });
+  f.AddReadOnly("lightsVisible", [&s] { return s.lightsVisible; });
+  f.AddReadOnly("lightsTotal", [&s] { return s.lightsTotal; });
+  f.AddReadOnly("qualityLevel", [] { return Quality::level(); });
 }
 
 void Renderer::RenderFrame() {

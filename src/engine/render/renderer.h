@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "engine/core/handle.h"
+#include "engine/core/inspection.h"
 #include "engine/core/layers.h"
 #include "engine/render/frame_plan.h"
 
@@ -33,7 +34,9 @@ struct RenderSettings {
   float fogEnd = 24.f;                 // fully fogged (and culled) beyond this
 };
 
-class Renderer : public Handled {
+// Scripts read the last frame's figures as "Renderer.drawCalls", "Renderer.batches",
+// "Renderer.objectsVisible", "Renderer.lightsVisible", "Renderer.qualityLevel" (window runs).
+class Renderer : public Handled, public Inspectable {
  public:
   static Renderer& Install(Scene& scene, RenderDevice* device = nullptr);
   static Renderer* Of(const Scene& scene);
@@ -63,6 +66,8 @@ class Renderer : public Handled {
   void Remove(Camera* c);
   size_t rendererCount() const { return renderers_.size(); }
   size_t lightCount() const { return lights_.size(); }
+
+  void Inspect(FieldList& fields) override;
 
  private:
   struct VisibleItem {

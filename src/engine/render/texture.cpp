@@ -10,7 +10,7 @@
 
 namespace engine {
 
-Color Image::Pixel(int x, int y) const {
+Color Bitmap::Pixel(int x, int y) const {
   const size_t i = (static_cast<size_t>(y) * width + x) * 4;
   return Color(rgba[i], rgba[i + 1], rgba[i + 2], rgba[i + 3]) / 255.f;
 }
@@ -146,11 +146,11 @@ const std::vector<std::string>& Names() {
 
 bool Has(const std::string& name) { return Shaders().count(name) != 0; }
 
-ImagePtr Generate(const std::string& name, int size, uint32_t seed) {
+BitmapPtr Generate(const std::string& name, int size, uint32_t seed) {
   auto it = Shaders().find(name);
   if (it == Shaders().end()) return nullptr;
   size = std::clamp(size, 1, 4096);
-  auto img = std::make_shared<Image>();
+  auto img = std::make_shared<Bitmap>();
   img->width = img->height = size;
   img->rgba.resize(static_cast<size_t>(size) * size * 4);
   for (int y = 0; y < size; ++y)
@@ -165,13 +165,13 @@ ImagePtr Generate(const std::string& name, int size, uint32_t seed) {
   return img;
 }
 
-ImagePtr Get(const std::string& name) {
+BitmapPtr Get(const std::string& name) {
   static std::mutex mutex;
-  static std::map<std::string, ImagePtr> cache;
+  static std::map<std::string, BitmapPtr> cache;
   std::lock_guard<std::mutex> lock(mutex);
   auto it = cache.find(name);
   if (it != cache.end()) return it->second;
-  ImagePtr img = Generate(name, name == "white" ? 4 : 256);
+  BitmapPtr img = Generate(name, name == "white" ? 4 : 256);
   if (img) cache[name] = img;
   return img;
 }

@@ -10,22 +10,22 @@
 
 namespace engine {
 
-struct Image {
+struct Bitmap {
   int width = 0, height = 0;
   std::vector<uint8_t> rgba;  // width * height * 4, rows top to bottom, sRGB colour
   Color Pixel(int x, int y) const;  // 0..1 per channel
 };
 
-using ImagePtr = std::shared_ptr<const Image>;
+using BitmapPtr = std::shared_ptr<const Bitmap>;
 
 namespace ProceduralTextures {
 // "wallpaper", "carpet", "ceiling_tiles", "concrete", "metal", "wood", "grate", "white".
 const std::vector<std::string>& Names();
 bool Has(const std::string& name);
 // Null for an unknown name. `size` is the edge in pixels (a power of two tiles seamlessly).
-ImagePtr Generate(const std::string& name, int size = 256, uint32_t seed = 1);
+BitmapPtr Generate(const std::string& name, int size = 256, uint32_t seed = 1);
 // Shared, generated once per name at the default size; null for an unknown name.
-ImagePtr Get(const std::string& name);
+BitmapPtr Get(const std::string& name);
 }  // namespace ProceduralTextures
 
 }  // namespace engine

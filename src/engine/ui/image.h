@@ -17,7 +17,7 @@ class Image : public Behaviour<Image, UiPart> {
   float fillAmount = 1.f;         // 0..1, with a fill method
   float cornerRadius = 0.f;       // canvas units; rounded panel corners, plain rects only
   bool preserveAspect = true;     // icons keep their square shape, centred in the rect
-  bool raycastTarget = true;      // takes touches (and so blocks what lies beneath)
+  bool raycastTarget = true;      // takes touches (and so blocks what lies beneath) unless its colour alpha is 0
 
   std::string TypeName() const override { return "Image"; }
 

@@ -194,7 +194,9 @@ UiHit UiSystem::HitTest(Vec2 p) const {
   for (auto it = elements_.rbegin(); it != elements_.rend(); ++it) {
     const UiElement& e = *it;
     if (!e.blocksRaycasts || !e.rect.Contains(p) || !e.clip.Contains(p)) continue;
-    const bool target = e.control || (e.image && e.image->raycastTarget) || (e.text && e.text->raycastTarget);
+    // A fully transparent image (a fade overlay at rest) lets touches through.
+    const bool target = e.control || (e.image && e.image->raycastTarget && e.image->color.a > 0.f) ||
+                        (e.text && e.text->raycastTarget);
     if (!target) continue;
     UiHit hit;
     hit.node = e.node;

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "engine/core/log.h"
+#include "engine/render/gl/driver_allocations.h"
 #include "engine/render/gl/gl.h"
 #include "engine/render/post_processing.h"
 #include "engine/render/ui_draw_list.h"
@@ -93,6 +94,7 @@ struct GlDevice::GpuMesh {
 };
 
 bool GlDevice::CheckShaders(shaders::Dialect dialect, std::string* error) {
+  DriverAllocationScope unchecked;
   const std::pair<const char*, const char*> all[] = {{shaders::kLitVertex, shaders::kLitFragment},
                                                      {shaders::kPostVertex, shaders::kPostFragment},
                                                      {shaders::kUiVertex, shaders::kUiFragment}};
@@ -296,7 +298,7 @@ unsigned GlDevice::TextureFor(const std::string& name, const QualitySettings& q)
   GpuTexture& t = textures_[name];
   const int filterLevel = q.mipmaps ? (q.anisotropy > 1 ? 2 : 1) : 0;
   if (!t.id) {
-    ImagePtr img = ProceduralTextures::Get(name);
+    BitmapPtr img = ProceduralTextures::Get(name);
     if (!img) return white_;
     glGenTextures(1, &t.id);
     glBindTexture(GL_TEXTURE_2D, t.id);
@@ -487,6 +489,7 @@ void GlDevice::DrawUi(const UiDrawList& ui) {
 }
 
 void GlDevice::Submit(const FramePlan& plan, const UiDrawList* ui) {
+  DriverAllocationScope unchecked;
   EnsureTargets(plan);
   DrawScene(plan);
   DrawPost(plan);
@@ -505,7 +508,8 @@ void GlDevice::Submit(const FramePlan& plan, const UiDrawList* ui) {
   }
 }
 
-bool GlDevice::ReadFrame(Image& out) const {
+bool GlDevice::ReadFrame(Bitmap& out) const {
+  DriverAllocationScope unchecked;
   if (!frames_ || !finalFbo_) return false;
   out.width = finalW_;
   out.height = finalH_;

@@ -25,7 +25,7 @@ class GlDevice : public RenderDevice {
   void Submit(const FramePlan& plan, const UiDrawList* ui) override;
 
   // The last finished frame (3D view, post pass and UI), rows top to bottom. False before the first.
-  bool ReadFrame(Image& out) const;
+  bool ReadFrame(Bitmap& out) const;
   // Compiles and links every shader in `dialect` (a desktop context with ES 3.0 compatibility
   // accepts both), so tests can prove the ES variants build.
   static bool CheckShaders(shaders::Dialect dialect, std::string* error);
