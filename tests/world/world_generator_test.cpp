@@ -8,6 +8,7 @@
 #include "engine/physics/physics_world.h"
 #include "game/game_manager.h"
 #include "game/object_manager.h"
+#include "engine/render/light.h"
 #include "world/item_weights.h"
 #include "world/world_generator.h"
 
@@ -77,10 +78,8 @@ struct World : ::testing::Test {
     managers->AddComponent<ObjectManager>()->levels = {level};
     gm = managers->AddComponent<GameManager>();
     wg = managers->AddComponent<WorldGenerator>();
-    scene.Frame(0.0);  // Start: the menu, paused
-    gm->GameStartOrMainMenu(true);
-    gm->currentLevel = level;
-    wg->StartNewGame();
+    scene.Frame(0.0);  // Start: the menu, paused, with the level applied
+    gm->GameStartOrMainMenu(true);  // deletes old rooms and builds the first ones
   }
   void WalkTo(Vec3 p) {
     player->SetPosition(p + Vec3(0, 1, 0));
@@ -173,4 +172,111 @@ TEST(ItemWeights, FallWithWhatThePlayerCarriesAndRoundHalvesToEven) {
   held.flashlight = false;
   held.almondWater = 9;  // above the maximum
   EXPECT_EQ(ItemSpawnWeights(items, held, 31.f), (std::vector<int>{0, 2, 4, 9, 8, 0, 0}));
+}
+
+namespace {
+
+// A level whose rooms are halls with one ordinary slot (with a lamp), one special slot, a
+// decoration, an unknown slot and one entrance slot.
+struct Furnished : World {
+  std::shared_ptr<RoomObject> desk = std::make_shared<RoomObject>();
+  std::shared_ptr<Entrance> door = std::make_shared<Entrance>();
+  std::shared_ptr<Item> almond = std::make_shared<Item>();
+
+  void SetUp() override {
+    World::SetUp();
+    auto look = Node::CreateDetached("desk look");
+    look->CreateChild("Item");
+    desk->objectName = "Desk";
+    desk->spawnrate = 1;
+    desk->gameObjects.push_back(std::shared_ptr<const Node>(std::move(look)));
+    almond->tableEntryReference = "interactables_item_almond";
+    almond->gameObjects.push_back(std::shared_ptr<const Node>(Node::CreateDetached("bottle")));
+    desk->itemObjects.push_back({almond, Vec3(0.1f, 0, 0), engine::Quat(1, 0, 0, 0)});
+    door->tableEntryReference = "interactables_interact_vent";
+    door->gameObject = std::shared_ptr<const Node>(Node::CreateDetached("vent look"));
+    level.roomObjects = {desk};
+    level.entrances = {door};
+    level.items = {{almond, 3, 10}};
+    level.itemSpawnrate = 100;
+  }
+  // Every furnished room placed so far, by what its slots hold.
+  int CountUnder(const char* group, const std::string& childName) {
+    int n = 0;
+    for (auto& r : wg->generatedRooms) {
+      Node* g = r->transform->Find(std::string("1/") + group);
+      if (!g) continue;
+      for (Node* slot : g->children())
+        for (Node* c : slot->children()) n += c->name() == childName;
+    }
+    return n;
+  }
+};
+
+}  // namespace
+
+TEST_F(Furnished, SlotsFillByTheirNumberAndUnknownOnesGo) {
+  Begin();
+  scene.Frame(0.0);  // destroyed slots leave at the end of the frame
+  for (auto& r : wg->generatedRooms) {
+    Node* objects = r->transform->Find("1/Objects");
+    EXPECT_EQ(objects->Find("7"), nullptr) << "an unknown slot number is removed";
+    EXPECT_EQ(objects->Find("1"), nullptr) << "a special slot goes while the level has no specials";
+    EXPECT_NE(objects->Find("Decor"), nullptr) << "a name that is no number is left alone";
+  }
+  // Each ordinary slot holds a desk with a bottle, or was removed (a quarter of the time).
+  EXPECT_GT(CountUnder("Objects", "Desk"), 0);
+  int items = 0;
+  for (auto& r : wg->generatedRooms)
+    if (Node* d = r->transform->Find("1/Objects/0/Desk")) {
+      ASSERT_EQ(d->Find("Item")->childCount(), 1u);
+      EXPECT_EQ(d->Find("Item")->child(0)->name(), "interactables_item_almond");
+      ++items;
+    }
+  EXPECT_EQ(items, CountUnder("Objects", "Desk")) << "item spawn rate 100 fills every holder";
+  EXPECT_EQ(CountUnder("Entrances", "interactables_interact_vent"), 0) << "no entrances in the first minute";
+}
+
+TEST_F(Furnished, EntrancesAfterTheFirstMinuteAreLockedByTheirChance) {
+  for (int chance : {0, 5}) {
+    door->lockedChance = chance;
+    Begin();
+    gm->timeGameStart = scene.time().gameTime - 61.0;
+    for (int i = 0; i < 8; ++i) {  // walk on: every new room may get a door
+      WalkTo({0, 0, 15.f + 10.f * i});
+    }
+    int doors = 0;
+    for (auto& r : wg->generatedRooms)
+      for (Node* slot : r->transform->Find("1/Entrances")->children())
+        for (Node* c : slot->children()) {
+          ++doors;
+          EXPECT_EQ(c->tag(), chance == 0 ? "Unlocked" : "Locked");
+        }
+    EXPECT_GT(doors, 0);
+    scene.Destroy(scene.Find("Managers"));
+    scene.Frame(0.0);
+  }
+}
+
+TEST_F(Furnished, TheFirstRoomIsLitAtOnceLaterRoomsOneLampAtATime) {
+  Begin();
+  auto lit = [](Node* room) {
+    Node* lamp = room->Find("1/Objects/0/Point Light");
+    return lamp && lamp->GetComponent<engine::Light>() != nullptr;
+  };
+  Node* first = wg->generatedRooms[0]->transform.get();
+  Node* slot = first->Find("1/Objects/0");
+  if (slot && slot->FindChild("Desk")) {
+    EXPECT_TRUE(lit(first));
+    auto* l = slot->Find("Point Light")->GetComponent<engine::Light>();
+    EXPECT_EQ(l->range, 5.f);
+    EXPECT_EQ(l->intensity, 2.f);
+    EXPECT_EQ(l->cullingMask, engine::Layers::Mask({"Object", "Entrance"}));
+  }
+  // Later rooms light one lamp every 0.2 s of real time: their routines wait after each lamp,
+  // also while the game is paused.
+  EXPECT_GT(scene.routines().liveCount(), 0u);
+  scene.time().timeScale = 0;
+  for (int i = 0; i < 3; ++i) scene.Frame(0.1);
+  EXPECT_EQ(scene.routines().liveCount(), 0u);
 }
