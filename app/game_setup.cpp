@@ -1,5 +1,6 @@
 #include "game_setup.h"
 
+#include "audio/audio_scripting.h"
 #include "engine/app/app.h"
 #include "game/content_loaders.h"
 #include "game/game_components.h"
@@ -11,6 +12,7 @@ void SetUpGame(engine::App& app) {
   RegisterContentTypes(app.content());
   RegisterRoomPlans(app.content());
   RegisterGameComponents(app.content());
+  InstallAudioScripting();
   // The scene is the template "scene": its top-level children ("GUI", "Rooms", ...) become the
   // root nodes, so the game finds them by paths such as "GUI/PlayUI".
   app.SetSceneBuilder([](engine::App& a) {

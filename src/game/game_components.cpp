@@ -1,9 +1,12 @@
 #include "game/game_components.h"
 
+#include "audio/sound_content.h"
 #include "engine/content/content_db.h"
 #include "game/game_manager.h"
 #include "game/object_manager.h"
+#include "player/player_components.h"
 #include "ui/ui_manager.h"
+#include "world/template_lightmap_data.h"
 #include "world/world_generator.h"
 
 namespace quarnel {
@@ -20,6 +23,9 @@ void RegisterGameComponents(ContentDb& db) {
   c.Register<GameManager>("GameManager");
   c.Register<UIManager>("UIManager");
   c.Register<WorldGenerator>("WorldGenerator");
+  RegisterTemplateLightmapData(db);  // the asset type "lightmap" and the component "TemplateLightmapData"
+  RegisterPlayerComponents(db);  // InputManager, PlayerMovement, GameMechanics, CharacterMover
+  RegisterAudioContent(db);  // the asset type "soundArray" and the component "AudioManager"
 }
 
 }  // namespace quarnel

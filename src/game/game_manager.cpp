@@ -2,7 +2,8 @@
 
 #include <cmath>
 
-#include "engine/audio/audio_listener.h"
+#include "audio/audio_manager.h"
+#include "engine/audio/audio_source.h"
 #include "engine/content/content_db.h"
 #include "engine/core/bindings.h"
 #include "engine/core/prefs.h"
@@ -131,6 +132,8 @@ void GameManager::GameStartOrMainMenu(bool startGame) {
     gamePaused = true;
     scene().time().timeScale = 0.f;
     SaveStats();
+    if (engine::AudioSource* music = AudioManager::currentMusic.get()) music->Stop();
+    AudioManager::currentMusic = nullptr;
   }
 }
 
@@ -140,14 +143,21 @@ void GameManager::PauseGame() {
   if (UIManager* ui = UIManager::instance) {
     ui->ShowOrHideUI(gamePaused ? ui->pauseMenuUI.get() : ui->playUI.get());
   }
+  if (engine::AudioSource* music = AudioManager::currentMusic.get()) {
+    if (gamePaused) music->Pause();
+    else music->UnPause();
+  }
 }
 
 void GameManager::PlayerDied() {
+  AudioManager::Play("Dying");
   dead_ = true;
   if (UIManager* ui = UIManager::instance) ui->ShowOrHideUI(ui->deathScreenUI.get());
   SaveStats();
   gamePaused = true;
   scene().time().timeScale = 0.f;
+  // The reference stays: the death screen may still read where the music stopped.
+  if (engine::AudioSource* music = AudioManager::currentMusic.get()) music->Stop();
 }
 
 void GameManager::SaveStats() {
@@ -225,9 +235,10 @@ void GameManager::ChangeSetting(int index) {
   const bool on = toggle->isOn();
   PrefsOf(scene()).SetInt(kKeys[index], on ? 1 : 0);
   switch (index) {
-    case 0: engine::AudioListener::SetVolume(on ? 1.f : 0.f); break;
+    case 0: AudioManager::MuteSoundType(AudioManager::kSoundEffects, !on); break;
+    case 1: AudioManager::MuteSoundType(AudioManager::kAmbient, !on); break;
     case 2: ApplyQuality(on ? 1 : 0); break;
-    default: break;  // ambient mute, run button and look inversion belong to their managers
+    default: break;  // run button and look inversion belong to their managers
   }
 }
 

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "audio/audio_manager.h"
 #include "engine/core/bindings.h"
 #include "engine/core/prefs.h"
 #include "engine/core/scene.h"
@@ -130,6 +131,7 @@ void UIManager::SetPlayerMovementEnabled(bool enabled, bool resetLook) {
 engine::Routine UIManager::UITransition(bool startGame) {
   ++transitionsRunning_;
   SetPlayerMovementEnabled(false, false);
+  if (AudioManager::instance) AudioManager::instance->LevelAmbientSound(false);
   InteractableUI(nullptr);
   const FadeLength f = ComputeFadeLength();
   const int n = f.n, h = f.h;
@@ -145,6 +147,7 @@ engine::Routine UIManager::UITransition(bool startGame) {
         gm->GameStartOrMainMenu(startGame);
         gm->ChangeLevelProperties(scene().prefs()->GetString(keys::kSelectedLevel), false);
       }
+      if (AudioManager::instance) AudioManager::instance->LevelAmbientSound(true);
       ShowOrHideUI(startGame ? playUI.get() : mainMenuUI.get());
       if (!startGame) WorldGenerator::CreateMainMenuBackground();
       SetOverlay("EntityEffect", Color(0, 0, 0, 0));
@@ -158,6 +161,8 @@ engine::Routine UIManager::UITransition(bool startGame) {
 engine::Routine UIManager::UILevelTransition(std::string levelName, bool doorSound) {
   ++transitionsRunning_;
   SetPlayerMovementEnabled(false, false);
+  if (AudioManager::instance) AudioManager::instance->LevelAmbientSound(false);
+  if (doorSound) AudioManager::Play("Open Door");
   InteractableUI(nullptr);
   const FadeLength f = ComputeFadeLength();
   const int n = f.n, h = f.h;
@@ -176,6 +181,8 @@ engine::Routine UIManager::UILevelTransition(std::string levelName, bool doorSou
       if (GameManager* gm = GameManager::instance) gm->ChangeLevelProperties(levelName, true);
       if (WorldGenerator* wg = WorldGenerator::instance) wg->StartNewGame();
       co_await engine::WaitRealSeconds{2.0};
+      if (AudioManager::instance) AudioManager::instance->LevelAmbientSound(true);
+      if (doorSound) AudioManager::Play("Close Door");
       InteractableUI(playUI.get());
       SetOverlay("EntityEffect", Color(0, 0, 0, 0));
     } else {

@@ -99,6 +99,11 @@ TEST(AudioCapture, AScriptedRunWritesItsMixAndTheLevelsFollowTheGame) {
   EXPECT_GT(menu, std::pow(10.0, -50 / 20.0));
   EXPECT_LT(menu, std::pow(10.0, -20 / 20.0));
   EXPECT_LT(wav.Rms(0.0, 0.05), menu * 0.5);
+  // Starting the game fades the bed out to the black midpoint and back in.
+  const double playAt = mark[1] - 0.5;  // the transition ended half a second before the steps
+  double dip = 1;
+  for (double t = 1.0; t < playAt; t += 0.05) dip = std::min(dip, wav.Rms(t, t + 0.05));
+  EXPECT_LT(dip, menu * 0.1);
   // Each footstep and the pick-up stand out of the bed, by 3.5 dB at least.
   const double bed = wav.Rms(stepsAt - 0.4, stepsAt - 0.02);
   for (int k = 0; k < 4; ++k) EXPECT_GT(wav.Rms(stepsAt + 0.5 * k, stepsAt + 0.5 * k + 0.15), 1.5 * bed) << "step " << k;

@@ -48,9 +48,10 @@ struct Warnings {
 // The managers of the game with a small catalogue: "Level 0" (ambient), "Level Run Music",
 // "Click" (one clip), "Steps" (four clips), "Shared" (three clips on one source), "Heartbeat".
 struct Catalogue : ::testing::Test {
-  engine::Scene scene;
+  // The services outlive the scene: components use them while it is torn down.
   engine::Prefs prefs;
   engine::Bindings bindings;
+  engine::Scene scene;
   engine::AudioSystem& audio = engine::AudioSystem::Install(scene, engine::AudioSettings{});
   engine::Node* managers = nullptr;
   GameManager* gm = nullptr;
@@ -273,6 +274,16 @@ TEST_F(Catalogue, AFadeAtThirtyFramesASecondTakesFifteenFrames) {
   EXPECT_TRUE(amb->isPlaying());
   EXPECT_NEAR(amb->volume, 0.6f / 15, 1e-6f);
   Frames(15);
+  EXPECT_FLOAT_EQ(amb->volume, 0.6f);
+  // Out and straight back in, as a transition does at its start and midpoint: the later fade
+  // owns the source, so the bed ends up playing at full volume.
+  am->LevelAmbientSound(false);
+  Frames(14);
+  am->LevelAmbientSound(true);
+  Frames(1);
+  EXPECT_TRUE(amb->isPlaying());
+  Frames(20);
+  EXPECT_TRUE(amb->isPlaying());
   EXPECT_FLOAT_EQ(amb->volume, 0.6f);
   // A frame longer than half a second: no steps, straight to the end.
   scene.Frame(0.6);

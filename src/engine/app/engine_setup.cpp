@@ -35,7 +35,8 @@ void RegisterPhysicsComponents(ComponentRegistry& c) {
 
 void SetUpEngine(App& app) {
   // One synthesizer cache for the whole run; the content database keeps pointers into it.
-  static SoundLibrary sounds;
+  // Later start-ups read the clips back from the disk cache instead of synthesizing them.
+  static SoundLibrary sounds(SoundLibrary::Options{.diskCache = SoundLibrary::DefaultCacheFolder(), .threads = -1});
   auto& registry = app.content().components();
   RegisterPhysicsComponents(registry);
   RegisterRenderComponents(registry);

@@ -1,0 +1,98 @@
+#pragma once
+// The game's sound catalogue: every global sound by name, played from anywhere with
+// AudioManager::Play("Unlock"), muted by type from the settings, the level's ambient bed faded
+// in and out around screen transitions, and the heartbeat that grows louder as sanity falls.
+// Entities build their own positional sounds with the same record and CreateAudioArray.
+//
+//   AudioManager::Play("Player hit");
+//   AudioManager::Play("Level Run Music", 1.f);       // after one second; music becomes currentMusic
+//   AudioManager::MuteSoundType(1, true);            // ambient off
+//   StartRoutine(AudioManager::instance->Heartbeat());
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "engine/audio/audio_clip.h"
+#include "engine/audio/audio_source.h"
+#include "engine/core/component.h"
+#include "engine/core/inspection.h"
+
+namespace quarnel {
+
+class AudioManager : public engine::Behaviour<AudioManager>, public engine::Inspectable {
+ public:
+  // One authored sound: its alternatives, how its sources are set up, and their run-time state.
+  struct Sound {
+    std::string soundName;                // the name a global sound is played by
+    int32_t type = 0;                     // 0 sound effects, 1 ambient, 2 music
+    std::vector<engine::AudioClipPtr> clips;  // the alternatives; one is picked per play
+    float volume = 1.f;                   // of every source, 0..1
+    float pitch = 1.f;                    // of every source
+    float maxDistance = 3000.f;           // units at which a positional sound has faded out
+    bool isGlobal = true;                 // flat and registered by name; false: positional, unregistered
+    bool useOneSource = false;            // one source whose clip is swapped per play
+    bool loop = false;
+    int32_t lastSound = 0;                // clip index picked at the last play
+    std::vector<engine::Ref<engine::AudioSource>> sources;  // built by CreateAudioArray
+  };
+  enum SoundType : int32_t { kSoundEffects = 0, kAmbient = 1, kMusic = 2 };
+
+  static AudioManager* instance;
+
+  // ---- authored catalogue: the six categories, built in this order (the category does not set the type)
+  std::vector<Sound> ambientSounds, musicSounds, uiSounds, playerSounds, stepSounds, itemSounds;
+
+  // The source of the music played last; stopped and cleared by the game controller.
+  static engine::Ref<engine::AudioSource> currentMusic;
+
+  // Where the heartbeat reads sanity from. The survival meters install their reading here;
+  // while nothing is installed, sanity reads as full and the heartbeat stops at once.
+  static std::function<float()> heartbeatSanity;
+
+  // ---- lifecycle
+  void Awake() override;
+  void Start() override;
+  void OnDestroy() override;
+
+  // ---- playing by name
+  static void Play(const std::string& name) { Play(name, 0.f); }
+  static void Play(const std::string& name, float delaySeconds);  // <= 0: now
+  // The registered global sound of that name, or null.
+  Sound* FindSound(const std::string& name) const;
+
+  // ---- building sources: one per clip (or one shared) on `parent`; global records are registered
+  void CreateAudioArray(engine::Node* parent, std::vector<Sound>& soundArray);
+
+  // ---- settings, fades, heartbeat
+  // Type 0 sets the listener volume (works without a manager); other types mute the sources of
+  // the registered sounds of that type.
+  static void MuteSoundType(int type, bool mute);
+  // Fades the ambient sound named after the current level in (true) or out over half a second.
+  void LevelAmbientSound(bool enable);
+  engine::Routine FadeAmbientSound(Sound* sound, bool enable);
+  // Plays "Heartbeat" while sanity is at or below half of "Upgrade Sanity"; run by the meters.
+  engine::Routine Heartbeat();
+
+  const std::map<std::string, Sound*>& sounds() const { return sounds_.map; }
+
+  void Inspect(engine::FieldList& fields) override;
+
+ private:
+  void RegisterBindings();
+  static float ReadSanity();
+
+  // The global sounds by name, pointing into the arrays above. A copy starts empty: a clone
+  // builds its own catalogue.
+  struct Registry {
+    std::map<std::string, Sound*> map;
+    Registry() = default;
+    Registry(const Registry&) {}
+    Registry& operator=(const Registry&) { return *this; }
+  };
+  Registry sounds_;
+  std::map<const Sound*, uint32_t> fadeSerial_;  // the latest fade started on each ambient sound
+};
+
+}  // namespace quarnel
