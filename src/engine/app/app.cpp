@@ -9,6 +9,7 @@
 
 #include "engine/app/script_runner.h"
 #include "engine/core/log.h"
+#include "engine/render/lightmaps.h"
 
 namespace engine {
 
@@ -114,6 +115,7 @@ int App::LoadAndBuild() {
 
 int App::Boot() {
   if (int status = LoadAndBuild(); status != 0) return status;
+  SceneEvents::RaiseSceneLoaded(*scene_);  // templates holding baked light merge their maps again
   scene_->RunPendingStarts();
   return 0;
 }

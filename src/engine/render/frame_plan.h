@@ -11,6 +11,7 @@
 #include "engine/render/mesh.h"
 #include "engine/render/post_processing.h"
 #include "engine/render/quality.h"
+#include "engine/render/texture.h"
 
 namespace engine {
 
@@ -29,8 +30,9 @@ struct DrawInstance {
   uint32_t lights[2] = {0, 0};  // up to 8 indices into FramePlan::lights, 8 bits each
   uint32_t lightCount = 0;
   uint32_t layer = 0;
+  Vec4 lightmapScaleOffset{1.f, 1.f, 0.f, 0.f};  // mesh UV * xy + zw = light-map UV
 };
-static_assert(sizeof(DrawInstance) == 80, "the instance buffer layout expects 80 bytes");
+static_assert(sizeof(DrawInstance) == 96, "the instance buffer layout expects 96 bytes");
 
 struct DrawBatch {
   MeshPtr mesh;
@@ -38,6 +40,13 @@ struct DrawBatch {
   uint32_t firstInstance = 0;
   uint32_t instanceCount = 0;
   bool transparent = false;
+  int lightmapIndex = -1;  // into FramePlan::lightmaps; -1 draws without baked light
+};
+
+// A light map as the lit shader samples it.
+struct FrameLightmap {
+  BitmapPtr color;      // sRGB baked light
+  BitmapPtr direction;  // null unless the mode is combined directional and the entry has one
 };
 
 struct FrameUniforms {
@@ -59,6 +68,7 @@ struct FrameStats {
   int lightsTotal = 0;
   int lightsVisible = 0;    // lights whose range touches the view
   int lightAssignments = 0; // sum over instances of the lights each uses
+  int lightmapped = 0;      // instances drawn with a light map
   uint64_t triangles = 0;
 };
 
@@ -71,7 +81,9 @@ struct FramePlan {
   QualitySettings quality;
   std::vector<GpuLight> lights;
   std::vector<DrawInstance> instances;
-  std::vector<DrawBatch> batches;  // opaque first (sorted by shader, material, mesh), then transparent far to near
+  std::vector<DrawBatch> batches;  // opaque first (sorted by shader, material, light map, mesh), then transparent far to near
+  std::vector<FrameLightmap> lightmaps;  // the light-map list, re-read only when it changed
+  uint64_t lightmapsRevision = 0;
   FrameStats stats;
 };
 

@@ -12,6 +12,10 @@ class MeshRenderer : public Behaviour<MeshRenderer> {
  public:
   MeshPtr mesh;
   MaterialPtr material;  // shared; copy it first to change one renderer alone
+  // Baked light (lightmaps.h): the entry of LightmapSettings::lightmaps() this renderer shows,
+  // -1 for none, and where its mesh UVs land in that map (scale x, y, then offset x, y).
+  int lightmapIndex = -1;
+  Vec4 lightmapScaleOffset{1.f, 1.f, 0.f, 0.f};
 
   // World-space box around the mesh, recomputed only when the node's transform changed.
   const Aabb& worldBounds() const;

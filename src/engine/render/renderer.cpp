@@ -7,6 +7,7 @@
 #include "engine/render/camera.h"
 #include "engine/render/frustum.h"
 #include "engine/render/light.h"
+#include "engine/render/lightmaps.h"
 #include "engine/render/mesh_renderer.h"
 #include "engine/render/ui_draw_list.h"
 
@@ -141,17 +142,19 @@ void Renderer::CollectLights(const QualitySettings& q) {
       g.colorInner.w = std::cos(inner);
     }
     plan_.lights.push_back(g);
-    frameLights_.push_back({l, p, l->range, l->intensity * std::max({lin.r, lin.g, lin.b}), l->cullingMask});
+    frameLights_.push_back({l, p, l->range, l->intensity * std::max({lin.r, lin.g, lin.b}), l->cullingMask,
+                            l->bakingOutput.fullyBaked()});
   }
 }
 
-void Renderer::AssignLights(DrawInstance& inst, const Aabb& bounds, int layer, int maxLights) {
+void Renderer::AssignLights(DrawInstance& inst, const Aabb& bounds, int layer, int maxLights, bool lightmapped) {
   candidates_.clear();
   const LayerMask bit = 1u << static_cast<unsigned>(layer);
   const Vec3 c = bounds.center();
   for (size_t i = 0; i < frameLights_.size(); ++i) {
     const FrameLight& fl = frameLights_[i];
     if (!(fl.mask & bit)) continue;
+    if (lightmapped && fl.fullyBaked) continue;  // its light is in the map already
     if (!SphereIntersectsAabb(fl.position, fl.range, bounds)) continue;
     const Vec3 q = glm::clamp(fl.position, bounds.min, bounds.max);
     const float d = glm::length(q - fl.position) + 0.25f * glm::length(c - fl.position);
@@ -165,6 +168,22 @@ void Renderer::AssignLights(DrawInstance& inst, const Aabb& bounds, int layer, i
   inst.lightCount = static_cast<uint32_t>(n);
 }
 
+void Renderer::SyncLightmaps() {
+  if (plan_.lightmapsRevision == LightmapSettings::revision()) return;
+  plan_.lightmapsRevision = LightmapSettings::revision();
+  const bool directional = LightmapSettings::lightmapsMode() == LightmapsMode::CombinedDirectional;
+  plan_.lightmaps.clear();
+  for (const LightmapData& d : LightmapSettings::lightmaps())
+    plan_.lightmaps.push_back({d.lightmapColor, directional ? d.lightmapDir : nullptr});
+}
+
+int Renderer::LightmapOf(const MeshRenderer& r) const {
+  const int i = r.lightmapIndex;
+  if (i < 0 || static_cast<size_t>(i) >= plan_.lightmaps.size() || !plan_.lightmaps[static_cast<size_t>(i)].color) return -1;
+  // Baked light replaces lighting, which unlit surfaces have none of.
+  return r.material->shader && r.material->shader->lit ? i : -1;
+}
+
 const FramePlan& Renderer::BuildFrame() {
   const QualitySettings q = Quality::Settings();
   FrameStats& st = plan_.stats;
@@ -176,6 +195,7 @@ const FramePlan& Renderer::BuildFrame() {
   plan_.lights.clear();
   st.objectsTotal = static_cast<int>(renderers_.size());
   st.lightsTotal = static_cast<int>(lights_.size());
+  SyncLightmaps();
 
   Camera* cam = activeCamera();
   plan_.hasCamera = cam != nullptr;
@@ -213,12 +233,12 @@ const FramePlan& Renderer::BuildFrame() {
     const Vec3 nearest = glm::clamp(fu.cameraPosition, b.min, b.max);
     const float distance = glm::length(nearest - fu.cameraPosition);
     if (fu.fog && distance > fu.fogEnd) continue;
-    items_.push_back({0, glm::length(b.center() - fu.cameraPosition), r});
+    items_.push_back({0, glm::length(b.center() - fu.cameraPosition), r, LightmapOf(*r)});
   }
   st.objectsVisible = static_cast<int>(items_.size());
   st.objectsCulled = st.objectsTotal - st.objectsVisible;
 
-  // ---- batching: opaque by shader, material and mesh; transparent far to near
+  // ---- batching: opaque by shader, material, light map and mesh; transparent far to near
   std::sort(items_.begin(), items_.end(), [](const VisibleItem& a, const VisibleItem& b) {
     const bool ta = a.renderer->material->transparent(), tb = b.renderer->material->transparent();
     if (ta != tb) return tb;
@@ -227,6 +247,7 @@ const FramePlan& Renderer::BuildFrame() {
     const Material* mb = b.renderer->material.get();
     if (ma->shader != mb->shader) return std::less<const ShaderInfo*>()(ma->shader, mb->shader);
     if (ma != mb) return std::less<const Material*>()(ma, mb);
+    if (a.lightmap != b.lightmap) return a.lightmap < b.lightmap;
     return std::less<const Mesh*>()(a.renderer->mesh.get(), b.renderer->mesh.get());
   });
   const int maxLights = std::clamp(q.lightsPerObject, 0, kMaxLightsPerObject);
@@ -235,15 +256,23 @@ const FramePlan& Renderer::BuildFrame() {
     const MeshRenderer* r = it.renderer;
     const bool transparent = r->material->transparent();
     DrawBatch* batch = plan_.batches.empty() ? nullptr : &plan_.batches.back();
+    // The light map is bound per draw call (GLSL ES 3.00 cannot pick a sampler per instance),
+    // so renderers in different maps split the batch; the place within the map is per instance.
     if (!batch || batch->mesh.get() != r->mesh.get() || batch->material != r->material.get() ||
-        batch->transparent != transparent) {
-      plan_.batches.push_back({r->mesh, r->material.get(), static_cast<uint32_t>(plan_.instances.size()), 0, transparent});
+        batch->transparent != transparent || batch->lightmapIndex != it.lightmap) {
+      plan_.batches.push_back({r->mesh, r->material.get(), static_cast<uint32_t>(plan_.instances.size()), 0, transparent,
+                               it.lightmap});
       batch = &plan_.batches.back();
     }
     DrawInstance inst;
     inst.model = r->node().localToWorld();
     inst.layer = static_cast<uint32_t>(r->node().layer());
-    if (r->material->shader && r->material->shader->lit) AssignLights(inst, r->worldBounds(), r->node().layer(), maxLights);
+    if (it.lightmap >= 0) {
+      inst.lightmapScaleOffset = r->lightmapScaleOffset;
+      ++st.lightmapped;
+    }
+    if (r->material->shader && r->material->shader->lit)
+      AssignLights(inst, r->worldBounds(), r->node().layer(), maxLights, it.lightmap >= 0);
     st.lightAssignments += static_cast<int>(inst.lightCount);
     st.triangles += r->mesh->triangleCount();
     plan_.instances.push_back(inst);
@@ -263,6 +292,7 @@ void Renderer::Inspect(FieldList& f) {
   f.AddReadOnly("objectsTotal", [&s] { return s.objectsTotal; });
   f.AddReadOnly("lightsVisible", [&s] { return s.lightsVisible; });
   f.AddReadOnly("lightsTotal", [&s] { return s.lightsTotal; });
+  f.AddReadOnly("lightmapped", [&s] { return s.lightmapped; });
   f.AddReadOnly("qualityLevel", [] { return Quality::level(); });
 }
 

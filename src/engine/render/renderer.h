@@ -8,7 +8,7 @@
 // Each frame: the active camera; culling of renderers against the view frustum and the fog's
 // end; the lights that touch the view (nearest first, up to the quality's limit); for each
 // visible renderer the brightest lights that reach it and light its layer; instanced batches of
-// renderers sharing a mesh and a material; the post-processing uniforms of the camera; then the
+// renderers sharing a mesh, a material and a light map; the post-processing uniforms of the camera; then the
 // device draws the view into an offscreen target, runs the post pass and draws the UI list.
 #include <memory>
 #include <vector>
@@ -35,7 +35,8 @@ struct RenderSettings {
 };
 
 // Scripts read the last frame's figures as "Renderer.drawCalls", "Renderer.batches",
-// "Renderer.objectsVisible", "Renderer.lightsVisible", "Renderer.qualityLevel" (window runs).
+// "Renderer.objectsVisible", "Renderer.lightsVisible", "Renderer.lightmapped",
+// "Renderer.qualityLevel" (window runs).
 class Renderer : public Handled, public Inspectable {
  public:
   static Renderer& Install(Scene& scene, RenderDevice* device = nullptr);
@@ -74,13 +75,16 @@ class Renderer : public Handled, public Inspectable {
     uint64_t key;
     float distance;
     const MeshRenderer* renderer;
+    int lightmap;  // usable light-map index, or -1
   };
   template <class T>
   void AddTo(std::vector<T*>& list, T* item);
   template <class T>
   void SwapRemove(std::vector<T*>& list, T* item);
   void CollectLights(const QualitySettings& q);
-  void AssignLights(DrawInstance& inst, const Aabb& bounds, int layer, int maxLights);
+  void AssignLights(DrawInstance& inst, const Aabb& bounds, int layer, int maxLights, bool lightmapped);
+  void SyncLightmaps();
+  int LightmapOf(const MeshRenderer& r) const;
 
   Scene* scene_;
   RenderDevice* device_ = nullptr;
@@ -99,6 +103,7 @@ class Renderer : public Handled, public Inspectable {
     float range;
     float brightness;
     LayerMask mask;
+    bool fullyBaked;  // already in the light maps
   };
   std::vector<FrameLight> frameLights_;
   std::vector<std::pair<float, int>> candidates_;

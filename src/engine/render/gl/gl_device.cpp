@@ -185,6 +185,7 @@ GlDevice::~GlDevice() {
   ReleaseTargets();
   meshes_.clear();
   for (auto& [n, t] : textures_) glDeleteTextures(1, &t.id);
+  for (auto& [k, t] : bitmapTextures_) glDeleteTextures(1, &t.id);
   for (auto& [n, t] : uiTextures_) glDeleteTextures(1, &t.id);
   glDeleteTextures(1, &white_);
   glDeleteVertexArrays(1, &emptyVao_);
@@ -286,7 +287,7 @@ const GlDevice::GpuMesh& GlDevice::MeshFor(const MeshPtr& mesh) {
   glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, sizeof(Vertex), reinterpret_cast<void*>(offsetof(Vertex, uv)));
   // Instance attributes read the shared instance buffer; each batch points them at its slice.
   glBindBuffer(GL_ARRAY_BUFFER, instanceVbo_);
-  for (GLuint i = 3; i <= 7; ++i) {
+  for (GLuint i = 3; i <= 8; ++i) {
     glEnableVertexAttribArray(i);
     glVertexAttribDivisor(i, 1);
   }
@@ -316,6 +317,44 @@ unsigned GlDevice::TextureFor(const std::string& name, const QualitySettings& q)
     t.filterLevel = filterLevel;
   }
   return t.id;
+}
+
+unsigned GlDevice::BitmapTextureFor(const BitmapPtr& bitmap, bool srgb) {
+  if (!bitmap || bitmap->width <= 0 || bitmap->height <= 0 ||
+      bitmap->rgba.size() != static_cast<size_t>(bitmap->width) * bitmap->height * 4)
+    return white_;
+  // Bitmaps are immutable, so the address names the pixels while the bitmap lives; the weak
+  // pointer tells a live entry from one whose bitmap died and whose address came back.
+  BitmapTexture& t = bitmapTextures_[reinterpret_cast<uintptr_t>(bitmap.get()) | (srgb ? 1u : 0u)];
+  if (t.id && t.source.lock() == bitmap) return t.id;
+  if (!t.id) glGenTextures(1, &t.id);
+  t.source = bitmap;
+  glBindTexture(GL_TEXTURE_2D, t.id);
+  glTexImage2D(GL_TEXTURE_2D, 0, srgb ? GL_SRGB8_ALPHA8 : GL_RGBA8, bitmap->width, bitmap->height, 0, GL_RGBA,
+               GL_UNSIGNED_BYTE, bitmap->rgba.data());
+  glGenerateMipmap(GL_TEXTURE_2D);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+  // Light maps are atlases: a tile's edge must not bleed into the opposite side.
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+  return t.id;
+}
+
+void GlDevice::BindLightmap(const FramePlan& plan, int index) {
+  Program& p = *lit_;
+  const FrameLightmap* map = index >= 0 && static_cast<size_t>(index) < plan.lightmaps.size()
+                                 ? &plan.lightmaps[static_cast<size_t>(index)]
+                                 : nullptr;
+  const bool has = map && map->color;
+  const bool dir = has && map->direction;
+  glUniform1i(p["uHasLightmap"], has ? 1 : 0);
+  glUniform1i(p["uHasLightmapDir"], dir ? 1 : 0);
+  glActiveTexture(GL_TEXTURE1);
+  glBindTexture(GL_TEXTURE_2D, has ? BitmapTextureFor(map->color, true) : white_);
+  glActiveTexture(GL_TEXTURE2);
+  glBindTexture(GL_TEXTURE_2D, dir ? BitmapTextureFor(map->direction, false) : white_);
+  glActiveTexture(GL_TEXTURE0);
 }
 
 void GlDevice::DrawScene(const FramePlan& plan) {
@@ -365,9 +404,12 @@ void GlDevice::DrawScene(const FramePlan& plan) {
     glUniform4fv(p["uLightDirectionOuter"], n, &dir[0][0]);
   }
   glUniform1i(p["uAlbedoMap"], 0);
-  glActiveTexture(GL_TEXTURE0);
+  glUniform1i(p["uLightmap"], 1);
+  glUniform1i(p["uLightmapDir"], 2);
+  BindLightmap(plan, -1);
 
   const Material* bound = nullptr;
+  int boundLightmap = -1;
   bool blending = false;
   for (const DrawBatch& b : plan.batches) {
     if (b.transparent != blending) {
@@ -390,6 +432,10 @@ void GlDevice::DrawScene(const FramePlan& plan) {
       glUniform1i(p["uHasTexture"], textured ? 1 : 0);
       glBindTexture(GL_TEXTURE_2D, textured ? TextureFor(bound->texture, plan.quality) : white_);
     }
+    if (b.lightmapIndex != boundLightmap) {
+      boundLightmap = b.lightmapIndex;
+      BindLightmap(plan, boundLightmap);
+    }
     const GpuMesh& m = MeshFor(b.mesh);
     glBindVertexArray(m.vao);
     glBindBuffer(GL_ARRAY_BUFFER, instanceVbo_);
@@ -397,6 +443,8 @@ void GlDevice::DrawScene(const FramePlan& plan) {
     for (GLuint c = 0; c < 4; ++c)
       glVertexAttribPointer(3 + c, 4, GL_FLOAT, GL_FALSE, sizeof(DrawInstance), reinterpret_cast<void*>(base + 16 * c));
     glVertexAttribIPointer(7, 4, GL_UNSIGNED_INT, sizeof(DrawInstance), reinterpret_cast<void*>(base + 64));
+    glVertexAttribPointer(8, 4, GL_FLOAT, GL_FALSE, sizeof(DrawInstance),
+                          reinterpret_cast<void*>(base + offsetof(DrawInstance, lightmapScaleOffset)));
     glDrawElementsInstanced(GL_TRIANGLES, m.indexCount, GL_UNSIGNED_INT, nullptr, static_cast<GLsizei>(b.instanceCount));
   }
   glBindVertexArray(0);
@@ -501,7 +549,14 @@ void GlDevice::Submit(const FramePlan& plan, const UiDrawList* ui) {
   glBindFramebuffer(GL_FRAMEBUFFER, 0);
   ++frames_;
   // Meshes nobody shows any more give their buffers back now and then.
-  if (frames_ % 300 == 0) std::erase_if(meshes_, [](const auto& kv) { return kv.second->source.expired(); });
+  if (frames_ % 300 == 0) {
+    std::erase_if(meshes_, [](const auto& kv) { return kv.second->source.expired(); });
+    std::erase_if(bitmapTextures_, [](auto& kv) {
+      if (!kv.second.source.expired()) return false;
+      glDeleteTextures(1, &kv.second.id);
+      return true;
+    });
+  }
   if (GLenum e = glGetError(); e != GL_NO_ERROR) {
     static int reported = 0;
     if (reported++ < 5) Log::Error("GL error " + std::to_string(e) + " in a frame");

@@ -44,6 +44,9 @@ class GlDevice : public RenderDevice {
   void DrawUi(const UiDrawList& ui);
   const GpuMesh& MeshFor(const MeshPtr& mesh);
   unsigned TextureFor(const std::string& name, const QualitySettings& q);
+  // A light map (or its direction map) by the bitmap's identity; white for a malformed bitmap.
+  unsigned BitmapTextureFor(const BitmapPtr& bitmap, bool srgb);
+  void BindLightmap(const FramePlan& plan, int index);
   void ReleaseTargets();
 
   std::unique_ptr<Program> lit_, post_, ui_;
@@ -63,6 +66,11 @@ class GlDevice : public RenderDevice {
     int filterLevel = -1;
   };
   std::map<std::string, GpuTexture> textures_;
+  struct BitmapTexture {
+    unsigned id = 0;
+    std::weak_ptr<const Bitmap> source;  // expired: the bitmap is gone and the texture can go
+  };
+  std::unordered_map<uintptr_t, BitmapTexture> bitmapTextures_;  // bitmap address | sRGB bit
   struct UiTex {
     unsigned id = 0;
     uint64_t revision = ~0ull;

@@ -19,11 +19,13 @@ layout(location = 4) in vec4 iModel1;
 layout(location = 5) in vec4 iModel2;
 layout(location = 6) in vec4 iModel3;
 layout(location = 7) in uvec4 iLights;
+layout(location = 8) in vec4 iLightmapScaleOffset;
 uniform mat4 uViewProjection;
 uniform vec2 uTextureScale;
 out vec3 vWorldPos;
 out vec3 vNormal;
 out vec2 vUv;
+out vec2 vLightmapUv;
 flat out uvec4 vLights;
 void main() {
   mat4 model = mat4(iModel0, iModel1, iModel2, iModel3);
@@ -31,6 +33,8 @@ void main() {
   vWorldPos = world.xyz;
   vNormal = transpose(inverse(mat3(model))) * aNormal;
   vUv = aUv * uTextureScale;
+  // The material's tiling is not the bake's: light maps read the mesh's own UVs.
+  vLightmapUv = aUv * iLightmapScaleOffset.xy + iLightmapScaleOffset.zw;
   vLights = iLights;
   gl_Position = uViewProjection * world;
 }
@@ -41,6 +45,7 @@ const char* const kLitFragment = R"(
 in vec3 vWorldPos;
 in vec3 vNormal;
 in vec2 vUv;
+in vec2 vLightmapUv;
 flat in uvec4 vLights;
 uniform vec4 uLightPositionRange[MAX_LIGHTS];
 uniform vec4 uLightColorInner[MAX_LIGHTS];
@@ -55,6 +60,10 @@ uniform float uSmoothness;
 uniform int uLit;
 uniform int uHasTexture;
 uniform sampler2D uAlbedoMap;
+uniform int uHasLightmap;
+uniform int uHasLightmapDir;
+uniform sampler2D uLightmap;     // sRGB texture: reads back linear baked light
+uniform sampler2D uLightmapDir;  // linear: xyz direction in 0..1, w directionality
 out vec4 fragColor;
 
 vec3 Light(uint index, vec3 n, vec3 v, vec3 albedo) {
@@ -83,7 +92,19 @@ void main() {
     vec3 n = normalize(vNormal);
     vec3 v = normalize(uCameraPosition - vWorldPos);
     if (!gl_FrontFacing) n = -n;
-    color = albedo.rgb * uAmbient;
+    vec3 ambient = uAmbient;
+    if (uHasLightmap != 0) {
+      vec3 baked = texture(uLightmap, vLightmapUv).rgb;
+      if (uHasLightmapDir != 0) {
+        // Half-Lambert toward the dominant direction, renormalised by how directional it is.
+        vec4 dir = texture(uLightmapDir, vLightmapUv);
+        baked *= (dot(n, dir.xyz * 2.0 - 1.0) * 0.5 + 0.5) / max(dir.w, 1e-4);
+      }
+      // The map darkens the ambient where the bake found it occluded and adds the light of the
+      // baked lamps, so a baked room reads lit with its real lights off.
+      ambient = uAmbient * baked + baked;
+    }
+    color = albedo.rgb * ambient;
     for (uint i = 0u; i < vLights.z; ++i) {
       uint word = i < 4u ? vLights.x : vLights.y;
       uint index = (word >> (8u * (i & 3u))) & 255u;
