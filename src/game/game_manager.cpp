@@ -17,6 +17,8 @@
 #include "engine/ui/toggle.h"
 #include "game/object_manager.h"
 #include "game/saved_profile.h"
+#include "player/game_mechanics.h"
+#include "player/player_movement.h"
 #include "ui/ui_manager.h"
 #include "world/world_generator.h"
 
@@ -125,6 +127,7 @@ void GameManager::GameStartOrMainMenu(bool startGame) {
     inGame_ = true;
     dead_ = false;
     if (WorldGenerator* wg = WorldGenerator::instance) wg->StartNewGame();
+    if (GameMechanics* meters = GameMechanics::instance) meters->StartNewGame();
     if (gamePaused) PauseGame();
   } else {
     inGame_ = false;
@@ -166,6 +169,8 @@ void GameManager::SaveStats() {
   const int p = std::min(static_cast<int>(std::floor(GetPlaytime())), kMaxRecordedGameSeconds);
   prefs.SetFloat(keys::kStatsPlaytime, prefs.GetFloat(keys::kStatsPlaytime) + static_cast<float>(p));
   if (prefs.GetInt(keys::kStatsTimeRecord) < p) prefs.SetInt(keys::kStatsTimeRecord, p);
+  if (GameMechanics* meters = GameMechanics::instance)
+    prefs.SetInt(keys::kStatsFoundSlushies, prefs.GetInt(keys::kStatsFoundSlushies) + meters->galacticSlushies);
   TakeLevelTimeRecord();
   prefs.Save();
   statsSaved = true;
@@ -204,6 +209,7 @@ void GameManager::SelectLevel(std::string levelName) {
 
 void GameManager::ChangeLevelProperties(std::string levelName, bool saveLevelTimeRecord) {
   if (saveLevelTimeRecord) TakeLevelTimeRecord();
+  if (PlayerMovement* pm = PlayerMovement::instance) pm->xRotation = 0.f;
   currentLevel = GetLevelByName(levelName);
   engine::Prefs& prefs = PrefsOf(scene());
   if (!currentLevel.levelNumber.empty() && prefs.GetInt(currentLevel.levelNumber) == 0)
@@ -238,7 +244,11 @@ void GameManager::ChangeSetting(int index) {
     case 0: AudioManager::MuteSoundType(AudioManager::kSoundEffects, !on); break;
     case 1: AudioManager::MuteSoundType(AudioManager::kAmbient, !on); break;
     case 2: ApplyQuality(on ? 1 : 0); break;
-    default: break;  // run button and look inversion belong to their managers
+    case 3: PlayerMovement::SettingRunButton(on); break;
+    case 4:
+      if (PlayerMovement* pm = PlayerMovement::instance) pm->SetInvertedControl(on);
+      break;
+    default: break;
   }
 }
 

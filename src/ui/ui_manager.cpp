@@ -12,6 +12,8 @@
 #include "engine/ui/text.h"
 #include "game/game_manager.h"
 #include "game/saved_profile.h"
+#include "player/game_mechanics.h"
+#include "player/player_movement.h"
 #include "world/world_generator.h"
 
 namespace quarnel {
@@ -123,9 +125,10 @@ UIManager::FadeLength UIManager::ComputeFadeLength() const {
 }
 
 void UIManager::SetPlayerMovementEnabled(bool enabled, bool resetLook) {
-  // The player's movement arrives with the player; until then there is nothing to switch.
-  (void)enabled;
-  (void)resetLook;
+  PlayerMovement* pm = PlayerMovement::instance;
+  if (!pm) return;
+  pm->SetEnabled(enabled);
+  if (resetLook) pm->xRotation = 0.f;
 }
 
 engine::Routine UIManager::UITransition(bool startGame) {
@@ -149,7 +152,10 @@ engine::Routine UIManager::UITransition(bool startGame) {
       }
       if (AudioManager::instance) AudioManager::instance->LevelAmbientSound(true);
       ShowOrHideUI(startGame ? playUI.get() : mainMenuUI.get());
-      if (!startGame) WorldGenerator::CreateMainMenuBackground();
+      if (!startGame) {
+        if (GameMechanics* meters = GameMechanics::instance) meters->ChangeVignette(1.f);
+        WorldGenerator::CreateMainMenuBackground();
+      }
       SetOverlay("EntityEffect", Color(0, 0, 0, 0));
     }
     if (i > h + 1) SetOverlay("Transition", Color(0, 0, 0, 1.f - std::min(float(i - h + 1) / h, 1.f)));
@@ -184,6 +190,7 @@ engine::Routine UIManager::UILevelTransition(std::string levelName, bool doorSou
       if (AudioManager::instance) AudioManager::instance->LevelAmbientSound(true);
       if (doorSound) AudioManager::Play("Close Door");
       InteractableUI(playUI.get());
+      if (GameMechanics* meters = GameMechanics::instance) meters->Hide(true);
       SetOverlay("EntityEffect", Color(0, 0, 0, 0));
     } else {
       SetOverlay("Transition", Color(0, 0, 0, 1.f - std::min(float(i - h + 1) / h, 1.f)));

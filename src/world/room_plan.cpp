@@ -159,7 +159,9 @@ std::unique_ptr<Node> BuildRoomTemplate(const RoomPlan& plan, int variant, const
   const float w = plan.size.x, h = plan.size.y, d = plan.size.z;
 
   Node* spawn = v->CreateChild("Spawnpoint");
-  spawn->SetLocalPosition({plan.spawn.x, 0, plan.spawn.y});
+  // At the height of the player's body centre: the player is put exactly on the spawn point,
+  // and a capsule placed at floor level would start half inside the floor.
+  spawn->SetLocalPosition({plan.spawn.x, RoomPlan::kSpawnHeight, plan.spawn.y});
 
   // Floors lie two levels below the root (root/<variant>/Floor): the room of a floor hit is its
   // grandparent.

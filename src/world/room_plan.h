@@ -49,6 +49,7 @@ struct RoomPlan {
 
   static constexpr float kWallThickness = 0.2f;
   static constexpr float kDoorHeight = 2.1f;
+  static constexpr float kSpawnHeight = 0.95f;  // the player's capsule centre above the floor
 };
 
 // The surfaces of a style. Without materials (tests of the layout alone) no meshes are made.

@@ -10,6 +10,7 @@
 #include "engine/physics/physics_world.h"
 #include "engine/render/light.h"
 #include "game/game_manager.h"
+#include "player/game_mechanics.h"
 #include "world/item_weights.h"
 
 namespace quarnel {
@@ -295,8 +296,7 @@ void WorldGenerator::DeleteRooms() {
 // ---- furnishing
 
 InventoryCounts WorldGenerator::CurrentInventory() const {
-  // The player's inventory arrives with the survival meters; until then the player carries nothing.
-  return {};
+  return GameMechanics::instance ? GameMechanics::instance->Inventory() : InventoryCounts{};
 }
 
 void WorldGenerator::CreateObjects(Node* transform, int variant) {

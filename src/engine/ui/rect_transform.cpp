@@ -26,6 +26,9 @@ bool RectTransform::SetAnchorPreset(const std::string& name) {
     anchorMin = Vec2(0.f);
     anchorMax = Vec2(1.f);
     pivot = Vec2(0.5f);
+    // Stretched to the parent, a node fills it exactly unless an offset is asked for after.
+    sizeDelta = Vec2(0.f);
+    anchoredPosition = Vec2(0.f);
     return true;
   }
   for (auto& [n, p] : points)

@@ -1,0 +1,353 @@
+#include "player/game_mechanics.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "audio/audio_manager.h"
+#include "engine/core/bindings.h"
+#include "engine/core/prefs.h"
+#include "engine/core/scene.h"
+#include "engine/render/camera.h"
+#include "engine/render/light.h"
+#include "engine/render/post_processing.h"
+#include "engine/ui/button.h"
+#include "engine/ui/image.h"
+#include "engine/ui/slider.h"
+#include "engine/ui/text.h"
+#include "game/game_manager.h"
+#include "game/saved_profile.h"
+#include "player/input_manager.h"
+
+namespace quarnel {
+
+using engine::Color;
+using engine::Node;
+
+GameMechanics* GameMechanics::instance = nullptr;
+
+namespace {
+
+bool GamePaused() { return GameManager::instance && GameManager::instance->gamePaused; }
+
+// The level being played; an empty record before the game controller exists.
+const Level& CurrentLevel() {
+  static const Level kNone;
+  return GameManager::instance ? GameManager::instance->currentLevel : kNone;
+}
+
+float SmoothStep(float from, float to, float t) {
+  float s = std::clamp(t, 0.f, 1.f);
+  s = s * s * (3.f - 2.f * s);
+  return from * (1.f - s) + to * s;
+}
+
+void SetVisible(Node* n, bool visible) {
+  if (n) n->SetActive(visible);
+}
+
+void SetPressable(Node* n, bool pressable) {
+  if (auto* b = n ? n->GetComponent<engine::Button>() : nullptr) b->interactable = pressable;
+}
+
+void SetCount(Node* n, int count) {
+  if (auto* t = n ? n->GetComponent<engine::Text>() : nullptr) t->SetText(std::to_string(count));
+}
+
+}  // namespace
+
+// ---- lifecycle
+
+void GameMechanics::Awake() {
+  instance = this;
+  if (auto* i = scene().GetService<engine::Inspection>()) i->Register("GameMechanics", this);
+  RegisterBindings();
+  AudioManager::heartbeatSanity = [] { return GameMechanics::instance ? GameMechanics::instance->sanity : 1e9f; };
+}
+
+void GameMechanics::OnDestroy() {
+  if (instance == this) {
+    instance = nullptr;
+    AudioManager::heartbeatSanity = nullptr;
+  }
+  if (auto* i = scene().GetService<engine::Inspection>()) i->Unregister("GameMechanics", this);
+  if (auto* b = scene().GetService<engine::Bindings>()) b->RemovePrefix("GameMechanics");
+}
+
+void GameMechanics::RegisterBindings() {
+  auto* b = scene().GetService<engine::Bindings>();
+  if (!b) return;
+  b->Add("GameMechanics.Interact", this, &GameMechanics::Interact);
+  b->Add("GameMechanics.InteractWithItem", this, &GameMechanics::InteractWithItem);
+  b->Add("GameMechanics.Hide", this, &GameMechanics::Hide);
+  b->Add("GameMechanics.StartNewGame", this, &GameMechanics::StartNewGame);
+  b->Add("GameMechanics.UpdateUI", this, &GameMechanics::UpdateUI);
+  b->Add("GameMechanics.ChangeVignette", this, &GameMechanics::ChangeVignette);
+  b->Add("GameMechanics.Recover", this, &GameMechanics::Recover);
+}
+
+void GameMechanics::Start() {
+  engine::Scene& s = scene();
+  if (Node* c = s.Find("Player/Main Camera")) {
+    cam = c->GetComponent<engine::Camera>();
+    if (Node* f = c->FindChild("Flashlight")) flashlightComponent = f->GetComponent<engine::Light>();
+  }
+  uiAct = s.Find("GUI/PlayUI/Interaction");
+  uiStatus = s.Find("GUI/PlayUI/Display");
+  // Full meters until the first game resets them, so nothing reads a player at zero sanity.
+  stamina = static_cast<float>(StaminaMaximum());
+  sanity = static_cast<float>(SanityMaximum());
+  flashlightBattery = static_cast<float>(BatteryCapacity());
+}
+
+void GameMechanics::FixedUpdate() {
+  if (GamePaused()) return;
+  InteractionRay();
+  CheckStamina();
+  CheckSanity();
+  CheckFlashlight();
+}
+
+// ---- maxima
+
+int GameMechanics::StaminaMaximum() const {
+  engine::Prefs* p = scene().prefs();
+  return p ? p->GetInt(keys::kUpgradeStamina, 100) : 100;
+}
+int GameMechanics::SanityMaximum() const {
+  engine::Prefs* p = scene().prefs();
+  return p ? p->GetInt(keys::kUpgradeSanity, 100) : 100;
+}
+int GameMechanics::BatteryCapacity() const {
+  engine::Prefs* p = scene().prefs();
+  return p ? p->GetInt(keys::kUpgradeFlashlight, 100) : 100;
+}
+
+// ---- a new game
+
+void GameMechanics::StartNewGame() {
+  flashlight = false;
+  if (auto* light = flashlightComponent.get()) light->SetEnabled(false);
+  recover = false;  // a running recovery ends at its next step
+  Hide(true);
+  flashlightBattery = static_cast<float>(BatteryCapacity());
+  galacticSlushies = almondWater = batteries = keys = 0;
+  stamina = static_cast<float>(StaminaMaximum());
+  sanity = static_cast<float>(SanityMaximum());
+  for (const ItemAtStart& start : CurrentLevel().itemsAtStart) {
+    if (!start.item) continue;
+    const std::string& key = start.item->tableEntryReference;
+    if (key == "interactables_item_almond") almondWater = start.amount;
+    else if (key == "interactables_item_battery") batteries = start.amount;
+    else if (key == "interactables_item_flashlight") flashlight = start.amount > 0;
+  }
+  for (const char* name : {"interactables_item_almond", "interactables_item_battery", "interactables_item_key", "Drink",
+                           "interactables_item_flashlight"})
+    UpdateUI(name, true);
+  SetBar("Stamina/Bar", stamina, true);
+  SetBar("Sanity/Bar", sanity, true);
+  SetBar("Buttons/Flashlight/Bar", flashlightBattery, true);
+  ChangeVignette(1.f);
+}
+
+// ---- per physics step
+
+void GameMechanics::CheckStamina() {
+  if (recover) return;
+  const float before = stamina;
+  const bool running = InputManager::instance && InputManager::instance->running;
+  if (running) {
+    if (stamina <= 0.f || sanity <= 0.f) runningBlocked = true;  // running stops from the next step on
+    stamina -= CurrentLevel().runningCost;
+  } else {
+    if (stamina >= kUnblockStamina && runningBlocked && sanity > 0.f) runningBlocked = false;
+    const float maximum = static_cast<float>(StaminaMaximum());
+    if (stamina < maximum) stamina = std::min(stamina + kStaminaRegenPerStep, maximum);
+  }
+  if (stamina != before) SetBar("Stamina/Bar", stamina);
+}
+
+void GameMechanics::CheckSanity() {
+  const bool ownSanity = CurrentLevel().differentSanityUsage;
+  if (recover && !ownSanity) return;  // the recovery drives sanity
+  if (ownSanity) {
+    float levelSanity = 0.f;
+    if (LevelRuleSanity(levelSanity)) sanity = levelSanity;
+  }
+  const float half = HalfSanity();
+  if (sanity > half) {
+    const float p = hidden ? 0.f : GameManager::GetPlaytime() / kPlaytimeDrainDivisor;
+    sanity -= kSanityDrainPerStep + p;
+  }
+  SetBar("Sanity/Bar", sanity);
+  TintSanity();
+  Node* drink = Status("Buttons/Drink");
+  if (drink && !drink->activeSelf() && ((!ownSanity && sanity <= half) || (ownSanity && !recover)))
+    UpdateUI("Drink", false);
+  ChangeVignette(half > 0.f ? sanity / half : 0.f);
+}
+
+void GameMechanics::CheckFlashlight() {
+  engine::Light* light = flashlightComponent.get();
+  if (!flashlight || !light || !light->enabled()) return;
+  // A spare goes in only while the light is on.
+  if (flashlightBattery <= 0.f && batteries > 0) {
+    --batteries;
+    flashlightBattery = static_cast<float>(BatteryCapacity());
+    UpdateUI("interactables_item_battery", false);
+  }
+  flashlightBattery -= kBatteryDrainPerStep;
+  if (flashlightBattery <= 0.f) {
+    light->SetEnabled(false);
+    ReportToMissions("TriggerInteractItem", "interactables_item_battery");
+    if (batteries <= 0) SetPressable(Status("Buttons/Flashlight/Image"), false);
+  }
+  SetBar("Buttons/Flashlight/Bar", flashlightBattery);
+}
+
+// ---- the status display
+
+Node* GameMechanics::Status(const char* path) const { return uiStatus ? uiStatus->Find(path) : nullptr; }
+
+void GameMechanics::SetBar(const char* path, float value, bool setMaximum) {
+  auto* bar = Status(path) ? Status(path)->GetComponent<engine::Slider>() : nullptr;
+  if (!bar) return;
+  if (setMaximum) {
+    bar->maxValue = value;
+    bar->UpdateVisuals();
+  }
+  bar->SetValue(value);
+}
+
+void GameMechanics::TintSanity() {
+  const float half = HalfSanity();
+  const float r = half > 0.f ? std::clamp(sanity / half, 0.f, 1.f) : 0.f;
+  const Color tint(1.f, 0.5f + 0.5f * r, 0.5f + 0.5f * r, 0.45f);
+  for (const char* path : {"Sanity/Bar/Fill Area/Fill", "Sanity/Image"})
+    if (auto* img = Status(path) ? Status(path)->GetComponent<engine::Image>() : nullptr) img->color = tint;
+}
+
+void GameMechanics::UpdateUI(std::string name, bool gameStart) {
+  if (name == "interactables_item_almond") {
+    SetVisible(Status("Items/Almond Water"), almondWater != 0);
+    SetPressable(Status("Buttons/Drink/Image"), almondWater != 0);
+    SetCount(Status("Items/Almond Water/Text"), almondWater);
+  } else if (name == "interactables_item_battery") {
+    SetVisible(Status("Items/Battery"), batteries != 0);
+    SetCount(Status("Items/Battery/Text"), batteries);
+    SetPressable(Status("Buttons/Flashlight/Image"), true);
+  } else if (name == "interactables_item_key") {
+    SetVisible(Status("Items/Key"), keys != 0);
+    SetCount(Status("Items/Key/Text"), keys);
+  } else if (name == "Drink") {
+    const int halfMaximum = SanityMaximum() / 2;
+    const bool low = sanity <= static_cast<float>(halfMaximum);
+    SetVisible(Status("Buttons/Drink"), low || CurrentLevel().differentSanityUsage);
+    // One heartbeat at a time: it runs until sanity is back above half.
+    if (low && AudioManager::instance && !heartbeat_) heartbeat_ = StartRoutine(AudioManager::instance->Heartbeat());
+  } else if (name == "interactables_item_flashlight") {
+    if (!gameStart) flashlight = true;
+    SetVisible(Status("Buttons/Flashlight"), flashlight);
+  }
+}
+
+void GameMechanics::ChangeVignette(float t) {
+  auto* pp = cam ? cam->GetComponent<engine::PostProcessing>() : nullptr;
+  if (!pp || !pp->vignette.enabled) return;
+  const float u = std::clamp(t, 0.f, 1.f);
+  pp->vignette.color = Color(1.f - u, 0.f, 0.f, 1.f);
+  pp->vignette.intensity = 0.45f - 0.05f * u;
+}
+
+// ---- almond water
+
+engine::Routine GameMechanics::Recover(int add) {
+  runningBlocked = false;
+  recover = true;
+  const int maximum = SanityMaximum();
+  float oldSanity = sanity;
+  float newSanity = std::min(sanity + static_cast<float>(add), static_cast<float>(maximum));
+  float lastSeen = sanity;
+  const float oldStamina = stamina;
+  for (int i = 1;; ++i) {
+    const float t = static_cast<float>(i) / kRecoverySteps;
+    if (!CurrentLevel().differentSanityUsage) {
+      // An entity's hit since the last step carries through the recovery.
+      if (sanity != lastSeen) {
+        const float lost = lastSeen - sanity;
+        oldSanity -= lost;
+        newSanity -= lost;
+      }
+      sanity = SmoothStep(oldSanity, newSanity, t);
+      SetBar("Sanity/Bar", sanity);
+      TintSanity();
+      const float half = HalfSanity();
+      ChangeVignette(half > 0.f ? sanity / half : 0.f);
+      lastSeen = sanity;
+    }
+    stamina = SmoothStep(oldStamina, static_cast<float>(StaminaMaximum()), t);
+    SetBar("Stamina/Bar", stamina);
+    co_await engine::NextPhysicsStep{};
+    if (!recover) co_return;  // a new game started
+    if (i + 1 > kRecoverySteps) {
+      recover = false;
+      co_return;
+    }
+  }
+}
+
+// ---- item weights for the furnishing
+
+InventoryCounts GameMechanics::Inventory() const {
+  InventoryCounts c;
+  c.galacticSlushies = galacticSlushies;
+  c.almondWater = almondWater;
+  c.batteries = batteries;
+  c.keys = keys;
+  c.flashlight = flashlight;
+  return c;
+}
+
+std::vector<int> GameMechanics::GetItemSpawnrate() const {
+  return ItemSpawnWeights(CurrentLevel().items, Inventory(), GameManager::GetPlaytime());
+}
+
+// ---- other managers
+
+void GameMechanics::ReportToMissions(const char* trigger, const std::string& name) {
+  // The daily missions register their triggers as bindings; until they exist nothing listens.
+  auto* b = scene().GetService<engine::Bindings>();
+  const std::string op = std::string("MissionManager.") + trigger;
+  if (b && b->Has(op)) b->Call(op, {name});
+}
+
+bool GameMechanics::LevelRuleSanity(float& out) const {
+  // The level rules that compute sanity themselves (LevelEventManager's rule object and its
+  // GetSanity) are not in the game yet; until then the meters keep their own value.
+  (void)out;
+  return false;
+}
+
+void GameMechanics::Inspect(engine::FieldList& f) {
+  f.AddReadOnly("cam", [this] { return cam ? cam->node().Path() : std::string(); }, "node");
+  f.AddReadOnly("uiAct", [this] { return uiAct ? uiAct->Path() : std::string(); }, "node");
+  f.AddReadOnly("uiStatus", [this] { return uiStatus ? uiStatus->Path() : std::string(); }, "node");
+  f.AddList("interactionIcons", interactionIcons);
+  f.AddReadOnly("interactionObject", [this] {
+    return interactionObject ? nlohmann::json(interactionObject->Path()) : nlohmann::json(nullptr);
+  }, "node");
+  f.Add("stamina", stamina);
+  f.Add("runningBlocked", runningBlocked);
+  f.Add("sanity", sanity);
+  f.Add("recover", recover);
+  f.Add("flashlight", flashlight);
+  f.Add("flashlightBattery", flashlightBattery);
+  f.AddReadOnly("flashlightOn", [this] { return flashlightComponent && flashlightComponent->enabled(); }, "bool");
+  f.Add("galacticSlushies", galacticSlushies);
+  f.Add("almondWater", almondWater);
+  f.Add("batteries", batteries);
+  f.Add("keys", keys);
+  f.Add("hidden", hidden);
+  f.AddReadOnly("itemSpawnrate", [this] { return GetItemSpawnrate(); }, "list");
+}
+
+}  // namespace quarnel

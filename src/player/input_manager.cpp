@@ -1,0 +1,210 @@
+#include "player/input_manager.h"
+
+#include "engine/app/app.h"
+#include "engine/core/bindings.h"
+#include "engine/core/scene.h"
+#include "engine/input/input.h"
+#include "engine/ui/button.h"
+#include "engine/ui/on_screen_stick.h"
+#include "engine/ui/panel_group.h"
+#include "engine/ui/rect_transform.h"
+#include "game/game_manager.h"
+#include "player/game_mechanics.h"
+#include "player/player_inspect.h"
+#include "player/player_movement.h"
+
+namespace quarnel {
+
+using engine::Vec2;
+
+InputManager* InputManager::instance = nullptr;
+
+namespace {
+
+bool GamePaused() { return GameManager::instance && GameManager::instance->gamePaused; }
+bool RunningBlocked() { return GameMechanics::instance && GameMechanics::instance->runningBlocked; }
+
+// Presses a play-screen button as a finger would: only while it is shown, its screen takes
+// input and it is pressable.
+bool PressControl(engine::Scene& scene, const char* path) {
+  engine::Node* n = scene.Find(path);
+  auto* button = n ? n->GetComponent<engine::Button>() : nullptr;
+  if (!button || !button->isActiveAndEnabled()) return false;
+  for (const engine::Node* a = n; a; a = a->parent())
+    if (auto* g = a->GetComponent<engine::PanelGroup>(); g && g->enabled())
+      if (!(g->alpha > 0.f) || !g->blocksRaycasts) return false;
+  return button->Click();
+}
+
+constexpr const char* kInteractControl = "GUI/PlayUI/Right/Interact";
+constexpr const char* kFlashlightControl = "GUI/PlayUI/Display/Buttons/Flashlight/Image";
+constexpr const char* kDrinkControl = "GUI/PlayUI/Display/Buttons/Drink/Image";
+constexpr const char* kPauseControl = "GUI/PlayUI/Pause";
+
+}  // namespace
+
+// ---- lifecycle
+
+void InputManager::Awake() {
+  instance = this;
+  if (auto* i = scene().GetService<engine::Inspection>()) i->Register("InputManager", this);
+  RegisterBindings();
+}
+
+void InputManager::OnDestroy() {
+  if (instance == this) instance = nullptr;
+  if (input && input->pointerCaptured()) input->SetPointerCaptured(false);
+  if (auto* i = scene().GetService<engine::Inspection>()) i->Unregister("InputManager", this);
+  if (auto* b = scene().GetService<engine::Bindings>()) b->RemovePrefix("InputManager");
+}
+
+void InputManager::RegisterBindings() {
+  auto* b = scene().GetService<engine::Bindings>();
+  if (!b) return;
+  b->Add<void>("InputManager.RunButton", std::function<void()>(&InputManager::RunButton));
+}
+
+void InputManager::Start() {
+  engine::Scene& s = scene();
+  input = engine::Input::Of(s);
+  if (engine::Node* knob = s.Find("GUI/PlayUI/Left Controller/Parent/Stick"))
+    leftStick = knob->GetComponent<engine::RectTransform>();
+  if (engine::Node* right = s.Find("GUI/PlayUI/Right"))
+    if (engine::Node* first = right->child(0)) runButton = first->GetComponent<engine::Button>();
+  touchID = kNoTouch;
+}
+
+void InputManager::RunButton() {
+  InputManager* im = instance;
+  if (!im) return;
+  im->runButtonBool = true;
+  if (auto* b = im->runButton.get()) b->interactable = false;
+}
+
+// ---- every frame: movement and look
+
+void InputManager::Update() {
+  if (!input) input = engine::Input::Of(scene());
+  if (!input) return;
+  UpdatePointerCapture();
+  if (GamePaused()) return;
+  if (PlayerMovement* pm = PlayerMovement::instance) pm->MovePlayer(input->ReadAction("Move"));
+  LookTouch();
+  DesktopLook();
+  Shortcuts();
+}
+
+void InputManager::LookTouch() {
+  PlayerMovement* pm = PlayerMovement::instance;
+  const auto& touches = input->touches();
+  const float leftThird = input->screenSize().x / 3.f;
+  // One touch is handled per frame. A touch that begins on the right two thirds takes the look
+  // over even while another look touch is held; it comes first because new touches are listed
+  // after the ones already down, where a plain scan in list order would stop at the held look
+  // touch and never let it happen.
+  for (const engine::Touch& t : touches)
+    if (t.phase == engine::TouchPhase::Began && t.position.x >= leftThird) {
+      touchID = t.fingerId;
+      return;
+    }
+  for (const engine::Touch& t : touches) {
+    if (t.fingerId != touchID) continue;
+    if (t.phase == engine::TouchPhase::Moved) {
+      // Screen pixels grow downwards here; the look deltas are defined on an upward y, where
+      // dragging up gives a negative vertical delta. So x is negated and y passes as it is.
+      if (pm) pm->CameraRotation(Vec2(-t.deltaPosition.x, t.deltaPosition.y));
+    } else if (t.phase == engine::TouchPhase::Ended) {
+      touchID = kNoTouch;
+    }
+    break;
+  }
+  if (touches.empty()) touchID = kNoTouch;
+}
+
+void InputManager::DesktopLook() {
+  PlayerMovement* pm = PlayerMovement::instance;
+  if (!pm) return;
+  if (!input->touchEmulation) {
+    if (input->pointerCaptured()) {
+      const Vec2 d = input->mouseDelta();
+      if (d != Vec2(0.f)) pm->CameraRotation(Vec2(-d.x, d.y) * mouseLookScale);
+    } else if (input->GetMouseButton(0)) {
+      // Development mode keeps the pointer free for the on-screen controls: the view turns
+      // while the button is held, starting without a jump on the frame it goes down.
+      const Vec2 p = input->mousePosition();
+      if (!input->GetMouseButtonDown(0)) pm->CameraRotation(Vec2(mousePos.x - p.x, p.y - mousePos.y));
+      mousePos = p;
+    }
+  }
+  const Vec2 pad = input->padLook();
+  if (pad != Vec2(0.f)) pm->CameraRotation(Vec2(-pad.x, pad.y) * padLookPixelsPerSecond * time().deltaTime);
+}
+
+void InputManager::Shortcuts() {
+  engine::Scene& s = scene();
+  if (input->GetKeyDown("E") || input->GetPadButtonDown("x")) PressControl(s, kInteractControl);
+  if (input->GetKeyDown("F") || input->GetPadButtonDown("y")) PressControl(s, kFlashlightControl);
+  if (input->GetKeyDown("Q") || input->GetPadButtonDown("b")) PressControl(s, kDrinkControl);
+  if (input->GetPadButtonDown("start")) PressControl(s, kPauseControl);
+}
+
+void InputManager::UpdatePointerCapture() {
+  const engine::App* app = engine::App::current();
+  const bool dev = app && app->devMode();
+  const bool capture = !dev && !input->touchEmulation && !GamePaused();
+  if (capture != input->pointerCaptured()) input->SetPointerCaptured(capture);
+}
+
+// ---- every physics step: the run flag and the run toggle
+
+Vec2 InputManager::StickOffset() const {
+  const engine::RectTransform* knob = leftStick.get();
+  if (!knob) return Vec2(0.f);
+  const auto* stick = knob->GetComponent<engine::OnScreenStick>();
+  return knob->anchoredPosition - (stick ? stick->restPosition() : Vec2(0.f));
+}
+
+void InputManager::FixedUpdate() {
+  if (GamePaused()) return;
+  if (!input) input = engine::Input::Of(scene());
+  const float knob = glm::length(StickOffset());
+  const float kx = input ? input->GetAxis("Horizontal") : 0.f;
+  const float ky = input ? input->GetAxis("Vertical") : 0.f;
+  // A gamepad's left stick moves the player through the same action without moving the knob;
+  // it counts as movement too, so its walk does not end the toggle.
+  const bool padMoving = input && knob <= 0.f && input->ReadAction("Move") != Vec2(0.f);
+  const bool idle = knob <= 0.f && kx == 0.f && ky == 0.f && !padMoving;
+  const bool toggled = runButton && !runButton->interactable;
+  const bool keyRun = input && (input->GetKey("Left Shift") || input->GetPadButton("leftshoulder") ||
+                                input->GetPadButton("leftstick"));
+  const bool wanted = knob > kStickRunUnits || keyRun || toggled;
+  const bool blocked = RunningBlocked();
+  const bool fastEnough =
+      PlayerMovement::currentSpeed > kRunMinUnitsPerSecond * PlayerMovement::currentSpeedSeconds;
+  running = wanted && !blocked && fastEnough;
+
+  if (runButtonBool && running) {
+    runButtonBool = false;  // the press has been taken up
+    return;
+  }
+  if (!idle || running) return;
+  if (runButtonBool || !runButton || runButton->interactable || blocked) return;
+  runButton->interactable = true;
+}
+
+void InputManager::Inspect(engine::FieldList& f) {
+  f.Add("running", running);
+  f.Add("runButtonBool", runButtonBool);
+  f.Add("touchID", touchID);
+  AddVec2(f, "mousePos", mousePos);
+  f.Add("mouseLookScale", mouseLookScale);
+  f.Add("padLookPixelsPerSecond", padLookPixelsPerSecond);
+  f.AddReadOnly("runButton", [this] { return runButton ? runButton->node().Path() : std::string(); }, "node");
+  f.AddReadOnly("leftStick", [this] { return leftStick ? leftStick->node().Path() : std::string(); }, "node");
+  f.AddReadOnly("stickOffset", [this] {
+    const Vec2 o = StickOffset();
+    return nlohmann::json::array({o.x, o.y});
+  }, "vec2");
+}
+
+}  // namespace quarnel

@@ -1,0 +1,245 @@
+// The player's hands: what the camera aims at, the prompt that names it, and using it.
+#include <cmath>
+#include <optional>
+
+#include "audio/audio_manager.h"
+#include "engine/core/layers.h"
+#include "engine/core/prefs.h"
+#include "engine/core/scene.h"
+#include "engine/physics/physics_world.h"
+#include "engine/render/camera.h"
+#include "engine/render/light.h"
+#include "engine/ui/image.h"
+#include "engine/ui/text.h"
+#include "game/saved_profile.h"
+#include "player/game_mechanics.h"
+#include "player/player_movement.h"
+#include "ui/ui_manager.h"
+
+namespace quarnel {
+
+using engine::Node;
+using engine::Vec3;
+
+namespace {
+
+constexpr const char* kAlmond = "interactables_item_almond";
+constexpr const char* kBattery = "interactables_item_battery";
+constexpr const char* kFlashlight = "interactables_item_flashlight";
+constexpr const char* kKey = "interactables_item_key";
+constexpr const char* kGalactic = "interactables_item_galactic";
+
+// Children not already on their way out: a picked item leaves its holder only at the end of
+// the frame, and a second physics step in the same frame must not see it again.
+std::vector<Node*> LiveChildren(const Node* n) {
+  std::vector<Node*> out;
+  if (n)
+    for (Node* c : n->children())
+      if (!c->pendingDestroy()) out.push_back(c);
+  return out;
+}
+
+struct Layer {
+  int room = engine::Layers::NameToLayer("Room");
+  int object = engine::Layers::NameToLayer("Object");
+  int entrance = engine::Layers::NameToLayer("Entrance");
+  int trigger = engine::Layers::NameToLayer("Trigger Collider");
+};
+const Layer& Layers() {
+  static const Layer kLayers;
+  return kLayers;
+}
+
+}  // namespace
+
+// ---- the prompt
+
+bool GameMechanics::promptShown() const { return uiAct && uiAct->activeSelf(); }
+
+void GameMechanics::HidePrompt() {
+  if (uiAct) uiAct->SetActive(false);
+}
+
+void GameMechanics::ShowPrompt(const std::string& label, int icon) {
+  Node* prompt = uiAct.get();
+  if (!prompt) return;
+  if (Node* image = prompt->FindChild("Image"))
+    if (auto* img = image->GetComponent<engine::Image>(); img && icon >= 0 && icon < static_cast<int>(interactionIcons.size()))
+      img->icon = interactionIcons[icon];
+  UIManager::UpdateLocalizedText(prompt->FindChild("Text"), label, std::nullopt);
+  prompt->SetActive(true);
+}
+
+// ---- aiming, every physics step
+
+void GameMechanics::InteractionRay() {
+  const Layer& L = Layers();
+  std::optional<engine::RaycastHit> hit;
+  Node* eye = cam ? &cam->node() : nullptr;
+  if (!hidden && eye)
+    if (auto* physics = engine::PhysicsWorld::Of(scene()))
+      hit = physics->Raycast(eye->position(), eye->forward(), kRayUnits,
+                             engine::Layers::Mask({"Object", "Entrance", "Room", "Trigger Collider"}));
+
+  auto lookAway = [this] {
+    if (!promptShown()) return;
+    HidePrompt();
+    // While hidden the target, the hiding place, stays.
+    if (!hidden) interactionObject = nullptr;
+  };
+  if (hidden || !hit || !hit->node) {
+    lookAway();
+    return;
+  }
+  Node* h = hit->node;
+  if (Node* text = uiAct ? uiAct->FindChild("Text") : nullptr)
+    if (auto* t = text->GetComponent<engine::Text>()) {
+      const float x = h->CompareTag("Locked") ? 0.5f : 1.f;
+      t->color = engine::Color(1.f, x, x, 0.55f);
+    }
+  const int layer = h->layer();
+  if (layer == L.room) {
+    lookAway();
+    return;
+  }
+  if (layer == L.trigger) {
+    if (hit->distance <= kTriggerReachUnits) {
+      // Switched off first, so the transition starts only once.
+      h->SetActive(false);
+      LevelTransition("Level 0.7", false);
+    }
+    return;
+  }
+  if (h == interactionObject.get()) return;
+  if (layer == L.entrance) {
+    ShowPrompt(h->name(), h->CompareTag("Locked") ? 1 : 2);
+  } else if (layer == L.object) {
+    if (h->CompareTag("Hiding")) {
+      ShowPrompt("interactables_interact_locker", 3);
+    } else {
+      const std::vector<Node*> items = LiveChildren(h->FindChild("Item"));
+      if (!items.empty()) ShowPrompt(items.front()->name(), 0);
+    }
+  }
+  if (layer == L.entrance || layer == L.object) interactionObject = h;
+}
+
+// ---- using
+
+void GameMechanics::Interact() {
+  Node* target = interactionObject.get();
+  if (!target) return;
+  const Layer& L = Layers();
+  const int layer = target->layer();
+  if (layer == L.object) {
+    if (target->CompareTag("Hiding")) {
+      Hide(false);
+      return;
+    }
+    const std::vector<Node*> items = LiveChildren(target->FindChild("Item"));
+    if (items.size() == 1) PickUp(items.front());
+    return;
+  }
+  if (layer != L.entrance) return;
+  if (!target->CompareTag("Locked")) {
+    const std::string name = target->name();
+    if (name == "interactables_interact_vent") LevelTransition("Level 0.1", false);
+    else if (name == "interactables_interact_blackDoor") LevelTransition("Level 0.7", true);
+    else if (name == "interactables_interact_doorRestart") LevelTransition("Level 0", true);
+    ReportToMissions("TriggerInteractEntrance", name);
+    return;
+  }
+  if (keys > 0) {
+    --keys;
+    target->SetTag("Unlocked");
+    interactionObject = nullptr;
+    AudioManager::Play("Unlock", 0.f);
+    UpdateUI(kKey, false);
+  }
+}
+
+void GameMechanics::PickUp(Node* item) {
+  const std::string n = item->name();
+  ReportToMissions("TriggerFindItem", n);
+  const bool secondFlashlight = n == kFlashlight && flashlight;
+  if (n == kAlmond) {
+    ++almondWater;
+  } else if (n == kBattery || secondFlashlight) {
+    ++batteries;  // a second flashlight counts as a battery
+  } else if (n == kKey) {
+    ++keys;
+  } else if (n == kGalactic) {
+    ++galacticSlushies;
+    if (engine::Prefs* prefs = scene().prefs())
+      prefs->SetInt(keys::kGalacticSlushie, prefs->GetInt(keys::kGalacticSlushie) + 1);
+  }
+  if (secondFlashlight) ReportToMissions("TriggerFindItem", kBattery);
+  UpdateUI(secondFlashlight ? kBattery : n, false);
+  AudioManager::Play(n, 0.f);
+  item->SetActive(false);
+  scene().Destroy(item);
+  HidePrompt();
+  interactionObject = nullptr;
+}
+
+void GameMechanics::InteractWithItem(std::string itemName) {
+  if (itemName == kAlmond && almondWater > 0) {
+    StartRoutine(Recover(SanityMaximum() / 2));
+    --almondWater;
+    UpdateUI(kAlmond, false);
+    if (Node* drink = Status("Buttons/Drink")) drink->SetActive(false);
+    ReportToMissions("TriggerInteractItem", itemName);
+  } else if (itemName == kFlashlight) {
+    // An empty battery switches it off again at the next step.
+    if (auto* light = flashlightComponent.get()) light->SetEnabled(!light->enabled());
+  }
+}
+
+void GameMechanics::LevelTransition(const std::string& levelName, bool doorSound) {
+  if (UIManager* ui = UIManager::instance) StartRoutine(ui->UILevelTransition(levelName, doorSound));
+}
+
+// ---- hiding
+
+void GameMechanics::Hide(bool startNewGame) {
+  hidden = startNewGame ? false : !hidden;
+  PlayerMovement* pm = PlayerMovement::instance;
+  if (pm) pm->hidden = hidden;
+
+  engine::Scene& s = scene();
+  if (Node* stick = s.Find("GUI/PlayUI/Left Controller/Parent")) stick->SetActive(!hidden);
+  if (Node* leave = s.Find("GUI/PlayUI/Left Controller/Hide Button")) leave->SetActive(hidden);
+  if (Node* run = s.Find("GUI/PlayUI/Right/Run Button")) {
+    const engine::Prefs* prefs = s.prefs();
+    run->SetActive(!hidden && prefs && prefs->GetInt(keys::kSettingsRunButton) == 1);
+  }
+  if (auto* camera = cam.get()) camera->fieldOfView = hidden ? kHiddenFieldOfView : kFieldOfView;
+
+  if (!startNewGame) {
+    AudioManager::Play("Locker", 0.f);
+    if (auto* camera = cam.get()) camera->node().SetLocalRotation(engine::Quat(1.f, 0.f, 0.f, 0.f));
+    if (pm) pm->xRotation = 0.f;
+    Node* player = pm ? &pm->node() : s.Find("Player");
+    Node* place = interactionObject.get();
+    if (player && place) {
+      const Vec3 p = place->position();
+      const Vec3 f = place->forward();
+      const Vec3 up(0.f, 1.f, 0.f);
+      player->SetPosition(hidden ? p + 0.25f * f + 1.2f * up : p + 1.5f * f + 1.f * up);
+    }
+    if (player) {
+      // Entering, the player faced the locker to use it and turns about to look out of it.
+      // Leaving, a second about-turn would face the locker again (or wherever the body turned
+      // inside), so the player steps out facing away from it, along its forward axis.
+      float heading = engine::ToEulerDegrees(player->rotation()).y - 180.f;
+      if (!hidden && place) {
+        const Vec3 f = place->forward();
+        if (f.x * f.x + f.z * f.z > 1e-8f) heading = glm::degrees(std::atan2(f.x, f.z));
+      }
+      player->SetRotation(engine::EulerDegrees(Vec3(0.f, heading, 0.f)));
+    }
+  }
+  if (!hidden) interactionObject = nullptr;
+}
+
+}  // namespace quarnel

@@ -1,0 +1,169 @@
+#include "player/player_movement.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "audio/audio_manager.h"
+#include "engine/core/bindings.h"
+#include "engine/core/layers.h"
+#include "engine/core/prefs.h"
+#include "engine/core/scene.h"
+#include "engine/input/input.h"
+#include "engine/physics/character_mover.h"
+#include "engine/physics/physics_world.h"
+#include "engine/ui/on_screen_stick.h"
+#include "game/game_manager.h"
+#include "game/saved_profile.h"
+#include "player/input_manager.h"
+#include "player/player_inspect.h"
+
+namespace quarnel {
+
+using engine::Vec2;
+using engine::Vec3;
+
+PlayerMovement* PlayerMovement::instance = nullptr;
+float PlayerMovement::currentSpeed = 0.f;
+float PlayerMovement::currentSpeedSeconds = 0.f;
+
+namespace {
+bool GamePaused() { return GameManager::instance && GameManager::instance->gamePaused; }
+}  // namespace
+
+float PlayerMovement::CurrentSpeedPerSecond() {
+  return currentSpeedSeconds > 0.f ? currentSpeed / currentSpeedSeconds : 0.f;
+}
+
+// ---- lifecycle
+
+void PlayerMovement::Awake() {
+  instance = this;
+  currentSpeed = 0.f;
+  currentSpeedSeconds = 0.f;
+  lastPlayerPos = node().position();
+  if (auto* i = scene().GetService<engine::Inspection>()) i->Register("PlayerMovement", this);
+  RegisterBindings();
+}
+
+void PlayerMovement::OnDestroy() {
+  if (instance == this) instance = nullptr;
+  if (auto* i = scene().GetService<engine::Inspection>()) i->Unregister("PlayerMovement", this);
+  if (auto* b = scene().GetService<engine::Bindings>()) b->RemovePrefix("PlayerMovement");
+}
+
+void PlayerMovement::RegisterBindings() {
+  auto* b = scene().GetService<engine::Bindings>();
+  if (!b) return;
+  b->Add<void, bool>("PlayerMovement.SettingRunButton", std::function<void(bool)>(&PlayerMovement::SettingRunButton));
+  b->Add("PlayerMovement.SetInvertedControl", this, &PlayerMovement::SetInvertedControl);
+  engine::Ref<PlayerMovement> self(this);
+  b->Add<void, float, float>("PlayerMovement.CameraRotation", std::function<void(float, float)>([self](float x, float y) {
+    self->CameraRotation(Vec2(x, y));
+  }), this);
+}
+
+void PlayerMovement::Start() {
+  cam = node().FindChild("Main Camera");
+  cc = GetComponent<engine::CharacterMover>();
+  // No movement until a game starts; the screen transition enables it.
+  SetEnabled(false);
+  if (engine::Prefs* prefs = scene().prefs()) {
+    if (prefs->GetInt(keys::kSettingsInvertedControl) == 1) sensitivity = glm::abs(sensitivity);
+    SettingRunButton(prefs->GetInt(keys::kSettingsRunButton) == 1);
+  } else {
+    SettingRunButton(false);
+  }
+}
+
+void PlayerMovement::Update() {
+  if (GamePaused()) return;
+  const Vec3 p = node().position();
+  currentSpeed = glm::length(p - lastPlayerPos);
+  currentSpeedSeconds = time().deltaTime;
+  lastPlayerPos = p;
+}
+
+// ---- movement
+
+void PlayerMovement::MovePlayer(Vec2 move) {
+  if (hidden || !isActiveAndEnabled()) return;
+  engine::Node& body = node();
+  auto* physics = engine::PhysicsWorld::Of(scene());
+  grounded = physics && physics->Raycast(body.position(), Vec3(0, -1, 0), kGroundRayUnits,
+                                         engine::Layers::Mask({"Room"})).has_value();
+  if (v.y < kMaxFallVelocity) v.y = kMaxFallVelocity;
+
+  float kx = 0.f, ky = 0.f;
+  if (auto* input = scene().GetService<engine::Input>()) {
+    kx = input->GetAxis("Horizontal");
+    ky = input->GetAxis("Vertical");
+  }
+  const Vec2 keys(kx, ky);
+  if (grounded && glm::dot(move, move) < 1e-10f && glm::dot(keys, keys) < 1e-10f) return;
+
+  const bool running = InputManager::instance && InputManager::instance->running;
+  moveSpeed = running ? kRunSpeed : kWalkSpeed;
+  const Vec2 m = move * kStickGain + keys;
+  Vec3 d = moveSpeed * (m.y * body.forward() + m.x * body.right());
+  d.y = 0.f;
+  const float len = glm::length(d);
+  if (len > moveSpeed) d *= moveSpeed / len;
+
+  const float dt = time().deltaTime;
+  v.y += kGravity * dt;
+  if (auto* mover = cc.get()) {
+    mover->Move(d * dt);
+    // The falling velocity is applied as a displacement, not scaled by the frame: every moving
+    // frame presses the body about two units down, and the floor stops it.
+    mover->Move(v);
+  }
+
+  const Vec3 p = body.position();
+  const float s = glm::length(Vec2(p.x, p.z) - lastStep);
+  const float stepLength = moveSpeed == kWalkSpeed ? kWalkStepUnits : kRunStepUnits;
+  if (s >= stepLength) {
+    AudioManager::Play(running ? "Steps Player Carpet Running" : "Steps Player Carpet Walking", 0.f);
+    lastStep = Vec2(p.x, p.z);
+  }
+}
+
+// ---- look
+
+void PlayerMovement::CameraRotation(Vec2 touchPos) {
+  xRotation -= touchPos.y * sensitivity.y;
+  const float lower = hidden ? kHiddenTiltUpLimit : -kTiltLimit;
+  xRotation = std::clamp(xRotation, lower, kTiltLimit);
+  if (engine::Node* c = cam.get()) c->SetLocalRotation(engine::EulerDegrees(Vec3(xRotation, 0.f, 0.f)));
+  engine::Node& body = node();
+  body.SetLocalRotation(body.localRotation() * engine::EulerDegrees(Vec3(0.f, touchPos.x * sensitivity.x, 0.f)));
+}
+
+void PlayerMovement::SettingRunButton(bool on) {
+  engine::Scene* s = engine::Scene::current();
+  if (!s) return;
+  if (engine::Node* knob = s->Find("GUI/PlayUI/Left Controller/Parent/Stick"))
+    if (auto* stick = knob->GetComponent<engine::OnScreenStick>())
+      stick->movementRange = on ? kStickRangeWithRunButton : kStickRangeWithoutRunButton;
+  if (engine::Node* run = s->Find("GUI/PlayUI/Right/Run Button")) run->SetActive(on);
+}
+
+void PlayerMovement::SetInvertedControl(bool on) {
+  sensitivity = on ? glm::abs(sensitivity) : -glm::abs(sensitivity);
+}
+
+void PlayerMovement::Inspect(engine::FieldList& f) {
+  AddVec2(f, "sensitivity", sensitivity);
+  f.Add("xRotation", xRotation);
+  f.Add("currentSpeed", currentSpeed);
+  f.AddReadOnly("currentSpeedPerSecond", [] { return CurrentSpeedPerSecond(); }, "float");
+  f.Add("moveSpeed", moveSpeed);
+  AddVec3(f, "v", v);
+  f.Add("grounded", grounded);
+  f.Add("hidden", hidden);
+  AddVec2(f, "lastStep", lastStep);
+  AddVec3(f, "lastPlayerPos", lastPlayerPos);
+  AddEnabled(f, *this);
+  f.AddReadOnly("cam", [this] { return cam ? cam->Path() : std::string(); }, "node");
+}
+
+}  // namespace quarnel
