@@ -80,13 +80,13 @@ int App::LoadAndBuild() {
     host_ = WindowFactory()(*this);
     std::string hostError;
     if (host_ && !host_->Open(*this, &hostError)) {
-      std::cerr << "quarnel: cannot open a window (" << hostError << "); running headless\n";
+      std::cerr << "quarnel: cannot open a window (" << hostError << ")\n";
       host_.reset();
     }
   }
   if (!host_) {
     if (!options_.headless)
-      std::cerr << "quarnel: no window in this build yet: running the headless loop in real time (Ctrl+C quits)\n";
+      std::cerr << "quarnel: running the headless loop in real time instead (Ctrl+C quits)\n";
     const bool pace = !options_.headless && options_.scriptPath.empty();
     host_ = std::make_unique<HeadlessHost>(options_.fps, pace);
     host_->Open(*this, &error);
