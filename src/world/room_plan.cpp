@@ -143,6 +143,7 @@ RoomPlan ReadRoomPlan(engine::JsonReader& r) {
   r.Optional("pillars", p.pillars);
   r.Optional("lamps", p.lamps);
   r.Optional("spawn", p.spawn);
+  r.Optional("spawnYaw", p.spawnYaw);
   // The player is put on the spawn point: it must stand free, inside the room.
   if (std::fabs(p.spawn.x) > p.size.x * 0.5f - 0.5f || std::fabs(p.spawn.y) > p.size.z * 0.5f - 0.5f)
     r.Fail("spawn", "the spawn point lies outside the room");
@@ -162,6 +163,7 @@ std::unique_ptr<Node> BuildRoomTemplate(const RoomPlan& plan, int variant, const
   // At the height of the player's body centre: the player is put exactly on the spawn point,
   // and a capsule placed at floor level would start half inside the floor.
   spawn->SetLocalPosition({plan.spawn.x, RoomPlan::kSpawnHeight, plan.spawn.y});
+  spawn->SetLocalRotation(engine::EulerDegrees({0, plan.spawnYaw, 0}));
 
   // Floors lie two levels below the root (root/<variant>/Floor): the room of a floor hit is its
   // grandparent.
@@ -176,8 +178,8 @@ std::unique_ptr<Node> BuildRoomTemplate(const RoomPlan& plan, int variant, const
     AddBox(walls, "Pillar " + std::to_string(i), {pl.x, h * 0.5f, pl.y}, {pl.z, h, pl.w}, "Default",
            drawn ? &wallMesh : nullptr);
   }
-  // Lamp panels glow by their material; each also casts a soft light on the walls and floor,
-  // which the furnishing lights (they only light objects and doors) leave dark.
+  // Lamp panels glow by their material; each also casts a soft light on the room around it,
+  // since the furnishing lights only light objects and doors and leave walls and floors dark.
   Node* lamps = v->CreateChild("Lamps");
   for (size_t i = 0; i < plan.lamps.size(); ++i) {
     Node* lamp = lamps->CreateChild("Lamp " + std::to_string(i));
@@ -189,7 +191,7 @@ std::unique_ptr<Node> BuildRoomTemplate(const RoomPlan& plan, int variant, const
       light->range = std::max(5.f, h * 2.4f);
       light->intensity = look.lampLightIntensity;
       light->color = look.lampLight;
-      light->cullingMask = engine::Layers::Mask({"Default", "Room"});
+      light->cullingMask = engine::Layers::Mask({"Default", "Room", "Object", "Entrance"});
     }
   }
   if (drawn) {
@@ -273,7 +275,7 @@ void RegisterRoomPlans(engine::ContentDb& db) {
     if (db.Has("lamp")) look.lamp = db.Resolve<engine::MaterialAsset>(r, "style", "lamp")->material;
     // Fluorescent panels, orange work lamps, warm hotel sconces, bare tubes.
     if (plan.style == "level0_1") look.lampLight = {1.f, 0.68f, 0.38f, 1.f}, look.lampLightIntensity = 0.9f;
-    if (plan.style == "level0_7") look.lampLight = {1.f, 0.78f, 0.52f, 1.f}, look.lampLightIntensity = 0.9f;
+    if (plan.style == "level0_7") look.lampLight = {1.f, 0.78f, 0.52f, 1.f}, look.lampLightIntensity = 1.15f;
     if (plan.style == "level_run") look.lampLight = {0.92f, 0.95f, 1.f, 1.f};
     auto room = BuildRoom(plan, look);
     ValidateRoom(r, *room);

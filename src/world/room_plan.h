@@ -46,6 +46,7 @@ struct RoomPlan {
   std::vector<engine::Vec4> pillars;  // x, z, width, depth
   std::vector<engine::Vec2> lamps;    // ceiling lamp panels (x, z)
   engine::Vec2 spawn{0.f};
+  float spawnYaw = 0;  // degrees: the way the player faces on arrival (0 faces north, +z)
 
   static constexpr float kWallThickness = 0.2f;
   static constexpr float kDoorHeight = 2.1f;

@@ -143,7 +143,8 @@ void WorldGenerator::StartNewGame() {
   Node* player = scene().Find("Player");
   if (spawn && player) {
     player->SetPositionAndRotation(spawn->position(), spawn->rotation());
-    if (Node* cam = scene().Find("Player/Main Camera")) cam->SetRotation(engine::Quat(1, 0, 0, 0));
+    // The look starts level with the body, whichever way the spawn point faces.
+    if (Node* cam = scene().Find("Player/Main Camera")) cam->SetLocalRotation(engine::Quat(1, 0, 0, 0));
   }
   GetSurroundingRooms(generatedRooms.back());
 
