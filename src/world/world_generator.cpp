@@ -1,11 +1,13 @@
 #include "world/world_generator.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 
 #include "engine/core/bindings.h"
 #include "engine/core/layers.h"
 #include "engine/core/log.h"
+#include "engine/core/metrics.h"
 #include "engine/core/scene.h"
 #include "engine/physics/physics_world.h"
 #include "engine/render/light.h"
@@ -251,6 +253,7 @@ void WorldGenerator::CheckCurrentRoom() {
       break;
     }
   if (entered) {
+    const auto started = std::chrono::steady_clock::now();
     std::vector<Node*> keep{entered->transform.get()};
     for (auto& s : entered->surroundingRooms)
       if (s) keep.push_back(s.get());
@@ -276,6 +279,9 @@ void WorldGenerator::CheckCurrentRoom() {
       generatedRooms.erase(std::find(generatedRooms.begin(), generatedRooms.end(), x));
     }
     GetSurroundingRooms(entered);
+    if (engine::Metrics::recording())
+      engine::Metrics::Record("roomChange",
+                              std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count());
   }
 }
 

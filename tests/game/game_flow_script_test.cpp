@@ -3,6 +3,8 @@
 
 #include <cstdlib>
 
+#include <nlohmann/json.hpp>
+
 #include "engine/core/prefs.h"
 #include "test_support.h"
 
@@ -26,4 +28,24 @@ TEST(GameScript, MenuGamePauseAndSettingsEndToEnd) {
   EXPECT_EQ(saved.GetInt("Settings Quality"), 1);
   EXPECT_EQ(saved.GetInt("Settings Sounds"), 0);
   EXPECT_GE(saved.GetFloat("Stats Playtime"), 2.f);
+}
+
+TEST(GameScript, BenchmarkModeReportsFramesStepsAndRoomChanges) {
+  const auto dir = testing_support::TempDir("bench");
+  const std::string cmd = std::string(QUARNEL_BINARY) + " --headless --seed 3 --benchmark 400 --profile " +
+                          (dir / "p.json").string() + " --script " + std::string(QUARNEL_SOURCE_DIR) +
+                          "/tests/scripts/player_journey.script 2>/dev/null";
+  FILE* pipe = popen(cmd.c_str(), "r");
+  ASSERT_NE(pipe, nullptr);
+  std::string out;
+  char buf[4096];
+  while (size_t n = fread(buf, 1, sizeof buf, pipe)) out.append(buf, n);
+  EXPECT_EQ(WEXITSTATUS(pclose(pipe)), 0);
+  const auto at = out.find("{\"benchmark\"");
+  ASSERT_NE(at, std::string::npos) << out;
+  const auto report = nlohmann::json::parse(out.substr(at, out.find('\n', at) - at))["benchmark"];
+  EXPECT_GE(report["steps"].get<int>(), 400);
+  EXPECT_GT(report["frameMsP99"].get<double>(), 0.0);
+  ASSERT_TRUE(report.contains("roomChange")) << "the journey walks through rooms";
+  EXPECT_GT(report["roomChange"]["count"].get<int>(), 0);
 }

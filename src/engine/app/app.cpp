@@ -9,6 +9,7 @@
 
 #include "engine/app/script_runner.h"
 #include "engine/core/log.h"
+#include "engine/core/metrics.h"
 #include "engine/render/lightmaps.h"
 
 namespace engine {
@@ -114,6 +115,7 @@ int App::LoadAndBuild() {
 }
 
 int App::Boot() {
+  if (options_.benchmarkSteps) Metrics::SetRecording(true);
   if (int status = LoadAndBuild(); status != 0) return status;
   SceneEvents::RaiseSceneLoaded(*scene_);  // templates holding baked light merge their maps again
   scene_->RunPendingStarts();
@@ -152,6 +154,14 @@ void App::PrintBenchmark() const {
                       {"frameMsMax", sorted.back() * 1e3},
                       {"stepMsMean", t.stepCount ? total * 1e3 / t.stepCount : 0.0},
                       {"fasterThanRealTime", total > 0 ? t.realTime / total : 0.0}};
+  // What the game timed itself, such as each room change.
+  for (const auto& [name, samples] : Metrics::All()) {
+    if (samples.empty()) continue;
+    std::vector<double> m = samples;
+    std::sort(m.begin(), m.end());
+    auto q = [&](double f) { return m[std::min(m.size() - 1, static_cast<size_t>(f * m.size()))] * 1e3; };
+    j[name] = {{"count", m.size()}, {"msP50", q(0.5)}, {"msP99", q(0.99)}, {"msMax", m.back() * 1e3}};
+  }
   std::cout << nlohmann::json{{"benchmark", j}}.dump() << "\n";
 }
 

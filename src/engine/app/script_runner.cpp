@@ -331,6 +331,8 @@ int ScriptRunner::RunText(const std::string& text, const std::string& name) {
     return 2;
   }
   for (const ScriptLine& line : parse.lines) {
+    // The app is quitting (its window closed, or the benchmark ran its steps): the run is over.
+    if (app_.quitting()) return 0;
     bool stop = false;
     const int status = Execute(line, stop);
     if (status != 0 || stop) return status;
@@ -348,6 +350,11 @@ int ScriptRunner::Execute(const ScriptLine& line, bool& stop) {
     return 2;
   };
   auto failed = [&](const std::string& message) {
+    // Time ran out because the app quit (window closed, benchmark steps done): not a failure.
+    if (app_.quitting()) {
+      stop = true;
+      return 0;
+    }
     err_ << name_ << ":" << line.number << ": " << message << "\n";
     Print({{"error", message}, {"line", line.number}});
     return 1;
@@ -443,6 +450,10 @@ int ScriptRunner::Execute(const ScriptLine& line, bool& stop) {
       if (!cmpError.empty()) return malformed(cmpError);
       if (ok || app_.quitting() || scene.time().realTime >= deadline - 1e-9) break;
       RunFrame();
+    }
+    if (!ok && app_.quitting()) {
+      stop = true;
+      return 0;
     }
     if (!ok) {
       Print({{"until", label}, {"op", op}, {"want", ValueOf(wantWord)}, {"got", got}, {"line", line.number},
