@@ -168,7 +168,8 @@ TEST(Script, StepsFailWhenTimeIsFrozen) {
   testing::internal::CaptureStderr();
   EXPECT_EQ(app.Run(), 1);
   testing::internal::GetCapturedStdout();
-  EXPECT_NE(testing::internal::GetCapturedStderr().find("no physics steps ran in 100000 frames"), std::string::npos);
+  const std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_NE(err.find("no physics steps ran in 100000 frames"), std::string::npos) << err;
 }
 
 TEST(Script, WordsSplitOnSpacesWithQuotesAndJson) {
