@@ -82,117 +82,123 @@ void ValidateRoom(JsonReader& r, const Room& room) {
   }
 }
 
-void RegisterContentTypes(ContentDb& db) {
-  db.RegisterType<Item>("item", [](JsonReader& r, ContentDb& db) {
-    auto item = std::make_shared<Item>();
-    r.Required("tableEntryReference", item->tableEntryReference);
-    item->gameObjects = Templates(r, db, "gameObjects", true);
-    if (item->gameObjects.empty()) r.Fail("gameObjects", "an item needs at least one look");
-    return item;
-  });
+std::shared_ptr<const Item> LoadItem(JsonReader& r, ContentDb& db) {
+  auto item = std::make_shared<Item>();
+  r.Required("tableEntryReference", item->tableEntryReference);
+  item->gameObjects = Templates(r, db, "gameObjects", true);
+  if (item->gameObjects.empty()) r.Fail("gameObjects", "an item needs at least one look");
+  return item;
+}
 
-  db.RegisterType<Entrance>("entrance", [](JsonReader& r, ContentDb& db) {
-    auto e = std::make_shared<Entrance>();
-    r.Required("tableEntryReference", e->tableEntryReference);
-    r.Optional("ID", e->ID);
-    e->gameObject = db.Reference<engine::Node>(r, "gameObject");
-    r.Optional("lockedChance", e->lockedChance);
-    if (e->lockedChance < 0) r.Fail("lockedChance", "must not be negative");
-    return e;
-  });
+std::shared_ptr<const Entrance> LoadEntrance(JsonReader& r, ContentDb& db) {
+  auto e = std::make_shared<Entrance>();
+  r.Required("tableEntryReference", e->tableEntryReference);
+  r.Optional("ID", e->ID);
+  e->gameObject = db.Reference<engine::Node>(r, "gameObject");
+  r.Optional("lockedChance", e->lockedChance);
+  if (e->lockedChance < 0) r.Fail("lockedChance", "must not be negative");
+  return e;
+}
 
-  db.RegisterType<RoomObject>("roomObject", [](JsonReader& r, ContentDb& db) {
-    auto o = std::make_shared<RoomObject>();
-    r.Required("objectName", o->objectName);
-    r.Optional("objectType", o->objectType);
-    r.Optional("spawnrate", o->spawnrate);
-    if (o->spawnrate < 0) r.Fail("spawnrate", "must not be negative");
-    o->gameObjects = Templates(r, db, "gameObjects", true);
-    if (o->gameObjects.empty()) r.Fail("gameObjects", "a room object needs at least one look");
-    r.Array("itemObjects", [&](JsonReader& c, size_t) {
-      ItemObject io;
-      io.item = db.Reference<Item>(c, "item");
-      c.Optional("position", io.position);
-      engine::Vec3 euler{0.f};
-      if (c.Optional("rotation", euler)) io.rotation = engine::EulerDegrees(euler);
-      c.Finish();
-      o->itemObjects.push_back(io);
-    });
-    return o;
+std::shared_ptr<const RoomObject> LoadRoomObject(JsonReader& r, ContentDb& db) {
+  auto o = std::make_shared<RoomObject>();
+  r.Required("objectName", o->objectName);
+  r.Optional("objectType", o->objectType);
+  r.Optional("spawnrate", o->spawnrate);
+  if (o->spawnrate < 0) r.Fail("spawnrate", "must not be negative");
+  o->gameObjects = Templates(r, db, "gameObjects", true);
+  if (o->gameObjects.empty()) r.Fail("gameObjects", "a room object needs at least one look");
+  r.Array("itemObjects", [&](JsonReader& c, size_t) {
+    ItemObject io;
+    io.item = db.Reference<Item>(c, "item");
+    c.Optional("position", io.position);
+    engine::Vec3 euler{0.f};
+    if (c.Optional("rotation", euler)) io.rotation = engine::EulerDegrees(euler);
+    c.Finish();
+    o->itemObjects.push_back(io);
   });
+  return o;
+}
 
-  db.RegisterType<Room>("room", [](JsonReader& r, ContentDb& db) {
-    auto room = std::make_shared<Room>();
-    r.Optional("ID", room->ID);
-    room->gameObjects = Templates(r, db, "gameObjects", true);
-    r.Array("exitpoints", [&](JsonReader& c, size_t) { room->exitpoints.push_back(ReadExitpoint(c)); });
-    r.Array("variants", [&](JsonReader& c, size_t) {
-      Variant v;
-      c.Optional("northExit", v.northExit);
-      c.Optional("eastExit", v.eastExit);
-      c.Optional("southExit", v.southExit);
-      c.Optional("westExit", v.westExit);
-      c.Array("exitpoints", [&](JsonReader& e, size_t) { v.exitpoints.push_back(ReadExitpoint(e)); });
-      c.Finish();
-      room->variants.push_back(std::move(v));
-    }, true);
-    ValidateRoom(r, *room);
-    return room;
-  });
+std::shared_ptr<const Room> LoadRoom(JsonReader& r, ContentDb& db) {
+  auto room = std::make_shared<Room>();
+  r.Optional("ID", room->ID);
+  room->gameObjects = Templates(r, db, "gameObjects", true);
+  r.Array("exitpoints", [&](JsonReader& c, size_t) { room->exitpoints.push_back(ReadExitpoint(c)); });
+  r.Array("variants", [&](JsonReader& c, size_t) {
+    Variant v;
+    c.Optional("northExit", v.northExit);
+    c.Optional("eastExit", v.eastExit);
+    c.Optional("southExit", v.southExit);
+    c.Optional("westExit", v.westExit);
+    c.Array("exitpoints", [&](JsonReader& e, size_t) { v.exitpoints.push_back(ReadExitpoint(e)); });
+    c.Finish();
+    room->variants.push_back(std::move(v));
+  }, true);
+  ValidateRoom(r, *room);
+  return room;
+}
 
-  db.RegisterType<Level>("level", [](JsonReader& r, ContentDb& db) {
-    auto l = std::make_shared<Level>();
-    r.Required("levelNumber", l->levelNumber);
-    if (l->levelNumber.empty()) r.Fail("levelNumber", "a level needs a name");
-    if (r.Has("gameModes")) {
-      r.Skip("gameModes");
-      const auto& modes = r.json()["gameModes"];
-      if (!modes.is_array()) r.Fail("gameModes", "expected an array");
-      for (size_t i = 0; i < modes.size(); ++i) {
-        const auto& m = modes[i];
-        if (m == "Classic") l->gameModes.push_back(GameMode::Classic);
-        else if (m == "Survival") l->gameModes.push_back(GameMode::Survival);
-        else if (m == "Runner") l->gameModes.push_back(GameMode::Runner);
-        else r.Fail("gameModes/" + std::to_string(i), "expected \"Classic\", \"Survival\" or \"Runner\"");
-      }
+std::shared_ptr<const Level> LoadLevel(JsonReader& r, ContentDb& db) {
+  auto l = std::make_shared<Level>();
+  r.Required("levelNumber", l->levelNumber);
+  if (l->levelNumber.empty()) r.Fail("levelNumber", "a level needs a name");
+  if (r.Has("gameModes")) {
+    r.Skip("gameModes");
+    const auto& modes = r.json()["gameModes"];
+    if (!modes.is_array()) r.Fail("gameModes", "expected an array");
+    for (size_t i = 0; i < modes.size(); ++i) {
+      const auto& m = modes[i];
+      if (m == "Classic") l->gameModes.push_back(GameMode::Classic);
+      else if (m == "Survival") l->gameModes.push_back(GameMode::Survival);
+      else if (m == "Runner") l->gameModes.push_back(GameMode::Runner);
+      else r.Fail("gameModes/" + std::to_string(i), "expected \"Classic\", \"Survival\" or \"Runner\"");
     }
-    l->rooms = db.References<Room>(r, "rooms");
-    l->roomObjects = db.References<RoomObject>(r, "roomObjects");
-    l->specialRoomObjects = db.References<RoomObject>(r, "specialRoomObjects");
-    r.Optional("specialSpawnTimer", l->specialSpawnTimer);
-    l->entrances = db.References<Entrance>(r, "entrances");
-    r.Object("mainMenuBackgroundLevel", [&](JsonReader& c) {
-      l->mainMenuBackgroundLevel.level = db.Reference<engine::Node>(c, "level");
-      c.Optional("position", l->mainMenuBackgroundLevel.position);
-      c.Optional("rotation", l->mainMenuBackgroundLevel.rotation);
-      c.Finish();
-    }, true);
-    r.Optional("entitySpawnrate", l->entitySpawnrate);
-    l->entities = db.References<engine::Node>(r, "entities");
-    r.Optional("differentSanityUsage", l->differentSanityUsage);
-    r.Optional("runningCost", l->runningCost);
-    r.Optional("colorFilter", l->colorFilter);
-    r.Optional("flashlightIntensity", l->flashlightIntensity);
-    r.Optional("lampsIntensity", l->lampsIntensity);
-    r.Optional("lightMaterial", l->lightMaterial);
-    r.Optional("itemSpawnrate", l->itemSpawnrate);
-    r.Array("items", [&](JsonReader& c, size_t) {
-      ItemSpawnrate s;
-      s.item = db.Reference<Item>(c, "item");
-      c.Required("maxInInventory", s.maxInInventory);
-      c.Required("spawnrate", s.spawnrate);
-      c.Finish();
-      l->items.push_back(s);
-    });
-    r.Array("itemsAtStart", [&](JsonReader& c, size_t) {
-      ItemAtStart s;
-      s.item = db.Reference<Item>(c, "item");
-      c.Required("amount", s.amount);
-      c.Finish();
-      l->itemsAtStart.push_back(s);
-    });
-    return l;
+  }
+  l->rooms = db.References<Room>(r, "rooms");
+  l->roomObjects = db.References<RoomObject>(r, "roomObjects");
+  l->specialRoomObjects = db.References<RoomObject>(r, "specialRoomObjects");
+  r.Optional("specialSpawnTimer", l->specialSpawnTimer);
+  l->entrances = db.References<Entrance>(r, "entrances");
+  r.Object("mainMenuBackgroundLevel", [&](JsonReader& c) {
+    l->mainMenuBackgroundLevel.level = db.Reference<engine::Node>(c, "level");
+    c.Optional("position", l->mainMenuBackgroundLevel.position);
+    c.Optional("rotation", l->mainMenuBackgroundLevel.rotation);
+    c.Finish();
+  }, true);
+  r.Optional("entitySpawnrate", l->entitySpawnrate);
+  l->entities = db.References<engine::Node>(r, "entities");
+  r.Optional("differentSanityUsage", l->differentSanityUsage);
+  r.Optional("runningCost", l->runningCost);
+  r.Optional("colorFilter", l->colorFilter);
+  r.Optional("flashlightIntensity", l->flashlightIntensity);
+  r.Optional("lampsIntensity", l->lampsIntensity);
+  r.Optional("lightMaterial", l->lightMaterial);
+  r.Optional("itemSpawnrate", l->itemSpawnrate);
+  r.Array("items", [&](JsonReader& c, size_t) {
+    ItemSpawnrate s;
+    s.item = db.Reference<Item>(c, "item");
+    c.Required("maxInInventory", s.maxInInventory);
+    c.Required("spawnrate", s.spawnrate);
+    c.Finish();
+    l->items.push_back(s);
   });
+  r.Array("itemsAtStart", [&](JsonReader& c, size_t) {
+    ItemAtStart s;
+    s.item = db.Reference<Item>(c, "item");
+    c.Required("amount", s.amount);
+    c.Finish();
+    l->itemsAtStart.push_back(s);
+  });
+  return l;
+}
+
+void RegisterContentTypes(ContentDb& db) {
+  db.RegisterType<Item>("item", LoadItem);
+  db.RegisterType<Entrance>("entrance", LoadEntrance);
+  db.RegisterType<RoomObject>("roomObject", LoadRoomObject);
+  db.RegisterType<Room>("room", LoadRoom);
+  db.RegisterType<Level>("level", LoadLevel);
 }
 
 }  // namespace quarnel

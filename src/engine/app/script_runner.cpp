@@ -340,222 +340,264 @@ int ScriptRunner::RunText(const std::string& text, const std::string& name) {
   return 0;
 }
 
-int ScriptRunner::Execute(const ScriptLine& line, bool& stop) {
-  const auto& w = line.words;
-  const std::string& cmd = w[0].text;
-  const size_t argc = w.size() - 1;
-  auto malformed = [&](const std::string& message) {
-    err_ << name_ << ":" << line.number << ": " << message << "\n";
-    Print({{"error", message}, {"line", line.number}});
-    return 2;
+const std::map<std::string, ScriptRunner::Command>& ScriptRunner::Commands() {
+  static const std::map<std::string, Command> table = {
+      {"frames", &ScriptRunner::Frames},
+      {"steps", &ScriptRunner::Steps},
+      {"seconds", &ScriptRunner::Seconds},
+      {"until", &ScriptRunner::UntilOrExpect},
+      {"expect", &ScriptRunner::UntilOrExpect},
+      {"call", &ScriptRunner::CallOperation},
+      {"get", &ScriptRunner::Get},
+      {"set", &ScriptRunner::Set},
+      {"prefs", &ScriptRunner::PrefsCommand},
+      {"log", &ScriptRunner::LogCommand},
+      {"date", &ScriptRunner::Date},
+      {"quit", &ScriptRunner::Quit},
   };
-  auto failed = [&](const std::string& message) {
-    // Time ran out because the app quit (window closed, benchmark steps done): not a failure.
-    if (app_.quitting()) {
-      stop = true;
-      return 0;
-    }
-    err_ << name_ << ":" << line.number << ": " << message << "\n";
-    Print({{"error", message}, {"line", line.number}});
-    return 1;
-  };
-  auto count = [&](const std::string& word, double& out) {
-    return ParseNumber(word, out) && out >= 0;
-  };
-  Scene& scene = app_.scene();
-  // Runs frames until `done` holds; false when `maxFrames` ran out first.
-  auto runUntil = [&](const std::function<bool()>& done, uint64_t maxFrames) {
-    for (uint64_t i = 0; i < maxFrames && !app_.quitting(); ++i) {
-      if (done()) return true;
-      RunFrame();
-    }
-    return done();
-  };
+  return table;
+}
 
-  if (cmd == "frames") {
-    double n;
-    if (argc != 1 || !count(w[1].text, n)) return malformed("frames takes a count");
-    for (uint64_t i = 0; i < static_cast<uint64_t>(n) && !app_.quitting(); ++i) RunFrame();
+int ScriptRunner::Execute(const ScriptLine& line, bool& stop) {
+  Line l{line, line.words, line.words.size() - 1, stop};
+  const std::string& cmd = line.words[0].text;
+  auto it = Commands().find(cmd);
+  if (it != Commands().end()) return (this->*(it->second))(l);
+  if (const ScriptCommand* ext = ScriptExtensions::FindCommand(cmd)) return Extension(l, *ext);
+  // Commands of subsystems this build leaves out (a build without input or UI).
+  static const char* kLater[] = {"press", "key", "touch", "mouse", "stick", "pause", "resume", "screenshot"};
+  for (auto* c : kLater)
+    if (cmd == c) return Malformed(l, cmd + " is not available in this build");
+  return Malformed(l, "unknown command " + cmd);
+}
+
+int ScriptRunner::Malformed(const Line& l, const std::string& message) {
+  err_ << name_ << ":" << l.line.number << ": " << message << "\n";
+  Print({{"error", message}, {"line", l.line.number}});
+  return 2;
+}
+
+int ScriptRunner::Failed(Line& l, const std::string& message) {
+  // Time ran out because the app quit (window closed, benchmark steps done): not a failure.
+  if (app_.quitting()) {
+    l.stop = true;
     return 0;
   }
-  if (cmd == "steps") {
-    double n;
-    if (argc != 1 || !count(w[1].text, n)) return malformed("steps takes a count");
-    const uint64_t target = scene.time().stepCount + static_cast<uint64_t>(n);
-    if (!runUntil([&] { return scene.time().stepCount >= target; }, 100000))
-      return failed("steps: no physics steps ran in 100000 frames (is the time scale 0?)");
-    return 0;
+  err_ << name_ << ":" << l.line.number << ": " << message << "\n";
+  Print({{"error", message}, {"line", l.line.number}});
+  return 1;
+}
+
+bool ScriptRunner::RunUntil(const std::function<bool()>& done, uint64_t maxFrames) {
+  for (uint64_t i = 0; i < maxFrames && !app_.quitting(); ++i) {
+    if (done()) return true;
+    RunFrame();
   }
-  if (cmd == "seconds") {
-    double s;
-    if (argc != 1 || !count(w[1].text, s)) return malformed("seconds takes a duration");
-    const double target = scene.time().realTime + s - 1e-9;
-    runUntil([&] { return scene.time().realTime >= target; }, UINT64_MAX);
-    return 0;
+  return done();
+}
+
+namespace {
+bool Count(const std::string& word, double& out) { return ParseNumber(word, out) && out >= 0; }
+}  // namespace
+
+int ScriptRunner::Frames(Line& l) {
+  double n;
+  if (l.argc != 1 || !Count(l.w[1].text, n)) return Malformed(l, "frames takes a count");
+  for (uint64_t i = 0; i < static_cast<uint64_t>(n) && !app_.quitting(); ++i) RunFrame();
+  return 0;
+}
+
+int ScriptRunner::Steps(Line& l) {
+  double n;
+  if (l.argc != 1 || !Count(l.w[1].text, n)) return Malformed(l, "steps takes a count");
+  Scene& scene = app_.scene();
+  const uint64_t target = scene.time().stepCount + static_cast<uint64_t>(n);
+  if (!RunUntil([&] { return scene.time().stepCount >= target; }, 100000))
+    return Failed(l, "steps: no physics steps ran in 100000 frames (is the time scale 0?)");
+  return 0;
+}
+
+int ScriptRunner::Seconds(Line& l) {
+  double s;
+  if (l.argc != 1 || !Count(l.w[1].text, s)) return Malformed(l, "seconds takes a duration");
+  Scene& scene = app_.scene();
+  const double target = scene.time().realTime + s - 1e-9;
+  RunUntil([&] { return scene.time().realTime >= target; }, UINT64_MAX);
+  return 0;
+}
+
+int ScriptRunner::UntilOrExpect(Line& l) {
+  // [prefs] PATH OP VALUE [within S]
+  const auto& w = l.w;
+  const std::string& cmd = w[0].text;
+  size_t i = 1;
+  bool prefs = false;
+  if (l.argc >= 1 && w[1].text == "prefs" && !w[1].quoted) {
+    prefs = true;
+    ++i;
   }
-  if (cmd == "until" || cmd == "expect") {
-    // [prefs] PATH OP VALUE [within S]
-    size_t i = 1;
-    bool prefs = false;
-    if (argc >= 1 && w[1].text == "prefs" && !w[1].quoted) {
-      prefs = true;
-      ++i;
+  if (w.size() < i + 3 || !IsOp(w[i + 1].text)) return Malformed(l, cmd + " takes PATH OP VALUE");
+  const std::string path = w[i].text, op = w[i + 1].text;
+  const ScriptWord& wantWord = w[i + 2];
+  double within = 60;
+  if (w.size() == i + 5 && cmd == "until" && w[i + 3].text == "within") {
+    if (!Count(w[i + 4].text, within)) return Malformed(l, "within takes seconds");
+  } else if (w.size() != i + 3) {
+    return Malformed(l, cmd + ": unexpected words after the value");
+  }
+  std::string error;
+  auto read = [&]() -> std::optional<json> {
+    if (!prefs) return ReadPath(path, error);
+    Prefs& p = app_.prefs();
+    switch (p.TypeOf(path)) {
+      case Prefs::Type::Int: return json(p.GetInt(path));
+      case Prefs::Type::Float: return json(p.GetFloat(path));
+      case Prefs::Type::String: return json(p.GetString(path));
+      default: return json(nullptr);
     }
-    if (w.size() < i + 3 || !IsOp(w[i + 1].text)) return malformed(cmd + " takes PATH OP VALUE");
-    const std::string path = w[i].text, op = w[i + 1].text;
-    const ScriptWord& wantWord = w[i + 2];
-    double within = 60;
-    if (w.size() == i + 5 && cmd == "until" && w[i + 3].text == "within") {
-      if (!count(w[i + 4].text, within)) return malformed("within takes seconds");
-    } else if (w.size() != i + 3) {
-      return malformed(cmd + ": unexpected words after the value");
-    }
-    std::string error;
-    auto read = [&]() -> std::optional<json> {
-      if (!prefs) return ReadPath(path, error);
-      Prefs& p = app_.prefs();
-      switch (p.TypeOf(path)) {
-        case Prefs::Type::Int: return json(p.GetInt(path));
-        case Prefs::Type::Float: return json(p.GetFloat(path));
-        case Prefs::Type::String: return json(p.GetString(path));
-        default: return json(nullptr);
-      }
-    };
-    auto holds = [&](json& got, std::string& cmpError) {
-      auto v = read();
-      if (!v) return false;
-      got = *v;
-      return Compare(got, op, ValueOf(wantWord), cmpError);
-    };
-    json got;
-    std::string cmpError;
-    const std::string label = prefs ? "prefs " + path : path;
-    if (cmd == "expect") {
-      const bool ok = holds(got, cmpError);
-      if (!error.empty()) return malformed(error);
-      if (!cmpError.empty()) return malformed(cmpError);
-      if (!ok) {
-        Print({{"expect", label}, {"op", op}, {"want", ValueOf(wantWord)}, {"got", got}, {"line", line.number}});
-        err_ << name_ << ":" << line.number << ": expect " << label << " " << op << " " << ValueOf(wantWord).dump()
-             << " failed, got " << got.dump() << "\n";
-        return 1;
-      }
-      return 0;
-    }
-    const double deadline = scene.time().realTime + within;
-    bool ok = false;
-    while (true) {
-      ok = holds(got, cmpError);
-      if (!error.empty()) return malformed(error);
-      if (!cmpError.empty()) return malformed(cmpError);
-      if (ok || app_.quitting() || scene.time().realTime >= deadline - 1e-9) break;
-      RunFrame();
-    }
-    if (!ok && app_.quitting()) {
-      stop = true;
-      return 0;
-    }
+  };
+  auto holds = [&](json& got, std::string& cmpError) {
+    auto v = read();
+    if (!v) return false;
+    got = *v;
+    return Compare(got, op, ValueOf(wantWord), cmpError);
+  };
+  json got;
+  std::string cmpError;
+  const std::string label = prefs ? "prefs " + path : path;
+  if (cmd == "expect") {
+    const bool ok = holds(got, cmpError);
+    if (!error.empty()) return Malformed(l, error);
+    if (!cmpError.empty()) return Malformed(l, cmpError);
     if (!ok) {
-      Print({{"until", label}, {"op", op}, {"want", ValueOf(wantWord)}, {"got", got}, {"line", line.number},
-             {"within", within}});
-      err_ << name_ << ":" << line.number << ": until " << label << " " << op << " " << ValueOf(wantWord).dump()
-           << " did not hold within " << within << " s, got " << got.dump() << "\n";
+      Print({{"expect", label}, {"op", op}, {"want", ValueOf(wantWord)}, {"got", got}, {"line", l.line.number}});
+      err_ << name_ << ":" << l.line.number << ": expect " << label << " " << op << " " << ValueOf(wantWord).dump()
+           << " failed, got " << got.dump() << "\n";
       return 1;
     }
     return 0;
   }
-  if (cmd == "call") {
-    if (argc < 1) return malformed("call takes an operation name");
-    std::vector<json> args;
-    for (size_t i = 2; i < w.size(); ++i) args.push_back(ValueOf(w[i]));
-    if (!app_.bindings().Has(w[1].text)) return malformed("no operation named " + w[1].text);
-    BindingResult r = app_.bindings().Call(w[1].text, args);
-    if (!r.ok) return malformed(r.error);
+  Scene& scene = app_.scene();
+  const double deadline = scene.time().realTime + within;
+  bool ok = false;
+  while (true) {
+    ok = holds(got, cmpError);
+    if (!error.empty()) return Malformed(l, error);
+    if (!cmpError.empty()) return Malformed(l, cmpError);
+    if (ok || app_.quitting() || scene.time().realTime >= deadline - 1e-9) break;
+    RunFrame();
+  }
+  if (!ok && app_.quitting()) {
+    l.stop = true;
     return 0;
   }
-  if (cmd == "get") {
-    if (argc != 1) return malformed("get takes a path");
-    std::string error;
-    auto v = ReadPath(w[1].text, error);
-    if (!v) return malformed(error);
-    Print({{"get", w[1].text}, {"value", *v}});
-    return 0;
+  if (!ok) {
+    Print({{"until", label}, {"op", op}, {"want", ValueOf(wantWord)}, {"got", got}, {"line", l.line.number},
+           {"within", within}});
+    err_ << name_ << ":" << l.line.number << ": until " << label << " " << op << " " << ValueOf(wantWord).dump()
+         << " did not hold within " << within << " s, got " << got.dump() << "\n";
+    return 1;
   }
-  if (cmd == "set") {
-    if (argc != 2) return malformed("set takes PATH VALUE");
-    std::string error;
-    if (!SetPath(w[1].text, ValueOf(w[2]), error)) return malformed(error);
-    return 0;
-  }
-  if (cmd == "prefs") {
-    Prefs& p = app_.prefs();
-    if (argc == 2 && w[1].text == "get") {
-      const std::string& key = w[2].text;
-      json v = nullptr;
-      switch (p.TypeOf(key)) {
-        case Prefs::Type::Int: v = p.GetInt(key); break;
-        case Prefs::Type::Float: v = p.GetFloat(key); break;
-        case Prefs::Type::String: v = p.GetString(key); break;
-        default: break;
-      }
-      Print({{"prefs", key}, {"value", v}});
-      return 0;
+  return 0;
+}
+
+int ScriptRunner::CallOperation(Line& l) {
+  if (l.argc < 1) return Malformed(l, "call takes an operation name");
+  std::vector<json> args;
+  for (size_t i = 2; i < l.w.size(); ++i) args.push_back(ValueOf(l.w[i]));
+  if (!app_.bindings().Has(l.w[1].text)) return Malformed(l, "no operation named " + l.w[1].text);
+  BindingResult r = app_.bindings().Call(l.w[1].text, args);
+  if (!r.ok) return Malformed(l, r.error);
+  return 0;
+}
+
+int ScriptRunner::Get(Line& l) {
+  if (l.argc != 1) return Malformed(l, "get takes a path");
+  std::string error;
+  auto v = ReadPath(l.w[1].text, error);
+  if (!v) return Malformed(l, error);
+  Print({{"get", l.w[1].text}, {"value", *v}});
+  return 0;
+}
+
+int ScriptRunner::Set(Line& l) {
+  if (l.argc != 2) return Malformed(l, "set takes PATH VALUE");
+  std::string error;
+  if (!SetPath(l.w[1].text, ValueOf(l.w[2]), error)) return Malformed(l, error);
+  return 0;
+}
+
+int ScriptRunner::PrefsCommand(Line& l) {
+  const auto& w = l.w;
+  Prefs& p = app_.prefs();
+  if (l.argc == 2 && w[1].text == "get") {
+    const std::string& key = w[2].text;
+    json v = nullptr;
+    switch (p.TypeOf(key)) {
+      case Prefs::Type::Int: v = p.GetInt(key); break;
+      case Prefs::Type::Float: v = p.GetFloat(key); break;
+      case Prefs::Type::String: v = p.GetString(key); break;
+      default: break;
     }
-    if (argc == 3 && w[1].text == "set") {
-      const std::string& key = w[2].text;
-      const ScriptWord& val = w[3];
-      double d;
-      if (val.quoted) {
-        p.SetString(key, val.text);
-      } else if (ParseNumber(val.text, d) && val.text.find_first_of(".eE") == std::string::npos) {
-        if (d < INT32_MIN || d > INT32_MAX) return malformed("integer out of range: " + val.text);
-        p.SetInt(key, static_cast<int>(d));
-      } else if (ParseNumber(val.text, d)) {
-        p.SetFloat(key, static_cast<float>(d));
-      } else {
-        return malformed("prefs set takes an integer, a number with a point or a quoted string");
-      }
-      return 0;
-    }
-    return malformed("prefs takes get KEY or set KEY VALUE");
+    Print({{"prefs", key}, {"value", v}});
+    return 0;
   }
-  if (cmd == "log") {
-    if (argc != 1 || (w[1].text != "on" && w[1].text != "off")) return malformed("log takes on or off");
-    if (w[1].text == "on" && !logListener_) {
-      logListener_ = Log::AddListener([this](const std::string& text, const std::string&, LogType type) {
-        Print({{"log", Log::TypeName(type)}, {"text", text}});
-      });
-    } else if (w[1].text == "off" && logListener_) {
-      Log::RemoveListener(logListener_);
-      logListener_ = 0;
+  if (l.argc == 3 && w[1].text == "set") {
+    const std::string& key = w[2].text;
+    const ScriptWord& val = w[3];
+    double d;
+    if (val.quoted) {
+      p.SetString(key, val.text);
+    } else if (ParseNumber(val.text, d) && val.text.find_first_of(".eE") == std::string::npos) {
+      if (d < INT32_MIN || d > INT32_MAX) return Malformed(l, "integer out of range: " + val.text);
+      p.SetInt(key, static_cast<int>(d));
+    } else if (ParseNumber(val.text, d)) {
+      p.SetFloat(key, static_cast<float>(d));
+    } else {
+      return Malformed(l, "prefs set takes an integer, a number with a point or a quoted string");
     }
     return 0;
   }
-  if (cmd == "date") {
-    if (argc != 2) return malformed("date takes YYYY-MM-DD HH:MM:SS");
-    auto when = LocalDateTime::ParseIso(w[1].text + " " + w[2].text);
-    if (!when) return malformed("not a date and time: " + w[1].text + " " + w[2].text);
-    scene.clock().Set(*when, scene.time().realTime);
-    return 0;
+  return Malformed(l, "prefs takes get KEY or set KEY VALUE");
+}
+
+int ScriptRunner::LogCommand(Line& l) {
+  if (l.argc != 1 || (l.w[1].text != "on" && l.w[1].text != "off")) return Malformed(l, "log takes on or off");
+  if (l.w[1].text == "on" && !logListener_) {
+    logListener_ = Log::AddListener([this](const std::string& text, const std::string&, LogType type) {
+      Print({{"log", Log::TypeName(type)}, {"text", text}});
+    });
+  } else if (l.w[1].text == "off" && logListener_) {
+    Log::RemoveListener(logListener_);
+    logListener_ = 0;
   }
-  if (cmd == "quit") {
-    if (argc != 0) return malformed("quit takes nothing");
-    app_.Quit();
-    stop = true;
-    return 0;
-  }
-  if (const ScriptCommand* ext = ScriptExtensions::FindCommand(cmd)) {
-    ScriptContext ctx{app_, line.number, [this] { RunFrame(); }, [this](const json& j) { Print(j); }};
-    ScriptOutcome o = (*ext)(ctx, std::vector<ScriptWord>(w.begin() + 1, w.end()));
-    if (o.kind == ScriptOutcome::Kind::Malformed) return malformed(cmd + ": " + o.message);
-    if (o.kind == ScriptOutcome::Kind::Failed) return failed(cmd + ": " + o.message);
-    if (app_.quitting()) stop = true;
-    return 0;
-  }
-  static const char* kLater[] = {"press", "key", "touch", "mouse", "stick", "pause", "resume", "screenshot"};
-  for (auto* c : kLater)
-    if (cmd == c) return malformed(cmd + " is not available in this build");
-  return malformed("unknown command " + cmd);
+  return 0;
+}
+
+int ScriptRunner::Date(Line& l) {
+  if (l.argc != 2) return Malformed(l, "date takes YYYY-MM-DD HH:MM:SS");
+  auto when = LocalDateTime::ParseIso(l.w[1].text + " " + l.w[2].text);
+  if (!when) return Malformed(l, "not a date and time: " + l.w[1].text + " " + l.w[2].text);
+  Scene& scene = app_.scene();
+  scene.clock().Set(*when, scene.time().realTime);
+  return 0;
+}
+
+int ScriptRunner::Quit(Line& l) {
+  if (l.argc != 0) return Malformed(l, "quit takes nothing");
+  app_.Quit();
+  l.stop = true;
+  return 0;
+}
+
+int ScriptRunner::Extension(Line& l, const ScriptCommand& command) {
+  const std::string& cmd = l.w[0].text;
+  ScriptContext ctx{app_, l.line.number, [this] { RunFrame(); }, [this](const json& j) { Print(j); }};
+  ScriptOutcome o = command(ctx, std::vector<ScriptWord>(l.w.begin() + 1, l.w.end()));
+  if (o.kind == ScriptOutcome::Kind::Malformed) return Malformed(l, cmd + ": " + o.message);
+  if (o.kind == ScriptOutcome::Kind::Failed) return Failed(l, cmd + ": " + o.message);
+  if (app_.quitting()) l.stop = true;
+  return 0;
 }
 
 }  // namespace engine
