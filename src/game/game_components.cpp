@@ -4,6 +4,7 @@
 #include "engine/content/content_db.h"
 #include "game/game_manager.h"
 #include "game/object_manager.h"
+#include "missions/mission_content.h"
 #include "player/player_components.h"
 #include "ui/ui_manager.h"
 #include "world/template_lightmap_data.h"
@@ -25,6 +26,7 @@ void RegisterGameComponents(ContentDb& db) {
   c.Register<WorldGenerator>("WorldGenerator");
   RegisterTemplateLightmapData(db);  // the asset type "lightmap" and the component "TemplateLightmapData"
   RegisterPlayerComponents(db);  // InputManager, PlayerMovement, GameMechanics, CharacterMover
+  RegisterMissionContent(db);  // the asset type "missionList" and the component "MissionManager"
   RegisterAudioContent(db);  // the asset type "soundArray" and the component "AudioManager"
 }
 

@@ -17,6 +17,7 @@
 #include "engine/ui/toggle.h"
 #include "game/object_manager.h"
 #include "game/saved_profile.h"
+#include "missions/mission_manager.h"
 #include "player/game_mechanics.h"
 #include "player/player_movement.h"
 #include "ui/ui_manager.h"
@@ -126,6 +127,7 @@ void GameManager::GameStartOrMainMenu(bool startGame) {
     timeGameStart = timeLevelStart = time().gameTime;
     inGame_ = true;
     dead_ = false;
+    MissionManager::CheckDay();
     if (WorldGenerator* wg = WorldGenerator::instance) wg->StartNewGame();
     if (GameMechanics* meters = GameMechanics::instance) meters->StartNewGame();
     if (gamePaused) PauseGame();
@@ -168,6 +170,8 @@ void GameManager::SaveStats() {
   engine::Prefs& prefs = PrefsOf(scene());
   const int p = std::min(static_cast<int>(std::floor(GetPlaytime())), kMaxRecordedGameSeconds);
   prefs.SetFloat(keys::kStatsPlaytime, prefs.GetFloat(keys::kStatsPlaytime) + static_cast<float>(p));
+  MissionManager::TriggerPlayTime(static_cast<float>(p));
+  MissionManager::TriggerSurviveTime(static_cast<float>(p));
   if (prefs.GetInt(keys::kStatsTimeRecord) < p) prefs.SetInt(keys::kStatsTimeRecord, p);
   if (GameMechanics* meters = GameMechanics::instance)
     prefs.SetInt(keys::kStatsFoundSlushies, prefs.GetInt(keys::kStatsFoundSlushies) + meters->galacticSlushies);
