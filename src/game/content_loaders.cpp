@@ -63,22 +63,32 @@ void ValidateRoom(JsonReader& r, const Room& room) {
     if (!tmpl.Find(std::to_string(v) + "/Spawnpoint"))
       r.Fail("gameObjects/" + std::to_string(v - 1), "template has no node \"" + std::to_string(v) + "/Spawnpoint\"");
     const Variant& var = room.variants[v];
-    // The exits this variant has: the common ones open in it, then its own.
-    std::set<int> rotations;
-    for (auto& e : room.variants[0].exitpoints)
-      if (e.variant == 0 || e.variant == static_cast<int>(v)) rotations.insert(e.rotation);
-    for (auto& e : var.exitpoints) rotations.insert(e.rotation);
+    // The maze joins a variant at the first exit of its combined list (entry 0's exits, then
+    // the variant's own) that faces back; that very exit must be a doorway open in the
+    // variant, or the room is joined at a wall.
+    std::vector<Exitpoint> exits = room.variants[0].exitpoints;
+    exits.insert(exits.end(), var.exitpoints.begin(), var.exitpoints.end());
     struct Side {
       bool allowed;
       int joinRotation;
       const char* flag;
     } sides[] = {{var.northExit, 180, "northExit"}, {var.eastExit, 90, "eastExit"},
                  {var.southExit, 0, "southExit"}, {var.westExit, 270, "westExit"}};
-    for (auto& s : sides)
-      if (s.allowed && !rotations.count(s.joinRotation))
+    for (auto& s : sides) {
+      if (!s.allowed) continue;
+      const Exitpoint* join = nullptr;
+      size_t index = 0;
+      for (size_t i = 0; i < exits.size() && !join; ++i)
+        if (exits[i].rotation == s.joinRotation) join = &exits[i], index = i;
+      if (!join)
         r.Fail(where + "/" + s.flag,
                "the variant can be attached here but has no exit of rotation " + std::to_string(s.joinRotation) +
                    " to join through");
+      if (join->variant != 0 && join->variant != static_cast<int>(v))
+        r.Fail(where + "/" + s.flag,
+               "the variant would be joined at its exit " + std::to_string(index) + " (of its combined list), which is open only in variant " +
+                   std::to_string(join->variant));
+    }
   }
 }
 

@@ -222,15 +222,22 @@ std::unique_ptr<Node> BuildRoomTemplate(const RoomPlan& plan, int variant, const
 std::shared_ptr<Room> BuildRoom(const RoomPlan& plan, const RoomLook& look) {
   auto room = std::make_shared<Room>();
   room->ID = plan.ID;
-  // Every doorway goes into the common entry with the variant it belongs to, so a room's exit
-  // list is the same in every variant and slots line up with it.
+  // Entry 0 holds the doorways open in every variant; each variant's entry holds only the
+  // doorways it adds. A placed room's exits are entry 0's followed by its variant's, so a
+  // doorway walled up in a variant never becomes one of its exits.
+  auto exitOf = [&](const RoomPlan::Opening& o) {
+    return Exitpoint{o.side, o.variant, OpeningPosition(plan, o), RotationOfSide(o.side)};
+  };
   Variant common;
-  for (auto& o : plan.openings)
-    common.exitpoints.push_back({o.side, o.variant, OpeningPosition(plan, o), RotationOfSide(o.side)});
-  room->exitpoints = common.exitpoints;
+  for (auto& o : plan.openings) {
+    room->exitpoints.push_back(exitOf(o));
+    if (o.variant == 0) common.exitpoints.push_back(exitOf(o));
+  }
   room->variants.push_back(common);
   for (int v = 1; v <= plan.variants; ++v) {
     Variant var;
+    for (auto& o : plan.openings)
+      if (o.variant == v) var.exitpoints.push_back(exitOf(o));
     // A variant can sit behind an exit when it has a doorway facing back at it.
     for (auto& o : plan.openings) {
       if (!OpenIn(o, v)) continue;

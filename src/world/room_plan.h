@@ -49,7 +49,7 @@ struct RoomPlan {
   float spawnYaw = 0;  // degrees: the way the player faces on arrival (0 faces north, +z)
 
   static constexpr float kWallThickness = 0.2f;
-  static constexpr float kDoorHeight = 2.1f;
+  static constexpr float kDoorHeight = 2.3f;  // clears the player's capsule even lifted by a step (about 2.2)
   static constexpr float kSpawnHeight = 0.95f;  // the player's capsule centre above the floor
 };
 

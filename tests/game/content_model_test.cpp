@@ -74,8 +74,16 @@ TEST(ContentModel, RoomsAreCheckedForWhatTheMazeNeeds) {
        "rooms/test.json: /variants/1/westExit: the variant can be attached here but has no exit of rotation 270 to join through"},
       {"its own exit lets it in",
        {common, {{"westExit", true}, {"exitpoints", {{{"position", {-5, 0, 0}}, {"rotation", 270}}}}}}, 1, ""},
-      {"an exit of another variant does not count",
-       {{{"exitpoints", {{{"position", {-5, 0, 0}}, {"rotation", 270}, {"variant", 2}}}}}, {{"westExit", true}}, J::object()}, 2,
+      // The maze joins at the first exit facing back, so a closed one listed first hides an
+      // open one behind it.
+      {"an exit of another variant in the common entry is picked first",
+       {{{"exitpoints", {{{"position", {-5, 0, 0}}, {"rotation", 270}, {"variant", 2}}}}},
+        {{"westExit", true}, {"exitpoints", {{{"position", {-5, 0, 2}}, {"rotation", 270}, {"variant", 1}}}}},
+        J::object()},
+       2,
+       "rooms/test.json: /variants/1/westExit: the variant would be joined at its exit 0 (of its combined list), which is open only in variant 2"},
+      {"another variant's own exit does not count",
+       {common, {{"westExit", true}}, {{"exitpoints", {{{"position", {-5, 0, 0}}, {"rotation", 270}, {"variant", 2}}}}}}, 2,
        "rooms/test.json: /variants/1/westExit: the variant can be attached here but has no exit of rotation 270 to join through"},
       {"odd rotation", {{{"exitpoints", {{{"position", {0, 0, 5}}, {"rotation", 45}}}}}, J::object()}, 1,
        "rooms/test.json: /variants/0/exitpoints/0/rotation: an exit faces 0, 90, 180 or 270 degrees"},

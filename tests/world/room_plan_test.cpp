@@ -49,9 +49,14 @@ TEST(RoomPlan, DoorwaysAreOpenAndClosedByVariant) {
   plan.openings = {{"north", 0, 0, 1.2f}, {"east", 1, 2, 1.2f}};
   auto room = BuildRoom(plan);
   ASSERT_EQ(room->variants.size(), 3u);
-  ASSERT_EQ(room->variants[0].exitpoints.size(), 2u);
-  EXPECT_EQ(room->variants[0].exitpoints[1].position, Vec3(4, 0, 1));
-  EXPECT_EQ(room->variants[0].exitpoints[1].rotation, 90);
+  // Entry 0 holds the doorway open in both variants; variant 2's entry the one it adds.
+  ASSERT_EQ(room->variants[0].exitpoints.size(), 1u);
+  EXPECT_EQ(room->variants[0].exitpoints[0].rotation, 0);
+  EXPECT_TRUE(room->variants[1].exitpoints.empty());
+  ASSERT_EQ(room->variants[2].exitpoints.size(), 1u);
+  EXPECT_EQ(room->variants[2].exitpoints[0].position, Vec3(4, 0, 1));
+  EXPECT_EQ(room->variants[2].exitpoints[0].rotation, 90);
+  EXPECT_EQ(room->variants[2].exitpoints[0].variant, 2);
   EXPECT_TRUE(room->variants[1].southExit) << "its north doorway faces back at an exit of rotation 180";
   EXPECT_FALSE(room->variants[1].eastExit);
   EXPECT_TRUE(room->variants[2].eastExit) << "its east doorway faces back at an exit of rotation 270";

@@ -152,6 +152,76 @@ TEST_F(World, ContentWithoutAFittingRoomLeavesADeadEndNotAHang) {
   EXPECT_FALSE(errors.empty());
 }
 
+namespace {
+
+// A 10 by 10 room with doorways north and south in both variants; variant 2 also opens west
+// (listed, as hand-written rooms may, in the common entry with its variant number) and east
+// (in its own entry).
+std::shared_ptr<Room> Cross(int id) {
+  auto room = std::make_shared<Room>();
+  room->ID = id;
+  for (int v = 1; v <= 2; ++v) {
+    auto tmpl = Node::CreateDetached("Cross " + std::to_string(id) + "." + std::to_string(v));
+    Node* n = tmpl->CreateChild(std::to_string(v));
+    n->CreateChild("Spawnpoint");
+    Node* floor = n->CreateChild("Floor");
+    floor->SetLayer(engine::Layers::NameToLayer("Room"));
+    floor->AddComponent<engine::BoxCollider>(Vec3(0, -0.05f, 0), Vec3(10, 0.1f, 10));
+    room->gameObjects.push_back(std::shared_ptr<const Node>(std::move(tmpl)));
+  }
+  Variant common, one, two;
+  common.exitpoints = {{"N", 0, Vec3(0, 0, 5), 0}, {"S", 0, Vec3(0, 0, -5), 180}, {"W", 2, Vec3(-5, 0, 1), 270}};
+  one.northExit = one.southExit = true;
+  two.northExit = two.southExit = two.westExit = two.eastExit = true;
+  two.exitpoints = {{"E", 2, Vec3(5, 0, -1), 90}};
+  room->variants = {common, one, two};
+  return room;
+}
+
+}  // namespace
+
+TEST_F(World, VariantsJoinAtTheirOwnDoorwaysAndGrowOnlyWhereTheyAreOpen) {
+  level.rooms.clear();
+  for (int i = 1; i <= 6; ++i) level.rooms.push_back(Cross(i));
+  Begin();
+  Node* rooms = scene.Find("Rooms");
+  auto place = [&](int variant, Vec3 at) {
+    auto r = level.rooms[0];
+    Node* root = scene.Instantiate(*r->gameObjects[variant - 1], rooms, at, engine::Quat(1, 0, 0, 0));
+    wg->generatedRooms.push_back(std::make_shared<WorldGenerator::GeneratedRoom>(root, r, variant, 0, nullptr));
+    return wg->generatedRooms.back();
+  };
+  // Behind an exit facing east (90) only variant 2 fits, joined at its west doorway, the
+  // third entry of its combined list; behind one facing west (270), at its own east doorway.
+  struct Case {
+    int rotation, variant, exit;
+    Vec3 doorway;
+  } cases[] = {{90, 2, 2, {-5, 0, 1}}, {270, 2, 3, {5, 0, -1}}, {180, -1, 0, {0, 0, 5}}, {0, -1, 1, {0, 0, -5}}};
+  for (auto& c : cases) {
+    auto from = place(1, Vec3(100, 0, 0));
+    Node* root = wg->AddRoom(Vec3(50, 0, 50), c.rotation, from);
+    ASSERT_NE(root, nullptr);
+    auto placed = wg->generatedRooms.back();
+    if (c.variant > 0) EXPECT_EQ(placed->variant, c.variant) << c.rotation;
+    EXPECT_EQ(placed->exit, c.exit) << c.rotation;
+    EXPECT_EQ(placed->surroundingRooms[c.exit].get(), from->transform.get()) << "the way back";
+    EXPECT_EQ(root->position() + c.doorway, Vec3(50, 0, 50)) << "the joining doorway lies on the one served";
+  }
+
+  // Growing from a room: variant 1 has no west doorway, so nothing is placed behind the
+  // common entry's variant-2 exit; variant 2 grows behind all four.
+  for (int variant : {1, 2}) {
+    auto r = place(variant, Vec3(-200.f * variant, 0, 0));
+    ASSERT_EQ(r->surroundingRooms.size(), variant == 1 ? 3u : 4u);
+    wg->GetSurroundingRooms(r);
+    EXPECT_FALSE(r->SlotEmpty(0));
+    EXPECT_FALSE(r->SlotEmpty(1));
+    EXPECT_EQ(r->SlotEmpty(2), variant == 1) << "variant " << variant;
+    if (variant == 2) EXPECT_FALSE(r->SlotEmpty(3));
+  }
+  EXPECT_TRUE(errors.empty());
+}
+
 TEST(ItemWeights, FallWithWhatThePlayerCarriesAndRoundHalvesToEven) {
   auto item = [](const char* ref) {
     auto i = std::make_shared<Item>();

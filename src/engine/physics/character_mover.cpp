@@ -259,7 +259,20 @@ Vec3 CharacterMover::MoveChunk(Vec3 c, const Vec3& d, uint32_t& flags) const {
   const float standY = attempt(walking ? climb : 0.f);
   // The lift carried the capsule onto the edge of something higher than a step: walk as if
   // there had been no lift.
-  if (walking && climb > 0.f && standY > footY + climb + 0.01f) attempt(0.f);
+  if (walking && climb > 0.f && standY > footY + climb + 0.01f) {
+    attempt(0.f);
+  } else if (walking && climb > 0.f && (flags & kCollidedSides)) {
+    // The lift may have raised the capsule into something it passes under when it is not
+    // lifted (a lintel just above its head): keep whichever way got further.
+    const Vec3 lifted = c;
+    const uint32_t liftedFlags = flags;
+    auto progress = [&](const Vec3& p) { return glm::dot(Vec3(p.x - origin.x, 0.f, p.z - origin.z), side); };
+    attempt(0.f);
+    if (progress(c) <= progress(lifted) + kMinMove) {
+      c = lifted;
+      flags = liftedFlags;
+    }
+  }
   return c;
 }
 

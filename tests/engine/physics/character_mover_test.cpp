@@ -166,3 +166,26 @@ TEST_F(CharacterMoverTest, BadMovesAreRefusedWithAWarning) {
 }
 
 }  // namespace
+
+// The step lift raises the capsule's head by the step offset while it walks. Under a lintel
+// lower than the lifted head, but higher than the head itself, the capsule must still pass.
+TEST_F(CharacterMoverTest, WalksUnderALintelTheStepLiftWouldHit) {
+  // Capsule top (sweep shape included) at about kSkin + 1.8 + kSkin = 1.96; lifted 0.3 it
+  // would reach 2.26. A doorway 1.2 wide with its lintel from 2.1 up, in a wall along x.
+  const float lintel = 2.1f;
+  AddBox(scene, "Wall west", Vec3(-5.6f, 1.5f, 3), Vec3(10, 3, 0.2f));
+  AddBox(scene, "Wall east", Vec3(5.6f, 1.5f, 3), Vec3(10, 3, 0.2f));
+  AddBox(scene, "Lintel", Vec3(0, lintel + 0.45f, 3), Vec3(1.2f, 0.9f, 0.2f));
+  for (const float dir : {1.f, -1.f}) {
+    CharacterMover* m = Spawn(Vec3(0, kSkin, 3 - dir * 3));
+    Walk(m, Vec3(0, 0, dir * 6), 120);
+    EXPECT_NEAR(Feet(m).z, 3 + dir * 3, 0.02f) << "walking " << (dir > 0 ? "north" : "south");
+    EXPECT_NEAR(Feet(m).y, kSkin, 0.02f);
+    scene.DestroyImmediate(&m->node());
+  }
+  // A lintel the capsule itself does not fit under still stops it.
+  AddBox(scene, "Low beam", Vec3(15, 1.6f + 0.5f, 3), Vec3(4, 1.f, 0.2f));
+  CharacterMover* m = Spawn(Vec3(15, kSkin, 0));
+  Walk(m, Vec3(0, 0, 6), 120);
+  EXPECT_LT(Feet(m).z, 3.f - kRadius + 0.01f);
+}
