@@ -2,6 +2,7 @@
 
 #include "audio/sound_content.h"
 #include "engine/content/content_db.h"
+#include "entities/entity_components.h"
 #include "game/game_manager.h"
 #include "game/object_manager.h"
 #include "missions/mission_content.h"
@@ -28,6 +29,7 @@ void RegisterGameComponents(ContentDb& db) {
   RegisterPlayerComponents(db);  // InputManager, PlayerMovement, GameMechanics, CharacterMover
   RegisterMissionContent(db);  // the asset type "missionList" and the component "MissionManager"
   RegisterAudioContent(db);  // the asset type "soundArray" and the component "AudioManager"
+  RegisterEntityComponents(db);  // EntityManager, the species, NavAgent; the spawn command
 }
 
 }  // namespace quarnel

@@ -15,6 +15,7 @@
 #include "engine/render/post_processing.h"
 #include "engine/render/quality.h"
 #include "engine/ui/toggle.h"
+#include "entities/entity_manager.h"
 #include "game/object_manager.h"
 #include "game/saved_profile.h"
 #include "missions/mission_manager.h"
@@ -120,6 +121,7 @@ void GameManager::GoToMainMenu() {
 
 void GameManager::GameStartOrMainMenu(bool startGame) {
   if (WorldGenerator* wg = WorldGenerator::instance) wg->DeleteRooms();
+  if (EntityManager* em = EntityManager::instance) em->DeleteEntities(true);
   SetPlayerCameraOn(startGame);
   if (mainMenuObjects) mainMenuObjects->SetActive(!startGame);
   if (startGame) {

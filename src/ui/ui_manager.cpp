@@ -10,6 +10,7 @@
 #include "engine/ui/localized_text.h"
 #include "engine/ui/panel_group.h"
 #include "engine/ui/text.h"
+#include "entities/entity_manager.h"
 #include "game/game_manager.h"
 #include "game/saved_profile.h"
 #include "player/game_mechanics.h"
@@ -184,6 +185,7 @@ engine::Routine UIManager::UILevelTransition(std::string levelName, bool doorSou
       SetOverlay("Transition", Color(0, 0, 0, std::min(float(i) / h, 1.f)));
     } else if (i == h + 1) {
       if (WorldGenerator* wg = WorldGenerator::instance) wg->DeleteRooms();
+      if (EntityManager* em = EntityManager::instance) em->DeleteEntities(false);
       if (GameManager* gm = GameManager::instance) gm->ChangeLevelProperties(levelName, true);
       if (WorldGenerator* wg = WorldGenerator::instance) wg->StartNewGame();
       co_await engine::WaitRealSeconds{2.0};

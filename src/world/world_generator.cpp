@@ -11,6 +11,7 @@
 #include "engine/core/scene.h"
 #include "engine/physics/physics_world.h"
 #include "engine/render/light.h"
+#include "entities/entity_manager.h"
 #include "game/game_manager.h"
 #include "player/game_mechanics.h"
 #include "world/item_weights.h"
@@ -283,6 +284,8 @@ void WorldGenerator::CheckCurrentRoom() {
       engine::Metrics::Record("roomChange",
                               std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count());
   }
+  // Entities follow the rooms they stand in: parked, shown again, or destroyed with them.
+  if (EntityManager* em = EntityManager::instance) em->CheckRooms();
 }
 
 void WorldGenerator::DeleteRooms() {
@@ -409,9 +412,8 @@ void WorldGenerator::CreatePointLight(Node* parent) {
 void WorldGenerator::SpawnEntity(Vec3 position, Node* room) {
   if (currentLevel.entities.empty()) return;
   const auto& tmpl = currentLevel.entities[random().Range(0, static_cast<int>(currentLevel.entities.size()))];
-  // Until an entity manager files it away, the entity lives and dies with its room.
-  Node* clone = scene().Instantiate(*tmpl, room, position, tmpl->localRotation());
-  (void)clone;
+  Node* clone = scene().Instantiate(*tmpl, nullptr, position, tmpl->localRotation());
+  if (EntityManager* em = EntityManager::instance) em->AddEntity(clone, room);
 }
 
 // ---- the main-menu backdrop

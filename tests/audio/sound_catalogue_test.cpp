@@ -187,7 +187,8 @@ TEST_F(ShippedCatalogue, HoldsEveryNameTheGamePlaysWithTheTypesTheCodeNeeds) {
 
 TEST_F(ShippedCatalogue, EntitySetsArePositionalAndHoldWhatEachSpeciesPlays) {
   const std::map<std::string, std::vector<std::string>> species = {
-      {"sounds/entities/bacteria", {"Bacteria Attack"}},
+      // The hunt tests the record at index 1 before attacking again: the attack must sit there.
+      {"sounds/entities/bacteria", {"Bacteria Idle", "Bacteria Attack"}},
       {"sounds/entities/lurker", {"Lurker Sighting", "Lurker Attack", "Lurker Idle"}},
       // Its routines test the records at index 1 and 2 before murmuring: the order is content.
       {"sounds/entities/skin_stealer", {"SkinStealer Steps", "SkinStealer Idle", "SkinStealer Attack"}},

@@ -13,6 +13,14 @@ std::map<std::string, std::vector<NodePropertyReader>>& Properties() {
   static std::map<std::string, std::vector<NodePropertyReader>> p;
   return p;
 }
+struct ComponentFields {
+  ComponentFieldReader read;
+  ComponentFieldWriter write;
+};
+std::map<std::string, ComponentFields>& Components() {
+  static std::map<std::string, ComponentFields> c;
+  return c;
+}
 }  // namespace
 
 void ScriptExtensions::AddCommand(const std::string& name, ScriptCommand command) {
@@ -37,5 +45,20 @@ std::optional<nlohmann::json> ScriptExtensions::ReadNodeProperty(const std::stri
 }
 
 bool ScriptExtensions::HasNodeProperty(const std::string& name) { return Properties().count(name) != 0; }
+
+void ScriptExtensions::AddComponentFields(const std::string& component, ComponentFieldReader reader,
+                                          ComponentFieldWriter writer) {
+  Components()[component] = {std::move(reader), std::move(writer)};
+}
+
+const ComponentFieldReader* ScriptExtensions::FindComponentReader(const std::string& component) {
+  auto it = Components().find(component);
+  return it == Components().end() || !it->second.read ? nullptr : &it->second.read;
+}
+
+const ComponentFieldWriter* ScriptExtensions::FindComponentWriter(const std::string& component) {
+  auto it = Components().find(component);
+  return it == Components().end() || !it->second.write ? nullptr : &it->second.write;
+}
 
 }  // namespace engine

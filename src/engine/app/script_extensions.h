@@ -36,11 +36,20 @@ struct ScriptContext {
   std::function<void()> runFrame;
   // Prints one JSON line of output.
   std::function<void(const nlohmann::json&)> print;
+  // A word's value as the core commands read it: a JSON literal, a readable path read now
+  // (node:Player.position, GameMechanics.sanity), or else the word as a string.
+  std::function<nlohmann::json(const ScriptWord&)> valueOf;
 };
 
 using ScriptCommand = std::function<ScriptOutcome(ScriptContext&, const std::vector<ScriptWord>& args)>;
 // Reads a property of a node for `node:PATH.PROPERTY`; nullopt when the node has no such property.
 using NodePropertyReader = std::function<std::optional<nlohmann::json>(const Node&)>;
+// Reads or writes `node:PATH.COMPONENT.FIELD`: a field of a named component on a node (the
+// entities' fields, for example node:Entities/#0.Entity.distance). Read: nullopt when the node
+// has no such component or field. Write: false with `error` set.
+using ComponentFieldReader = std::function<std::optional<nlohmann::json>(const Node&, const std::string& field)>;
+using ComponentFieldWriter =
+    std::function<bool(Node&, const std::string& field, const nlohmann::json& value, std::string& error)>;
 
 class ScriptExtensions {
  public:
@@ -51,6 +60,10 @@ class ScriptExtensions {
   static void AddNodeProperty(const std::string& name, NodePropertyReader reader);
   static std::optional<nlohmann::json> ReadNodeProperty(const std::string& name, const Node& node);
   static bool HasNodeProperty(const std::string& name);
+  static void AddComponentFields(const std::string& component, ComponentFieldReader reader,
+                                 ComponentFieldWriter writer = nullptr);
+  static const ComponentFieldReader* FindComponentReader(const std::string& component);
+  static const ComponentFieldWriter* FindComponentWriter(const std::string& component);
 };
 
 }  // namespace engine

@@ -124,6 +124,17 @@ std::optional<json> ScriptRunner::ReadPath(const std::string& path, std::string&
     const std::string nodePath = rest.substr(0, dot), prop = rest.substr(dot + 1);
     Node* n = scene.Find(nodePath);
     if (!n) {
+      // node:PATH.COMPONENT.FIELD: a field of a component that lists its fields for scripts.
+      const size_t dot2 = nodePath.rfind('.');
+      if (dot2 != std::string::npos) {
+        if (const ComponentFieldReader* reader = ScriptExtensions::FindComponentReader(nodePath.substr(dot2 + 1))) {
+          Node* owner = scene.Find(nodePath.substr(0, dot2));
+          if (!owner) return json(nullptr);
+          if (auto v = (*reader)(*owner, prop)) return v;
+          error = "no field " + prop + " of " + nodePath.substr(dot2 + 1) + " on " + owner->Path();
+          return std::nullopt;
+        }
+      }
       if (prop == "exists") return json(false);
       return json(nullptr);
     }
@@ -238,6 +249,20 @@ bool ScriptRunner::SetPath(const std::string& path, const json& value, std::stri
     const std::string rest = path.substr(5);
     const size_t dot = rest.rfind('.');
     Node* n = dot == std::string::npos ? nullptr : scene.Find(rest.substr(0, dot));
+    if (!n && dot != std::string::npos) {
+      const std::string nodePath = rest.substr(0, dot);
+      const size_t dot2 = nodePath.rfind('.');
+      if (dot2 != std::string::npos) {
+        if (const ComponentFieldWriter* writer = ScriptExtensions::FindComponentWriter(nodePath.substr(dot2 + 1))) {
+          Node* owner = scene.Find(nodePath.substr(0, dot2));
+          if (!owner) {
+            error = "no node at " + path;
+            return false;
+          }
+          return (*writer)(*owner, rest.substr(dot + 1), value, error);
+        }
+      }
+    }
     if (!n) {
       error = "no node at " + path;
       return false;
@@ -592,7 +617,8 @@ int ScriptRunner::Quit(Line& l) {
 
 int ScriptRunner::Extension(Line& l, const ScriptCommand& command) {
   const std::string& cmd = l.w[0].text;
-  ScriptContext ctx{app_, l.line.number, [this] { RunFrame(); }, [this](const json& j) { Print(j); }};
+  ScriptContext ctx{app_, l.line.number, [this] { RunFrame(); }, [this](const json& j) { Print(j); },
+                    [this](const ScriptWord& word) { return ValueOf(word); }};
   ScriptOutcome o = command(ctx, std::vector<ScriptWord>(l.w.begin() + 1, l.w.end()));
   if (o.kind == ScriptOutcome::Kind::Malformed) return Malformed(l, cmd + ": " + o.message);
   if (o.kind == ScriptOutcome::Kind::Failed) return Failed(l, cmd + ": " + o.message);

@@ -1,0 +1,138 @@
+#include "entities/entity_manager.h"
+
+#include "engine/core/bindings.h"
+#include "engine/core/random.h"
+#include "engine/core/scene.h"
+#include "engine/nav/nav_agent.h"
+#include "engine/nav/nav_mesh_world.h"
+#include "entities/entity.h"
+
+namespace quarnel {
+
+using engine::Node;
+
+EntityManager* EntityManager::instance = nullptr;
+
+void EntityManager::Awake() {
+  instance = this;
+  if (auto* i = scene().GetService<engine::Inspection>()) i->Register("EntityManager", this);
+  if (auto* b = scene().GetService<engine::Bindings>()) {
+    b->Add("EntityManager.DeleteEntities", this, &EntityManager::DeleteEntities);
+    b->Add("EntityManager.CheckRooms", this, &EntityManager::CheckRooms);
+  }
+}
+
+void EntityManager::Start() { entitiesParent = scene().Find("Entities"); }
+
+void EntityManager::OnDestroy() {
+  if (instance == this) instance = nullptr;
+  if (auto* i = scene().GetService<engine::Inspection>()) i->Unregister("EntityManager", this);
+  if (auto* b = scene().GetService<engine::Bindings>()) b->RemovePrefix("EntityManager");
+}
+
+Node* EntityManager::Parent() {
+  // Also before the first frame: the world generator may register the first spawns then.
+  if (!entitiesParent) entitiesParent = scene().Find("Entities");
+  return entitiesParent.get();
+}
+
+Node* EntityManager::DeletedRooms() const { return scene().Find("DeletedRooms"); }
+
+void EntityManager::DeleteEntities(bool resetCounter) {
+  if (resetCounter) entitiesSpawned = 0;
+  attackingEntity = nullptr;
+  Node* parent = Parent();
+  if (!parent) return;
+  Node* deleted = DeletedRooms();
+  // Destroyed nodes leave their parent only at the end of the frame, so count them first and
+  // move each one out before taking the next first child: "Entities" is empty at once.
+  const size_t n = parent->childCount();
+  for (size_t i = 0; i < n; ++i) {
+    Node* first = parent->child(0);
+    if (!first) break;
+    if (deleted) first->SetParent(deleted);
+    else first->SetParent(nullptr);
+    first->SetActive(false);
+    scene().Destroy(first);
+  }
+}
+
+void EntityManager::AddEntity(Node* transform, Node* room) {
+  if (!transform) return;
+  Entity* e = transform->GetComponent<Entity>();
+  if (!e) return;
+  ++entitiesSpawned;
+  if (Node* parent = Parent()) transform->SetParent(parent);
+  e->currentRoom = room;
+  e->entityNumber = entitiesSpawned;
+}
+
+void EntityManager::Retire(Node* child) {
+  Node* deleted = DeletedRooms();
+  child->SetParent(deleted ? deleted : nullptr);
+  child->SetActive(false);
+  scene().Destroy(child, static_cast<float>(random().Range(kRetireMinSeconds, kRetireMaxSeconds + 1)));
+}
+
+void EntityManager::CheckRooms() {
+  Node* parent = Parent();
+  if (!parent) return;
+  for (size_t i = 0; i < parent->childCount();) {
+    Node* child = parent->child(i);
+    Entity* e = child->GetComponent<Entity>();
+    if (!e) {
+      ++i;
+      continue;
+    }
+    Node* room = e->currentRoom.get();
+    const bool roomGone = !room;
+    if (roomGone) {
+      // An active entity whose room is gone can only be one that stayed active as the attacker
+      // while its room was retired. The attacker keeps following the player (its floor test
+      // records its next room); any other such entity can never be parked or shown again with
+      // a room, so it goes the way of a parked one.
+      if (!child->activeSelf() || e != attackingEntity.get()) {
+        Retire(child);
+        continue;  // the next child has moved into this index
+      }
+      ++i;
+      continue;
+    }
+    if (!room->activeInHierarchy() && child->activeSelf()) {
+      if (e != attackingEntity.get()) {
+        child->SetActive(false);
+      } else if (auto* nav = engine::NavMeshWorld::Of(scene())) {
+        if (auto p = nav->SamplePosition(child->position(), kAttackerPullUnits, Entity::kAreaMask)) {
+          if (e->agent && e->agent->enabled()) e->agent->Warp(*p);
+          else child->SetPosition(*p);
+        }
+      }
+    } else if (room->activeInHierarchy() && !child->activeSelf()) {
+      child->SetActive(true);
+    }
+    ++i;
+  }
+}
+
+void EntityManager::AddAttackingEntity(Entity* entity, bool isAttacking) {
+  if (!entity) return;
+  if (isAttacking) {
+    if (attackingEntity.get() == entity) return;
+    attackingEntity = engine::Ref<Entity>(entity);
+    if (Node* parent = Parent())
+      for (Node* child : parent->children())
+        if (Entity* other = child->GetComponent<Entity>(); other && other != entity) other->active = false;
+  } else if (attackingEntity.get() == entity) {
+    attackingEntity = nullptr;
+  }
+}
+
+void EntityManager::Inspect(engine::FieldList& f) {
+  f.AddReadOnly("entitiesParent", [this] { return entitiesParent ? nlohmann::json(entitiesParent->Path()) : nlohmann::json(nullptr); }, "node");
+  f.Add("entitiesSpawned", entitiesSpawned);
+  f.AddReadOnly("attackingEntity", [this] {
+    return attackingEntity ? nlohmann::json(attackingEntity->node().Path()) : nlohmann::json(nullptr);
+  }, "node");
+}
+
+}  // namespace quarnel

@@ -1,0 +1,47 @@
+#pragma once
+// The population of entities: the parent node "Entities" they all live under, their numbering,
+// parking and restoring them with their rooms, destroying those whose room is gone, deleting
+// them all between games and levels, and the single attacker slot.
+#include <cstdint>
+
+#include "engine/core/component.h"
+#include "engine/core/inspection.h"
+
+namespace quarnel {
+
+class Entity;
+
+class EntityManager : public engine::Behaviour<EntityManager>, public engine::Inspectable {
+ public:
+  static EntityManager* instance;
+
+  // ---- fields, in their declared order
+  engine::NodeRef entitiesParent;          // "Entities"
+  int32_t entitiesSpawned = 0;             // registered since the last reset; the newest one's number
+  engine::Ref<Entity> attackingEntity;     // the attacker slot; empty when nobody hunts
+
+  // ---- lifecycle
+  void Awake() override;
+  void Start() override;
+  void OnDestroy() override;
+
+  // ---- population
+  void DeleteEntities(bool resetCounter);
+  void AddEntity(engine::Node* transform, engine::Node* room);
+  void CheckRooms();
+  void AddAttackingEntity(Entity* entity, bool isAttacking);
+
+  // ---- constants
+  static constexpr float kAttackerPullUnits = 100.f;  // how far the attacker is pulled onto the mesh
+  static constexpr int kRetireMinSeconds = 1;         // a parked entity of a destroyed room goes 1..4 s later
+  static constexpr int kRetireMaxSeconds = 4;
+
+  void Inspect(engine::FieldList& fields) override;
+
+ private:
+  engine::Node* Parent();
+  engine::Node* DeletedRooms() const;
+  void Retire(engine::Node* child);
+};
+
+}  // namespace quarnel

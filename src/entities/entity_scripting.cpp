@@ -1,0 +1,119 @@
+#include "entities/entity_scripting.h"
+
+#include "engine/app/app.h"
+#include "engine/app/script_extensions.h"
+#include "engine/content/content_db.h"
+#include "engine/content/content_error.h"
+#include "engine/core/layers.h"
+#include "engine/core/scene.h"
+#include "engine/physics/physics_world.h"
+#include "entities/entity.h"
+#include "entities/entity_manager.h"
+
+namespace quarnel {
+
+using engine::Node;
+using engine::Vec3;
+
+namespace {
+
+std::string Describe(const Vec3& p) {
+  return "[" + std::to_string(p.x) + ", " + std::to_string(p.y) + ", " + std::to_string(p.z) + "]";
+}
+
+// The path of a child of "Entities" by index: clones share their template's name.
+std::string IndexedPath(const Node& n) {
+  if (!n.parent()) return n.Path();
+  return n.parent()->Path() + "/#" + std::to_string(n.siblingIndex());
+}
+
+}  // namespace
+
+Node* RoomUnder(engine::Scene& scene, const Vec3& point) {
+  auto* physics = engine::PhysicsWorld::Of(scene);
+  Node* rooms = scene.Find("Rooms");
+  if (!physics || !rooms) return nullptr;
+  // From a little above, so a point on the floor itself still finds it.
+  auto hit = physics->Raycast(point + Vec3(0, 0.25f, 0), Vec3(0, -1, 0), 3.25f, engine::Layers::Mask({"Room"}));
+  if (!hit || !hit->node || !hit->node->parent()) return nullptr;
+  Node* room = hit->node->parent()->parent();
+  return room && room->parent() == rooms ? room : nullptr;
+}
+
+Node* SpawnEntityAt(engine::Scene& scene, engine::ContentDb& content, const std::string& templateId, const Vec3& position,
+                    std::optional<float> yawDegrees, std::string* why) {
+  auto fail = [why](std::string m) -> Node* {
+    if (why) *why = std::move(m);
+    return nullptr;
+  };
+  std::shared_ptr<const Node> tmpl;
+  try {
+    tmpl = content.Find<Node>(templateId);
+  } catch (const engine::ContentError& e) {
+    return fail(e.what());
+  }
+  if (!tmpl) return fail("no template with id \"" + templateId + "\"");
+  if (!tmpl->GetComponent<Entity>()) return fail("\"" + templateId + "\" is not an entity template");
+  if (!EntityManager::instance) return fail("no EntityManager in the scene");
+  Node* room = RoomUnder(scene, position);
+  if (!room) return fail("no room lies under " + Describe(position));
+  const engine::Quat rotation = yawDegrees ? engine::EulerDegrees(Vec3(0, *yawDegrees, 0)) : tmpl->localRotation();
+  Node* clone = scene.Instantiate(*tmpl, nullptr, position, rotation);
+  EntityManager::instance->AddEntity(clone, room);
+  return clone;
+}
+
+void InstallEntityScripting() {
+  engine::ScriptExtensions::AddCommand("spawn", [](engine::ScriptContext& ctx, const std::vector<engine::ScriptWord>& a) {
+    if (a.size() != 2 && a.size() != 3) return engine::ScriptOutcome::Bad("takes TEMPLATE POSITION [YAW]");
+    const nlohmann::json pos = ctx.valueOf ? ctx.valueOf(a[1]) : nlohmann::json::parse(a[1].text, nullptr, false);
+    if (!pos.is_array() || pos.size() != 3 || !pos[0].is_number() || !pos[1].is_number() || !pos[2].is_number())
+      return engine::ScriptOutcome::Bad("POSITION must be [x, y, z] or a path that reads as one, got " + pos.dump());
+    std::optional<float> yaw;
+    if (a.size() == 3) {
+      const nlohmann::json y = ctx.valueOf ? ctx.valueOf(a[2]) : nlohmann::json(a[2].text);
+      if (!y.is_number()) return engine::ScriptOutcome::Bad("YAW must be a number of degrees");
+      yaw = y.get<float>();
+    }
+    std::string why;
+    Node* clone = SpawnEntityAt(ctx.app.scene(), ctx.app.content(), a[0].text, Vec3(pos[0].get<float>(), pos[1].get<float>(), pos[2].get<float>()),
+                                yaw, &why);
+    if (!clone) return engine::ScriptOutcome::Fail(why);
+    ctx.print({{"spawn", a[0].text}, {"node", IndexedPath(*clone)}});
+    return engine::ScriptOutcome::Ok();
+  });
+
+  engine::ScriptExtensions::AddComponentFields(
+      "Entity",
+      [](const Node& n, const std::string& field) -> std::optional<nlohmann::json> {
+        Entity* e = n.GetComponent<Entity>();
+        if (!e) return nlohmann::json(nullptr);
+        engine::FieldList fields;
+        e->Inspect(fields);
+        if (const engine::InspectedField* f = fields.Find(field)) return f->get();
+        return std::nullopt;
+      },
+      [](Node& n, const std::string& field, const nlohmann::json& value, std::string& error) {
+        Entity* e = n.GetComponent<Entity>();
+        if (!e) {
+          error = n.Path() + " has no Entity";
+          return false;
+        }
+        engine::FieldList fields;
+        e->Inspect(fields);
+        const engine::InspectedField* f = fields.Find(field);
+        if (!f || !f->set) {
+          error = f ? "Entity." + field + " is read-only" : "Entity has no field " + field;
+          return false;
+        }
+        try {
+          f->set(value);
+        } catch (const std::exception& ex) {
+          error = "cannot set Entity." + field + " to " + value.dump() + ": " + ex.what();
+          return false;
+        }
+        return true;
+      });
+}
+
+}  // namespace quarnel
