@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "engine/core/bindings.h"
 #include "engine/core/layers.h"
 #include "engine/core/log.h"
 #include "engine/core/prefs.h"
@@ -16,6 +15,7 @@
 #include "entities/entity_manager.h"
 #include "game/game_manager.h"
 #include "game/saved_profile.h"
+#include "missions/mission_manager.h"
 #include "player/game_mechanics.h"
 
 namespace quarnel {
@@ -217,15 +217,9 @@ bool Entity::AgentEnabled() const { return agent && agent->enabled(); }
 Vec3 Entity::PlayerPosition() const { return player ? player->position() : node().position(); }
 Vec3 Entity::PlayerForward() const { return player ? player->forward() : Vec3(0, 0, 1); }
 
-void Entity::ReportEncounter(const std::string& speciesName) {
-  auto* b = scene().GetService<engine::Bindings>();
-  if (b && b->Has("MissionManager.TriggerEncounterEntity")) b->Call("MissionManager.TriggerEncounterEntity", {speciesName});
-}
+void Entity::ReportEncounter(const std::string& speciesName) { MissionManager::TriggerEncounterEntity(speciesName); }
 
-void Entity::ReportEscape(const std::string& speciesName) {
-  auto* b = scene().GetService<engine::Bindings>();
-  if (b && b->Has("MissionManager.TriggerEscapeEntity")) b->Call("MissionManager.TriggerEscapeEntity", {speciesName});
-}
+void Entity::ReportEscape(const std::string& speciesName) { MissionManager::TriggerEscapeEntity(speciesName); }
 
 // ---- inspection
 

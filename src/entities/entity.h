@@ -104,7 +104,7 @@ class Entity : public engine::Component, public engine::Inspectable {
   engine::Vec3 PlayerPosition() const;
   engine::Vec3 PlayerForward() const;
 
-  // The daily missions' reports, through their bindings: nothing listens until they exist.
+  // The daily missions' reports of an encounter and of an escape.
   void ReportEncounter(const std::string& speciesName);
   void ReportEscape(const std::string& speciesName);
 };
