@@ -169,11 +169,8 @@ engine::Routine AudioManager::FadeAmbientSound(Sound* sound, bool enable) {
   const uint32_t serial = ++fadeSerial_[sound];
   const auto overtaken = [&] { return !self || !src || fadeSerial_[sound] != serial; };
   if (enable) src->Play();
-  // Before the first frame there is no frame length yet; assume the usual 60 per second. The
-  // length is stored in single precision, so 1/30 s reads back as 29.99999 frames a second.
-  float d = time().unscaledDeltaTime;
-  if (!(d > 0.f)) d = 1.f / 60.f;
-  const int steps = static_cast<int>(std::floor(0.5 / d + 1e-3));
+  // Before the first frame there is no frame length yet; assume the usual 60 per second.
+  const int steps = time().FramesIn(0.5, 30);
   for (int i = 1; i <= steps; ++i) {
     const float t = std::clamp(static_cast<float>(i) / steps, 0.f, 1.f);
     src->volume = (enable ? t : 1.f - t) * volume;

@@ -1,5 +1,6 @@
 #include "ui/ui_manager.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "audio/audio_manager.h"
@@ -116,13 +117,17 @@ void UIManager::SetOverlay(const char* name, Color color) {
 }
 
 UIManager::FadeLength UIManager::ComputeFadeLength() const {
-  const float dt = time().unscaledDeltaTime;
   // A frame of a second or more would give no frames at all; the fade must still reach its
   // midpoint, so it takes at least one.
-  // The frame length is stored in single precision: 1/60 s reads back as 59.99999 frames.
-  int n = dt > 0 ? static_cast<int>(std::floor(1.0 / dt + 1e-3)) : 60;
-  if (n < 1) n = 1;
-  return {n, static_cast<int>(std::floor(n * 0.5))};
+  const int n = std::max(time().FramesIn(1.0, 60), 1);
+  return {n, n / 2};
+}
+
+float UIManager::FadeAlpha(int i, int h) {
+  if (i <= h) return std::min(float(i) / h, 1.f);
+  if (i == h + 1) return 1.f;  // the midpoint's frame stays black
+  if (h == 0) return 0.f;
+  return 1.f - std::min(float(i - h + 1) / h, 1.f);
 }
 
 void UIManager::SetPlayerMovementEnabled(bool enabled, bool resetLook) {
@@ -141,10 +146,13 @@ engine::Routine UIManager::UITransition(bool startGame) {
   const int n = f.n, h = f.h;
   for (int i = 1;; ++i) {
     if (i > n) {
+      // Short fades (a slow first frame gives N = 2) end before the ramp has cleared: every fade
+      // ends on its clear colour, or the screen would stay black for good.
+      SetOverlay("Transition", Color(0, 0, 0, 0));
       if (startGame) SetPlayerMovementEnabled(true, true);
       break;
     }
-    if (i <= h) SetOverlay("Transition", Color(0, 0, 0, std::min(float(i) / h, 1.f)));
+    SetOverlay("Transition", Color(0, 0, 0, FadeAlpha(i, h)));
     if (i == h + 1) {
       GameManager* gm = GameManager::instance;
       if (gm) {
@@ -159,7 +167,6 @@ engine::Routine UIManager::UITransition(bool startGame) {
       }
       SetOverlay("EntityEffect", Color(0, 0, 0, 0));
     }
-    if (i > h + 1) SetOverlay("Transition", Color(0, 0, 0, 1.f - std::min(float(i - h + 1) / h, 1.f)));
     co_await engine::NextFrame{};
   }
   --transitionsRunning_;
@@ -178,12 +185,12 @@ engine::Routine UIManager::UILevelTransition(std::string levelName, bool doorSou
   };
   for (int i = 1;; ++i) {
     if (i > n) {
+      SetOverlay("Transition", Color(0, 0, 0, 0));
       SetPlayerMovementEnabled(true, true);
       break;
     }
-    if (i <= h) {
-      SetOverlay("Transition", Color(0, 0, 0, std::min(float(i) / h, 1.f)));
-    } else if (i == h + 1) {
+    SetOverlay("Transition", Color(0, 0, 0, FadeAlpha(i, h)));
+    if (i == h + 1) {
       if (WorldGenerator* wg = WorldGenerator::instance) wg->DeleteRooms();
       if (EntityManager* em = EntityManager::instance) em->DeleteEntities(false);
       if (GameManager* gm = GameManager::instance) gm->ChangeLevelProperties(levelName, true);
@@ -194,8 +201,6 @@ engine::Routine UIManager::UILevelTransition(std::string levelName, bool doorSou
       InteractableUI(playUI.get());
       if (GameMechanics* meters = GameMechanics::instance) meters->Hide(true);
       SetOverlay("EntityEffect", Color(0, 0, 0, 0));
-    } else {
-      SetOverlay("Transition", Color(0, 0, 0, 1.f - std::min(float(i - h + 1) / h, 1.f)));
     }
     co_await engine::NextFrame{};
     if (GameManager::instance && GameManager::instance->gamePaused) co_await waitWhilePaused();

@@ -50,6 +50,9 @@ class UIManager : public engine::Behaviour<UIManager>, public engine::Inspectabl
     int h;
   };
   FadeLength ComputeFadeLength() const;
+  // The transition overlay's alpha at frame `i` of a fade of half length `h`, shared by both
+  // transitions: up to black by frame h, black at the midpoint h + 1, back to clear after.
+  static float FadeAlpha(int i, int h);
   int transitionsRunning() const { return transitionsRunning_; }
 
   void Inspect(engine::FieldList& fields) override;

@@ -10,8 +10,8 @@
 
 namespace {
 
-int RunGameScript(const std::string& script, const std::filesystem::path& profile) {
-  const std::string cmd = std::string(QUARNEL_BINARY) + " --headless --seed 3 --lang en --profile " + profile.string() +
+int RunGameScript(const std::string& script, const std::filesystem::path& profile, const std::string& options = "") {
+  const std::string cmd = std::string(QUARNEL_BINARY) + " --headless --seed 3 --lang en " + options + " --profile " + profile.string() +
                           " --script " + std::string(QUARNEL_SOURCE_DIR) + "/tests/scripts/" + script + " > " +
                           (profile.parent_path() / "out.txt").string() + " 2>&1";
   const int status = std::system(cmd.c_str());
@@ -28,6 +28,11 @@ TEST(GameScript, MenuGamePauseAndSettingsEndToEnd) {
   EXPECT_EQ(saved.GetInt("Settings Quality"), 1);
   EXPECT_EQ(saved.GetInt("Settings Sounds"), 0);
   EXPECT_GE(saved.GetFloat("Stats Playtime"), 2.f);
+}
+
+TEST(GameScript, FadesAtTwoFramesASecondEndOnAClearScreen) {
+  const auto dir = testing_support::TempDir("slowfade");
+  ASSERT_EQ(RunGameScript("slow_frames_fade.script", dir / "profile.json", "--fps 2"), 0) << (dir / "out.txt");
 }
 
 TEST(GameScript, BenchmarkModeReportsFramesStepsAndRoomChanges) {

@@ -148,6 +148,59 @@ TEST_F(Flow, AFrameOfASecondOrMoreStillReachesTheMidpoint) {
   EXPECT_TRUE(Takes("PlayUI"));
 }
 
+TEST_F(Flow, BothFadesLastASecondOfFramesAndEndClearAtEveryFrameRate) {
+  Begin();
+  // Runs frames until no transition is left (or far too many) and returns how many it took,
+  // with the darkest overlay seen on the way.
+  auto finish = [&](double dt, float* darkest) {
+    int frames = 0;
+    *darkest = Overlay();
+    while (ui->transitionsRunning() > 0 && frames < 100000) {
+      scene.Frame(dt);
+      *darkest = std::max(*darkest, Overlay());
+      ++frames;
+    }
+    return frames;
+  };
+  // 2 per second: a slow first frame gives N = 2, which ended the fade while still black; 93 and
+  // 99 are where a frame length read back in single precision, or without slack, loses a frame.
+  for (int fps : {2, 30, 60, 93, 99, 144, 240}) {
+    SCOPED_TRACE(fps);
+    const double dt = 1.0 / fps;
+    float darkest = 0;
+    scene.Frame(dt);
+    EXPECT_EQ(ui->ComputeFadeLength().n, fps);
+    EXPECT_EQ(ui->ComputeFadeLength().h, fps / 2);
+    gm->StartNewGame();
+    EXPECT_EQ(finish(dt, &darkest), fps) << "the screen transition lasts N frames";
+    EXPECT_EQ(darkest, 1.f);
+    EXPECT_EQ(Overlay(), 0.f) << "and ends clear";
+    EXPECT_TRUE(Takes("PlayUI"));
+
+    ui->StartRoutine(ui->UILevelTransition("Level 0.1", false));
+    const int frames = finish(dt, &darkest);
+    EXPECT_GE(frames, fps + 2 * fps - 1) << "N frames and the 2-second black wait";
+    EXPECT_LE(frames, fps + 2 * fps + 1);
+    EXPECT_EQ(darkest, 1.f);
+    EXPECT_EQ(Overlay(), 0.f);
+    EXPECT_TRUE(Takes("PlayUI"));
+
+    gm->GoToMainMenu();
+    EXPECT_EQ(finish(dt, &darkest), fps);
+    EXPECT_EQ(Overlay(), 0.f);
+    EXPECT_TRUE(Takes("MainMenu"));
+  }
+}
+
+TEST(FadeRamp, RisesToBlackHoldsTheMidpointAndClearsAgain) {
+  struct Case {
+    int i, h;
+    float alpha;
+  } cases[] = {{1, 30, 1.f / 30}, {30, 30, 1.f}, {31, 30, 1.f}, {32, 30, 0.9f}, {59, 30, 0.f}, {60, 30, 0.f},
+               {1, 1, 1.f},       {2, 1, 1.f},   {3, 1, 0.f},   {1, 0, 1.f},    {2, 0, 0.f}};
+  for (auto c : cases) EXPECT_NEAR(UIManager::FadeAlpha(c.i, c.h), c.alpha, 1e-5) << c.i << " of " << c.h;
+}
+
 TEST_F(Flow, PauseShowsThePauseMenuOverThePlayScreen) {
   Begin();
   gm->GameStartOrMainMenu(true);

@@ -273,6 +273,7 @@ void Scene::Frame(double realDeltaSeconds) {
   ++time_.frameCount;
   time_.realTime += realDeltaSeconds;
   time_.unscaledDeltaTime = static_cast<float>(realDeltaSeconds);
+  time_.unscaledDeltaSeconds = realDeltaSeconds;
   const double gameDelta = std::min<double>(realDeltaSeconds, time_.maximumDeltaTime) * time_.timeScale;
   time_.gameTime += gameDelta;
   time_.accumulator += gameDelta;
