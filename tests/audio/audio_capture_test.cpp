@@ -84,20 +84,22 @@ TEST(AudioCapture, AScriptedRunWritesItsMixAndTheLevelsFollowTheGame) {
     const auto j = nlohmann::json::parse(line, nullptr, false);
     if (j.is_object() && j.value("get", "") == "time.real") mark.push_back(j["value"].get<double>());
   }
-  ASSERT_EQ(mark.size(), 7u) << (dir / "out.txt");
+  ASSERT_EQ(mark.size(), 8u) << (dir / "out.txt");
   for (double& m : mark) m -= mark[0];  // the capture starts at the first mark
-  const double stepsAt = mark[1], keyAt = mark[2], mutedAt = mark[3], unmutedAt = mark[4], silentAt = mark[5];
+  const double stepsAt = mark[1], keyAt = mark[2], mutedAt = mark[3], unmutedAt = mark[4], loudAt = mark[5],
+               silentAt = mark[6];
 
   const Wav wav = ReadWav(dir / "walk.wav");
   ASSERT_EQ(wav.channels, 2);
   ASSERT_EQ(wav.rate, 48000);
   ASSERT_EQ(wav.bits, 16);
-  EXPECT_NEAR(wav.seconds(), mark[6], 1e-3);
+  EXPECT_NEAR(wav.seconds(), mark[7], 1e-3);
 
-  // The menu hums with the selected level's bed, faded in from silence.
+  // The menu hums with the selected level's bed, faded in from silence, at the loudness phone
+  // games play at (a phone speaker at -32 dBFS is a whisper).
   const double menu = wav.Rms(0.6, 1.0);
-  EXPECT_GT(menu, std::pow(10.0, -50 / 20.0));
-  EXPECT_LT(menu, std::pow(10.0, -20 / 20.0));
+  EXPECT_GT(menu, std::pow(10.0, -27 / 20.0));
+  EXPECT_LT(menu, std::pow(10.0, -18 / 20.0));
   EXPECT_LT(wav.Rms(0.0, 0.05), menu * 0.5);
   // Starting the game fades the bed out to the black midpoint and back in.
   const double playAt = mark[1] - 0.5;  // the transition ended half a second before the steps
@@ -112,6 +114,9 @@ TEST(AudioCapture, AScriptedRunWritesItsMixAndTheLevelsFollowTheGame) {
   EXPECT_LT(wav.Peak(mutedAt + 0.05, unmutedAt - 0.02), 1e-4);
   // (The bed drifts by a few dB over its loop on purpose: a room tone that breathes.)
   EXPECT_NEAR(20 * std::log10(wav.Rms(unmutedAt + 0.2, unmutedAt + 0.9) / menu), 0.0, 6.0);
+  // The loudest moment stands far above the bed and still leaves headroom: no peak reaches -1 dBFS.
+  EXPECT_GT(wav.Rms(loudAt, loudAt + 1.0), 2.0 * menu);
+  EXPECT_LT(wav.Peak(0, wav.seconds()), std::pow(10.0, -1 / 20.0));
   // Sounds off: nothing at all.
-  EXPECT_EQ(wav.Peak(silentAt + 0.02, mark[6]), 0.0);
+  EXPECT_EQ(wav.Peak(silentAt + 0.02, mark[7]), 0.0);
 }

@@ -11,6 +11,7 @@
 #include "audio/audio_manager.h"
 #include "audio/sound_content.h"
 #include "engine/audio/audio_content.h"
+#include "engine/audio/dsp.h"
 #include "engine/audio/sound_library.h"
 #include "engine/content/content_db.h"
 #include "game/object_manager.h"
@@ -259,5 +260,37 @@ TEST_F(ShippedCatalogue, LevelsAreBalancedAgainstEachOther) {
   for (auto& [name, s] : global) {
     if (s->type == AudioManager::kMusic) continue;
     for (auto& c : s->clips) EXPECT_LE(LoudestDb(*c, s->volume), dyingDb + 0.5) << name;
+  }
+}
+
+namespace {
+
+// Share of a clip's energy that passes a filter: how much of it a given band carries.
+double BandShare(const engine::AudioClip& c, engine::dsp::FilterKind kind, double cutoffHz) {
+  engine::dsp::Biquad a, b;  // two in series: 24 dB per octave, so the bands barely overlap
+  a.Set(kind, cutoffHz, 0.7071, c.frequency());
+  b.Set(kind, cutoffHz, 0.7071, c.frequency());
+  double all = 0, band = 0;
+  for (size_t i = 0; i < c.samples(); ++i) {
+    const float x = Sample(c, i), y = b.Process(a.Process(x));
+    all += double(x) * x;
+    band += double(y) * y;
+  }
+  return all > 0 ? band / all : 0;
+}
+
+}  // namespace
+
+// A phone's speaker plays almost nothing below 200 Hz: a bed made only of rumble is silence there.
+TEST_F(ShippedCatalogue, BedsCarryDetailAPhoneSpeakerPlays) {
+  using engine::dsp::FilterKind;
+  const auto global = Global();
+  for (const char* level : {"Level 0", "Level 0.1", "Level 0.7", "Level Run"}) {
+    const engine::AudioClip& clip = *global.at(level)->clips[0];
+    const double low = BandShare(clip, FilterKind::Lowpass, 200), high = BandShare(clip, FilterKind::Highpass, 2000);
+    const double mix = Decibels(Rms(clip, 0, clip.samples()) * global.at(level)->volume);
+    EXPECT_LT(low, 0.5) << level << ": most of its energy is below what a phone plays";
+    EXPECT_GT(high, 0.03) << level << ": no hiss, air or distant detail above 2 kHz";
+    EXPECT_GT(mix, -24.0) << level << ": the bed sits at the loudness phone games play at";
   }
 }
