@@ -7,6 +7,7 @@
 #include "player/input_manager.h"
 #include "player/player_movement.h"
 #include "player/player_scripting.h"
+#include "player/player_walker.h"
 
 namespace quarnel {
 
@@ -51,6 +52,7 @@ void RegisterPlayerComponents(engine::ContentDb& db) {
       if (!engine::UiIcons::Has(icon)) r.Fail("interactionIcons", "no UI icon named \"" + icon + "\"");
   });
   InstallPlayerScripting();
+  InstallWalkCommand();
 }
 
 }  // namespace quarnel

@@ -85,7 +85,9 @@ void AddWall(Node* walls, const RoomPlan& plan, int rotation, int variant, engin
     const float mid = (from + to) * 0.5f, len = to - from;
     const Vec3 c = alongX ? Vec3(mid, (y0 + y1) * 0.5f, sign * inset) : Vec3(sign * inset, (y0 + y1) * 0.5f, mid);
     const Vec3 s = alongX ? Vec3(len, y1 - y0, t) : Vec3(t, y1 - y0, len);
-    AddBox(walls, name, c, s, "Default", surface);
+    // Walls are "Room": they block sight lines (which look at that layer only) and cut the
+    // navigation mesh, whose floors come from the same layer.
+    AddBox(walls, name, c, s, "Room", surface);
   };
   const std::string side = kSides[rotation / 90].name;
   float cursor = -length * 0.5f;
@@ -175,7 +177,7 @@ std::unique_ptr<Node> BuildRoomTemplate(const RoomPlan& plan, int variant, const
   for (auto& s : kSides) AddWall(walls, plan, s.rotation, variant, drawn ? &wallMesh : nullptr);
   for (size_t i = 0; i < plan.pillars.size(); ++i) {
     const auto& pl = plan.pillars[i];
-    AddBox(walls, "Pillar " + std::to_string(i), {pl.x, h * 0.5f, pl.y}, {pl.z, h, pl.w}, "Default",
+    AddBox(walls, "Pillar " + std::to_string(i), {pl.x, h * 0.5f, pl.y}, {pl.z, h, pl.w}, "Room",
            drawn ? &wallMesh : nullptr);
   }
   // Lamp panels glow by their material; each also casts a soft light on the room around it,
