@@ -149,6 +149,7 @@ void GameManager::PauseGame() {
   scene().time().timeScale = gamePaused ? 0.f : 1.f;
   if (UIManager* ui = UIManager::instance) {
     ui->ShowOrHideUI(gamePaused ? ui->pauseMenuUI.get() : ui->playUI.get());
+    if (gamePaused) ui->OpenPauseMenu();
   }
   if (engine::AudioSource* music = AudioManager::currentMusic.get()) {
     if (gamePaused) music->Pause();
@@ -159,7 +160,10 @@ void GameManager::PauseGame() {
 void GameManager::PlayerDied() {
   AudioManager::Play("Dying");
   dead_ = true;
-  if (UIManager* ui = UIManager::instance) ui->ShowOrHideUI(ui->deathScreenUI.get());
+  if (UIManager* ui = UIManager::instance) {
+    ui->ShowOrHideUI(ui->deathScreenUI.get());
+    ui->OpenDeathScreen();
+  }
   SaveStats();
   gamePaused = true;
   scene().time().timeScale = 0.f;
@@ -234,6 +238,7 @@ void GameManager::UpgradeSkill(std::string skill) {
     prefs.SetInt(keys::kGalacticSlushie, balance - price);
     prefs.SetInt(skill, v + 10);
   }
+  if (UIManager* ui = UIManager::instance) ui->OpenUpgradeMenu();
 }
 
 void GameManager::ChangeSetting(int index) {

@@ -38,6 +38,7 @@ void UIManager::Awake() {
   instance = this;
   if (auto* i = scene().GetService<engine::Inspection>()) i->Register("UIManager", this);
   RegisterBindings();
+  RegisterMenuBindings();
 }
 
 void UIManager::OnDestroy() {
@@ -83,6 +84,7 @@ void UIManager::Start() {
   SetOverlay("Transition", Color(0, 0, 0, 0));
   SetOverlay("EntityEffect", Color(0, 0, 0, 0));
   ShowOrHideUI(mainMenuUI.get());
+  OpenMainMenu();
 }
 
 // ---- screens
@@ -162,6 +164,7 @@ engine::Routine UIManager::UITransition(bool startGame) {
       if (AudioManager::instance) AudioManager::instance->LevelAmbientSound(true);
       ShowOrHideUI(startGame ? playUI.get() : mainMenuUI.get());
       if (!startGame) {
+        OpenMainMenu();
         if (GameMechanics* meters = GameMechanics::instance) meters->ChangeVignette(1.f);
         WorldGenerator::CreateMainMenuBackground();
       }

@@ -27,6 +27,7 @@ class UIManager : public engine::Behaviour<UIManager>, public engine::Inspectabl
 
   void Awake() override;
   void Start() override;
+  void Update() override;
   void OnDestroy() override;
 
   // ---- screens
@@ -39,6 +40,23 @@ class UIManager : public engine::Behaviour<UIManager>, public engine::Inspectabl
   engine::Routine UILevelTransition(std::string levelName, bool doorSound);
   void EntityEffect(engine::Color color, float alpha);
   engine::Routine EntityEffectFadeOut(engine::Ref<engine::Image> image);
+
+  // ---- menus, filled from the saved profile just before they are seen
+  void OpenMainMenu();
+  void OpenSettingsMenu(int index);  // page 1 settings, 2 statistics, 3 credits
+  void OpenLevelMenu();
+  void OpenUpgradeMenu();
+  void OpenPauseMenu();
+  void OpenDeathScreen();
+
+  // ---- the mission board and the mission lists of the pause and death screens
+  void OpenMissionMenu();
+  void MissionCanvesGroups(engine::Node* mission, bool missionAccomplished);
+  void PauseMission(engine::Node* parent, int m123);
+  // The board's "{0:00} h {1:00} min" until the next local midnight, for a time of day.
+  static std::string TimeUntilMidnight(int hour, int minute, int second);
+  // Numbers in their general form: whole numbers without decimals, others as short as exact.
+  static std::string GeneralNumber(float value);
 
   // Fills a text node from its localization entry (or a new one) and appends `additionalText`.
   static void UpdateLocalizedText(engine::Node* textNode, std::optional<std::string> newTableEntryReference,
@@ -62,7 +80,12 @@ class UIManager : public engine::Behaviour<UIManager>, public engine::Inspectabl
   void SetOverlay(const char* name, engine::Color color);
   void SetPlayerMovementEnabled(bool enabled, bool resetLook);
   void RegisterBindings();
+  void RegisterMenuBindings();
+  void FillSummary(engine::Node* screen, const char* valuesPath);
+  void FillPauseMission(engine::Node* parent, int m123, bool reported);
+  void RefreshMissionTime();
   int transitionsRunning_ = 0;
+  std::string boardDate_;  // the date the shown mission board was filled for
 };
 
 }  // namespace quarnel

@@ -1,0 +1,140 @@
+// The menus' fill: main menu title, the settings pages, the level list, the upgrades and the
+// summaries of the pause and death screens, all from the saved profile and the running game.
+#include <cmath>
+
+#include "engine/core/bindings.h"
+#include "engine/core/prefs.h"
+#include "engine/core/scene.h"
+#include "engine/ui/button.h"
+#include "engine/ui/text.h"
+#include "engine/ui/toggle.h"
+#include "game/game_manager.h"
+#include "game/saved_profile.h"
+#include "player/game_mechanics.h"
+#include "ui/menu_widgets.h"
+#include "ui/ui_manager.h"
+
+namespace quarnel {
+
+using engine::Node;
+using namespace menu_widgets;
+
+void UIManager::RegisterMenuBindings() {
+  auto* b = scene().GetService<engine::Bindings>();
+  if (!b) return;
+  b->Add("UIManager.OpenMainMenu", this, &UIManager::OpenMainMenu);
+  b->Add("UIManager.OpenSettingsMenu", this, &UIManager::OpenSettingsMenu);
+  b->Add("UIManager.OpenLevelMenu", this, &UIManager::OpenLevelMenu);
+  b->Add("UIManager.OpenUpgradeMenu", this, &UIManager::OpenUpgradeMenu);
+  b->Add("UIManager.OpenPauseMenu", this, &UIManager::OpenPauseMenu);
+  b->Add("UIManager.OpenDeathScreen", this, &UIManager::OpenDeathScreen);
+  b->Add("UIManager.OpenMissionMenu", this, &UIManager::OpenMissionMenu);
+  engine::Ref<UIManager> self(this);
+  b->Add<void, std::string, bool>("UIManager.MissionCanvesGroups",
+                                  std::function<void(std::string, bool)>([self](std::string path, bool done) {
+                                    self->MissionCanvesGroups(self->scene().Find(path), done);
+                                  }),
+                                  this);
+  b->Add<void, std::string, int>("UIManager.PauseMission", std::function<void(std::string, int)>([self](std::string path, int slot) {
+                                   self->PauseMission(self->scene().Find(path), slot);
+                                 }),
+                                 this);
+}
+
+void UIManager::OpenMainMenu() {
+  Node* title = Under(mainMenuUI.get(), "Title");
+  if (!title) return;
+  SetText(title->Find("Text Level"), scene().prefs()->GetString(keys::kSelectedLevel));
+  SetText(title->Find("Text Version"), std::string("v ") + QUARNEL_VERSION);
+}
+
+void UIManager::OpenSettingsMenu(int index) {
+  Node* panel = Under(settingsMenu.get(), "Panel");
+  if (!panel) return;
+  // Child 0 is the header; 1, 2 and 3 are the pages.
+  for (size_t i = 1; i <= 3; ++i)
+    if (Node* page = panel->child(i)) page->SetActive(static_cast<int>(i) == index);
+  SetShown(panel->Find("Header/Image Exit"), index == 1);
+  SetShown(panel->Find("Header/Image Return"), index != 1);
+  UpdateLocalizedText(panel->Find("Header/Text"),
+                      index == 1   ? "ui_settings_settings"
+                      : index == 2 ? "ui_settings_statistics"
+                                   : "ui_settings_credits",
+                      std::nullopt);
+  engine::Prefs& prefs = *scene().prefs();
+  if (index == 1) {
+    static const std::pair<const char*, const char*> kToggles[] = {
+        {"Setting Sounds/Image", keys::kSettingsSounds},
+        {"Setting Ambient Sounds/Image", keys::kSettingsAmbientSounds},
+        {"Setting High Quality/Image", keys::kSettingsQuality},
+        {"Setting Button to run/Image", keys::kSettingsRunButton},
+        {"Setting Inverted Control/Image", keys::kSettingsInvertedControl}};
+    Node* scroll = panel->Find("Body Settings/List/Scroll");
+    for (auto [path, key] : kToggles) {
+      Node* n = scroll ? scroll->Find(path) : nullptr;
+      // Without notifying: showing the stored value must not store or apply it again.
+      if (auto* toggle = n ? n->GetComponent<engine::Toggle>() : nullptr)
+        toggle->SetIsOnWithoutNotify(prefs.GetInt(key) == 1);
+    }
+  } else if (index == 2) {
+    const int minutes = static_cast<int>(prefs.GetFloat(keys::kStatsPlaytime) / 60.f);
+    SetText(panel->Find("Body Statistics/Playtime/Value"), std::to_string(minutes) + " min");
+    SetText(panel->Find("Body Statistics/Time Record/Value"), std::to_string(prefs.GetInt(keys::kStatsTimeRecord)) + " sec");
+    SetText(panel->Find("Body Statistics/Found Slushies/Value"), std::to_string(prefs.GetInt(keys::kStatsFoundSlushies)));
+  }
+}
+
+void UIManager::OpenLevelMenu() {
+  Node* scroll = Under(levelMenu.get(), "Panel/Body/List/Scroll");
+  if (!scroll) return;
+  engine::Prefs& prefs = *scene().prefs();
+  for (const char* name : {"Level 0.1", "Level 0.7", "Level Run"}) {
+    Node* level = scroll->FindChild(name);
+    if (!level) continue;
+    const bool unlocked = prefs.GetInt(name) == 1;
+    SetShown(level->FindChild("Hide"), !unlocked);
+    SetShown(level->FindChild("Header"), unlocked);
+    SetShown(level->FindChild("Body"), unlocked);
+    SetPressable(level, unlocked);
+  }
+  for (const char* name : {"Level 0", "Level 0.1", "Level 0.7", "Level Run"})
+    if (Node* level = scroll->FindChild(name))
+      UpdateLocalizedText(level->Find("Body/Text Time"), std::nullopt,
+                          std::to_string(prefs.GetInt(keys::LevelTimeRecord(name))) + " sec");
+}
+
+void UIManager::OpenUpgradeMenu() {
+  Node* parent = Under(upgradeMenu.get(), "Panel/Body/Parent");
+  if (!parent) return;
+  engine::Prefs& prefs = *scene().prefs();
+  const int balance = prefs.GetInt(keys::kGalacticSlushie);
+  static const std::pair<const char*, const char*> kSkills[] = {
+      {"Stamina", keys::kUpgradeStamina}, {"Sanity", keys::kUpgradeSanity}, {"Battery", keys::kUpgradeFlashlight}};
+  for (auto [row, key] : kSkills) {
+    const int value = prefs.GetInt(key);
+    const int price = (value - 90) / 10;  // the purchase's own rule: 1 at 100, 2 at 110
+    Node* r = parent->FindChild(row);
+    if (!r) continue;
+    SetText(r->Find("Value/Value"), std::to_string(value));
+    SetText(r->Find("Button/Value"), std::to_string(price));
+    SetPressable(r->FindChild("Button"), balance >= price);
+  }
+  SetText(parent->Find("GalacticSlushies/Value/Value"), std::to_string(balance));
+}
+
+void UIManager::FillSummary(Node* screen, const char* valuesPath) {
+  Node* values = Under(screen, valuesPath);
+  const int found = GameMechanics::instance ? GameMechanics::instance->galacticSlushies : 0;
+  if (values) {
+    SetText(values->Find("GalacticSlushies/Value"), "+ " + std::to_string(found));
+    SetText(values->Find("Time/Value"), std::to_string(static_cast<int>(std::floor(GameManager::GetPlaytime()))));
+  }
+  if (Node* list = Under(screen, "Panel/Body Missions/Parent"))
+    for (int slot = 1; slot <= 3; ++slot) PauseMission(list->child(slot - 1), slot);
+}
+
+void UIManager::OpenPauseMenu() { FillSummary(pauseMenuUI.get(), "Panel/Body/Values"); }
+
+void UIManager::OpenDeathScreen() { FillSummary(deathScreenUI.get(), "Panel/Body"); }
+
+}  // namespace quarnel

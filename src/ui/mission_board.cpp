@@ -1,0 +1,143 @@
+// The mission board and the mission lists of the pause and death screens: they read the day's
+// mission state from the saved profile; the pause and death lists also report a time mission
+// that the running game has just reached.
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+
+#include "engine/core/prefs.h"
+#include "engine/core/scene.h"
+#include "engine/ui/panel_group.h"
+#include "game/game_manager.h"
+#include "game/saved_profile.h"
+#include "missions/mission_manager.h"
+#include "ui/menu_widgets.h"
+#include "ui/ui_manager.h"
+
+namespace quarnel {
+
+using engine::Node;
+using namespace menu_widgets;
+
+namespace {
+constexpr int kDone = -1;
+
+int WholeMinutes(float seconds) { return static_cast<int>(std::floor(seconds / 60.f)); }
+
+// "0/1" for a slot without a target, else current/needed.
+std::string EventProgress(engine::Prefs& prefs, int slot) {
+  const float needed = prefs.GetFloat(keys::MissionNeeded(slot));
+  if (needed == 0.f) return "0/1";
+  return UIManager::GeneralNumber(prefs.GetFloat(keys::MissionCurrent(slot))) + "/" + UIManager::GeneralNumber(needed);
+}
+
+void SetMissionTitle(Node* row, int position, bool timeMission) {
+  if (const Mission* m = MissionManager::GetMission(position, timeMission))
+    UIManager::UpdateLocalizedText(row->Find("Title/Text"), m->tableEntryReference, std::nullopt);
+}
+}  // namespace
+
+std::string UIManager::GeneralNumber(float value) {
+  if (std::isfinite(value) && value == std::floor(value) && std::fabs(value) < 1e9f)
+    return std::to_string(static_cast<long long>(value));
+  char buf[32];
+  auto [end, ec] = std::to_chars(buf, buf + sizeof buf, value);  // the shortest form that reads back exactly
+  return ec == std::errc() ? std::string(buf, end) : std::string("0");
+}
+
+std::string UIManager::TimeUntilMidnight(int hour, int minute, int second) {
+  // At 00:00:00 the span is a whole day, whose hours and minutes parts are both 0.
+  const int span = 86400 - (hour * 3600 + minute * 60 + second);
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%02d h %02d min", span / 3600 % 24, span / 60 % 60);
+  return buf;
+}
+
+void UIManager::MissionCanvesGroups(Node* mission, bool missionAccomplished) {
+  if (!mission) return;
+  for (const char* part : {"Title", "Reward", "Value"}) SetShown(mission->FindChild(part), !missionAccomplished);
+  SetShown(mission->FindChild("Done"), missionAccomplished);
+}
+
+void UIManager::OpenMissionMenu() {
+  MissionManager::CheckDay();
+  Node* parent = Under(missionMenu.get(), "Panel/Body/Parent");
+  if (!parent) return;
+  engine::Prefs& prefs = *scene().prefs();
+  const int reward = MissionManager::GetTodaysReward();
+  bool allDone = true;
+  for (int slot = 1; slot <= 3; ++slot) {
+    Node* row = parent->child(slot - 1);
+    const int p = prefs.GetInt(keys::Mission(slot));
+    if (p != kDone) allDone = false;
+    if (!row) continue;
+    MissionCanvesGroups(row, p == kDone);
+    if (p == kDone) continue;
+    SetMissionTitle(row, p, slot == 3);
+    SetText(row->Find("Reward/Value"), "+ " + std::to_string(reward));
+    if (slot == 3)
+      SetText(row->Find("Value/Text"), std::to_string(WholeMinutes(prefs.GetFloat(keys::MissionCurrent(3)))) + "/" +
+                                           GeneralNumber(prefs.GetFloat(keys::MissionNeeded(3)) / 60.f) + " min");
+    else
+      SetText(row->Find("Value/Text"), EventProgress(prefs, slot));
+  }
+  SetText(parent->Find("StreakAndTime/Streak/Text"), std::to_string(prefs.GetInt(keys::kMissionStreak)));
+  SetShown(parent->Find("StreakAndTime/Streak/Image 2"), allDone);
+  UpdateLocalizedText(parent->Find("StreakAndTime/Time/Text"), allDone ? "ui_missions_new" : "ui_missions_remaining",
+                      std::nullopt);
+  boardDate_ = MissionManager::instance ? MissionManager::instance->Today() : std::string();
+  RefreshMissionTime();
+}
+
+void UIManager::RefreshMissionTime() {
+  const engine::LocalDateTime now = scene().clock().Now(scene().time().realTime);
+  SetText(Under(missionMenu.get(), "Panel/Body/Parent/StreakAndTime/Time/Value"),
+          TimeUntilMidnight(now.hour, now.minute, now.second));
+}
+
+void UIManager::Update() {
+  // The board stays current while it is shown: the time left every frame, and the whole board
+  // once midnight passes, so the old day's rows never stand under a new date.
+  auto* board = missionMenu ? missionMenu->GetComponent<engine::PanelGroup>() : nullptr;
+  if (!board || board->alpha <= 0.f) return;
+  if (MissionManager::instance && MissionManager::instance->Today() != boardDate_)
+    OpenMissionMenu();
+  else
+    RefreshMissionTime();
+}
+
+void UIManager::PauseMission(Node* parent, int m123) { FillPauseMission(parent, m123, false); }
+
+void UIManager::FillPauseMission(Node* parent, int m123, bool reported) {
+  if (!parent || m123 < 1 || m123 > 3) return;
+  engine::Prefs& prefs = *scene().prefs();
+  const int p = prefs.GetInt(keys::Mission(m123));
+  SetShown(parent->FindChild("Title"), p != kDone);
+  SetShown(parent->FindChild("Value"), p != kDone);
+  SetShown(parent->FindChild("Done"), p == kDone);
+  if (p == kDone) return;
+  SetMissionTitle(parent, p, m123 == 3);
+  if (m123 != 3) {
+    SetText(parent->Find("Value/Text"), EventProgress(prefs, m123));
+    return;
+  }
+  const float playtime = GameManager::GetPlaytime();
+  const float current = prefs.GetFloat(keys::MissionCurrent(3));
+  const float needed = prefs.GetFloat(keys::MissionNeeded(3));
+  const int d = WholeMinutes(current + playtime);
+  const int e = WholeMinutes(needed);
+  SetText(parent->Find("Value/Text"), std::to_string(d) + "/" + std::to_string(e) + " min");
+  if (d < e || reported) return;
+  // Reported once per fill, and only when this game's seconds really reach the target: with a
+  // target that is not whole minutes, d >= e can hold short of it, and a play-time report
+  // then would count this game's seconds again when its statistics are saved.
+  const Mission* mission = MissionManager::GetMission(p, true);
+  const bool reaches = mission && (mission->type == MissionType::playtime ? current + playtime >= needed
+                                                                          : playtime >= needed);
+  if (!reaches) return;
+  MissionManager::TriggerPlayTime(playtime);
+  MissionManager::TriggerSurviveTime(playtime);
+  FillPauseMission(parent, m123, true);
+}
+
+}  // namespace quarnel
