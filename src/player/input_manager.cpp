@@ -175,7 +175,8 @@ void InputManager::FixedUpdate() {
   const bool padMoving = input && knob <= 0.f && input->ReadAction("Move") != Vec2(0.f);
   const bool idle = knob <= 0.f && kx == 0.f && ky == 0.f && !padMoving;
   const bool toggled = runButton && !runButton->interactable;
-  const bool keyRun = input && (input->GetKey("Left Shift") || input->GetPadButton("leftshoulder") ||
+  const bool keyRun = input && (input->GetKey("Left Shift") || input->GetKey("Right Shift") ||
+                                input->GetPadButton("leftshoulder") ||
                                 input->GetPadButton("leftstick"));
   const bool wanted = knob > kStickRunUnits || keyRun || toggled;
   const bool blocked = RunningBlocked();

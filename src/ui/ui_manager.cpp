@@ -10,6 +10,8 @@
 #include "engine/ui/image.h"
 #include "engine/ui/localized_text.h"
 #include "engine/ui/panel_group.h"
+#include "engine/ui/selectable.h"
+#include "engine/ui/ui_system.h"
 #include "engine/ui/text.h"
 #include "entities/entity_manager.h"
 #include "game/game_manager.h"
@@ -265,6 +267,12 @@ void UIManager::Inspect(engine::FieldList& f) {
       for (Node* c : gui->children())
         if (auto* p = PanelOf(c); p && p->blocksRaycasts) return c->name();
     return std::string();
+  }, "string");
+  // The control that keys and the gamepad act on, as a node path; null when none has focus.
+  f.AddReadOnly("focused", [this] {
+    const auto* ui = engine::UiSystem::Of(scene());
+    const engine::Selectable* control = ui ? ui->focus() : nullptr;
+    return control ? nlohmann::json(control->node().Path()) : nlohmann::json();
   }, "string");
 }
 

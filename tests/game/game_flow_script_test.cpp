@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <fstream>
 
 #include <nlohmann/json.hpp>
 
@@ -53,4 +54,22 @@ TEST(GameScript, BenchmarkModeReportsFramesStepsAndRoomChanges) {
   EXPECT_GT(report["frameMsP99"].get<double>(), 0.0);
   ASSERT_TRUE(report.contains("roomChange")) << "the journey walks through rooms";
   EXPECT_GT(report["roomChange"]["count"].get<int>(), 0);
+}
+
+TEST(GameScript, GamepadWorksMenusAndPlayThroughSdlsVirtualController) {
+  const auto dir = testing_support::TempDir("gamepad");
+  ASSERT_EQ(RunGameScript("gamepad_play.script", dir / "profile.json"), 0) << (dir / "out.txt");
+}
+
+TEST(GameScript, GamepadCommandRefusesWhatSdlDoesNotKnow) {
+  const auto dir = testing_support::TempDir("gamepadbad");
+  for (const char* line : {"gamepad button select down", "gamepad button a sideways", "gamepad axis leftx 1.5",
+                           "gamepad axis lefttrigger -0.5", "gamepad axis tilt 0", "gamepad axis leftx"}) {
+    const auto script = dir / "bad.script";
+    std::ofstream(script) << line << "\n";
+    const std::string cmd = std::string(QUARNEL_BINARY) + " --headless --profile " + (dir / "p.json").string() +
+                            " --script " + script.string() + " > /dev/null 2>&1";
+    const int status = std::system(cmd.c_str());
+    EXPECT_EQ(WIFEXITED(status) ? WEXITSTATUS(status) : -1, 2) << line;
+  }
 }

@@ -3,6 +3,9 @@
 #include <chrono>
 #include <thread>
 
+#include "engine/app/app.h"
+#include "engine/input/input.h"
+
 namespace engine {
 
 namespace {
@@ -12,7 +15,15 @@ double Now() {
 }
 }  // namespace
 
-double HeadlessHost::BeginFrame() { return frame_; }
+bool HeadlessHost::Open(App& app, std::string* error) {
+  app_ = &app;
+  return true;
+}
+
+double HeadlessHost::BeginFrame() {
+  if (app_) gamepads_.Pump(Input::Of(app_->scene()));
+  return frame_;
+}
 
 void HeadlessHost::EndFrame() {
   if (!pace_) return;

@@ -3,6 +3,8 @@
 #include <filesystem>
 #include <string>
 
+#include "engine/input/gamepads.h"
+
 namespace engine {
 
 class App;
@@ -20,17 +22,24 @@ class Host {
   // Writes a PNG of the last drawn frame. False without a window or on failure.
   virtual bool Screenshot(const std::filesystem::path& file, std::string* error) { return false; }
   virtual void Close() {}
+  // The game controllers this host feeds into Input (also the scripts' virtual controller).
+  virtual Gamepads& gamepads() = 0;
 };
 
 // Fixed frame length, no devices; audio renders to a loopback device at the same pace.
 class HeadlessHost : public Host {
  public:
   explicit HeadlessHost(double fps, bool paceToRealTime) : frame_(1.0 / fps), pace_(paceToRealTime) {}
-  bool Open(App& app, std::string* error) override { return true; }
+  bool Open(App& app, std::string* error) override;
   double BeginFrame() override;
   void EndFrame() override;
+  void Close() override { gamepads_.Close(); }
+  // Started on first use only: a headless run without a controller never touches SDL.
+  Gamepads& gamepads() override { return gamepads_; }
 
  private:
+  App* app_ = nullptr;
+  Gamepads gamepads_;
   double frame_;
   bool pace_;
   double nextDeadline_ = -1;

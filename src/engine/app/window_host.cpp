@@ -41,6 +41,7 @@ bool WindowHost::OpenForScene(Scene& scene, std::string* error) {
   SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
   if (SDL_InitSubSystem(kSubsystems) != 0) return fail("cannot start SDL video");
   sdlStarted_ = true;
+  gamepads_.Start(nullptr);
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
@@ -190,33 +191,11 @@ void WindowHost::Handle(const SDL_Event& e) {
       break;
     }
     case SDL_CONTROLLERDEVICEADDED:
-      if (SDL_IsGameController(e.cdevice.which)) {
-        if (SDL_GameController* c = SDL_GameControllerOpen(e.cdevice.which))
-          controllers_[SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(c))] = c;
-      }
-      break;
-    case SDL_CONTROLLERDEVICEREMOVED: {
-      auto it = controllers_.find(e.cdevice.which);
-      if (it == controllers_.end()) break;
-      SDL_GameControllerClose(static_cast<SDL_GameController*>(it->second));
-      controllers_.erase(it);
-      if (!in) break;
-      for (int b = 0; b < SDL_CONTROLLER_BUTTON_MAX; ++b)
-        if (const char* n = SDL_GameControllerGetStringForButton(static_cast<SDL_GameControllerButton>(b))) in->PadButton(n, false);
-      for (int a = 0; a < SDL_CONTROLLER_AXIS_MAX; ++a)
-        if (const char* n = SDL_GameControllerGetStringForAxis(static_cast<SDL_GameControllerAxis>(a))) in->PadAxis(n, 0.f);
-      break;
-    }
+    case SDL_CONTROLLERDEVICEREMOVED:
     case SDL_CONTROLLERBUTTONDOWN:
     case SDL_CONTROLLERBUTTONUP:
-      if (!in) break;
-      if (const char* n = SDL_GameControllerGetStringForButton(static_cast<SDL_GameControllerButton>(e.cbutton.button)))
-        in->PadButton(n, e.type == SDL_CONTROLLERBUTTONDOWN);
-      break;
     case SDL_CONTROLLERAXISMOTION:
-      if (!in) break;
-      if (const char* n = SDL_GameControllerGetStringForAxis(static_cast<SDL_GameControllerAxis>(e.caxis.axis)))
-        in->PadAxis(n, std::max(-1.f, e.caxis.value / 32767.f));
+      gamepads_.Handle(e, in);
       break;
     default:
       break;
@@ -272,8 +251,7 @@ void WindowHost::Close() {
   scene_ = nullptr;
   if (context_ && window_) SDL_GL_MakeCurrent(window_, static_cast<SDL_GLContext>(context_));
   device_.reset();
-  for (auto& [id, c] : controllers_) SDL_GameControllerClose(static_cast<SDL_GameController*>(c));
-  controllers_.clear();
+  gamepads_.Close();
   if (captured_) SDL_SetRelativeMouseMode(SDL_FALSE);
   captured_ = false;
   if (context_) SDL_GL_DeleteContext(static_cast<SDL_GLContext>(context_));

@@ -47,6 +47,7 @@ class WindowHost : public Host {
   void EndFrame() override;
   bool hasWindow() const override { return window_ != nullptr; }
   bool Screenshot(const std::filesystem::path& file, std::string* error) override;
+  Gamepads& gamepads() override { return gamepads_; }
   // Call before the scene goes (the App does): the renderer lets go of the GL device first.
   void Close() override;
 
@@ -72,7 +73,7 @@ class WindowHost : public Host {
   std::unique_ptr<GlDevice> device_;
   Scene* scene_ = nullptr;
   Ref<Renderer> renderer_;
-  std::map<int, void*> controllers_;      // SDL instance id -> SDL_GameController
+  Gamepads gamepads_;
   std::map<int64_t, int> fingers_;        // SDL finger id -> our finger id
   uint64_t lastCounter_ = 0;
   bool fullscreen_ = false;

@@ -6,6 +6,7 @@
 
 #include "engine/app/app.h"
 #include "engine/app/script_extensions.h"
+#include "engine/input/gamepads.h"
 #include "engine/input/input.h"
 
 namespace engine {
@@ -79,9 +80,32 @@ ScriptOutcome MouseCommand(ScriptContext& ctx, const std::vector<ScriptWord>& a)
   return ScriptOutcome::Bad("takes move X Y, down [BUTTON], up [BUTTON] or look DX DY");
 }
 
+// The virtual controller goes through SDL like a real pad; its events reach Input in the next frame.
+ScriptOutcome GamepadCommand(ScriptContext& ctx, const std::vector<ScriptWord>& a) {
+  const char* usage = "takes button NAME down|up or axis NAME VALUE (SDL controller names)";
+  if (a.size() != 3) return ScriptOutcome::Bad(usage);
+  Gamepads& pads = ctx.app.host().gamepads();
+  std::string error;
+  if (a[0].text == "button") {
+    if (!Gamepads::IsButtonName(a[1].text)) return ScriptOutcome::Bad("unknown controller button: " + a[1].text);
+    if (a[2].text != "down" && a[2].text != "up") return ScriptOutcome::Bad("button " + a[1].text + " takes down or up");
+    if (!pads.SetVirtualButton(a[1].text, a[2].text == "down", &error)) return ScriptOutcome::Fail(error);
+    return ScriptOutcome::Ok();
+  }
+  if (a[0].text == "axis") {
+    if (!Gamepads::IsAxisName(a[1].text)) return ScriptOutcome::Bad("unknown controller axis: " + a[1].text);
+    float v = 0;
+    if (!Number(a[2], v)) return ScriptOutcome::Bad("axis " + a[1].text + " takes a number");
+    if (!pads.SetVirtualAxis(a[1].text, v, &error)) return ScriptOutcome::Bad(error);
+    return ScriptOutcome::Ok();
+  }
+  return ScriptOutcome::Bad(usage);
+}
+
 }  // namespace
 
 void InstallInputScripting() {
+  ScriptExtensions::AddCommand("gamepad", GamepadCommand);
   ScriptExtensions::AddCommand("key", KeyCommand);
   ScriptExtensions::AddCommand("touch", TouchCommand);
   ScriptExtensions::AddCommand("mouse", MouseCommand);
