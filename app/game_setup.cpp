@@ -1,6 +1,7 @@
 #include "game_setup.h"
 
 #include "audio/audio_scripting.h"
+#include "diagnostics/raised_fault.h"
 #include "engine/app/app.h"
 #include "game/content_loaders.h"
 #include "game/game_components.h"
@@ -13,6 +14,7 @@ void SetUpGame(engine::App& app) {
   RegisterRoomPlans(app.content());
   RegisterGameComponents(app.content());
   InstallAudioScripting();
+  InstallDiagnosticsScripting();
   // The scene is the template "scene": its top-level children ("GUI", "Rooms", ...) become the
   // root nodes, so the game finds them by paths such as "GUI/PlayUI".
   app.SetSceneBuilder([](engine::App& a) {

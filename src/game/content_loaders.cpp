@@ -27,7 +27,8 @@ void to_json(nlohmann::json& j, const Level& l) {
        {"lightMaterial", l.lightMaterial},
        {"itemSpawnrate", l.itemSpawnrate},
        {"items", l.items.size()},
-       {"itemsAtStart", l.itemsAtStart.size()}};
+       {"itemsAtStart", l.itemsAtStart.size()},
+       {"chaseSpeed", l.chaseSpeed}};
 }
 
 namespace {
@@ -200,6 +201,8 @@ std::shared_ptr<const Level> LoadLevel(JsonReader& r, ContentDb& db) {
     c.Finish();
     l->itemsAtStart.push_back(s);
   });
+  r.Optional("chaseSpeed", l->chaseSpeed);
+  if (!(l->chaseSpeed >= 0.f)) r.Fail("chaseSpeed", "must not be negative");
   return l;
 }
 

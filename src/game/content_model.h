@@ -83,7 +83,7 @@ struct MainMenuBackgroundLevel {
   engine::Vec3 rotation{0.f};  // local Euler degrees
 };
 
-// One level of the catalogue; the 19 fields in their authored order.
+// One level of the catalogue; the 19 fields in their authored order, then the chase speed.
 struct Level {
   std::string levelNumber;  // "Level 0", "Level 0.1", "Level 0.7", "Level Run": name and identity
   std::vector<GameMode> gameModes;
@@ -104,6 +104,7 @@ struct Level {
   int32_t itemSpawnrate = 0;      // percent chance that a furnished slot with an item anchor gets an item
   std::vector<ItemSpawnrate> items;
   std::vector<ItemAtStart> itemsAtStart;
+  float chaseSpeed = 0.f;         // units per second a chasing group advances ("Level Run"); 0 = none
 };
 
 // A short JSON summary for scripts and the debug overlay.

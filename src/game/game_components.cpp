@@ -1,11 +1,13 @@
 #include "game/game_components.h"
 
 #include "audio/sound_content.h"
+#include "diagnostics/diagnostics_components.h"
 #include "engine/content/content_db.h"
 #include "entities/entity_components.h"
 #include "game/game_manager.h"
 #include "game/object_manager.h"
 #include "missions/mission_content.h"
+#include "levels/level_components.h"
 #include "player/player_components.h"
 #include "ui/ui_manager.h"
 #include "world/template_lightmap_data.h"
@@ -25,6 +27,8 @@ void RegisterGameComponents(ContentDb& db) {
   c.Register<GameManager>("GameManager");
   c.Register<UIManager>("UIManager");
   c.Register<WorldGenerator>("WorldGenerator");
+  RegisterLevelComponents(db);        // LevelEventManager
+  RegisterDiagnosticsComponents(db);  // LogMessageHandler
   RegisterTemplateLightmapData(db);  // the asset type "lightmap" and the component "TemplateLightmapData"
   RegisterPlayerComponents(db);  // InputManager, PlayerMovement, GameMechanics, CharacterMover
   RegisterMissionContent(db);  // the asset type "missionList" and the component "MissionManager"

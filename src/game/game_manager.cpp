@@ -19,6 +19,7 @@
 #include "game/object_manager.h"
 #include "game/saved_profile.h"
 #include "missions/mission_manager.h"
+#include "levels/level_event_manager.h"
 #include "player/game_mechanics.h"
 #include "player/player_movement.h"
 #include "ui/ui_manager.h"
@@ -133,6 +134,7 @@ void GameManager::GameStartOrMainMenu(bool startGame) {
     if (WorldGenerator* wg = WorldGenerator::instance) wg->StartNewGame();
     if (GameMechanics* meters = GameMechanics::instance) meters->StartNewGame();
     if (gamePaused) PauseGame();
+    LevelEventManager::StartLevel();
   } else {
     inGame_ = false;
     dead_ = false;
@@ -221,6 +223,7 @@ void GameManager::ChangeLevelProperties(std::string levelName, bool saveLevelTim
   if (saveLevelTimeRecord) TakeLevelTimeRecord();
   if (PlayerMovement* pm = PlayerMovement::instance) pm->xRotation = 0.f;
   currentLevel = GetLevelByName(levelName);
+  LevelEventManager::SetLevel(currentLevel);
   engine::Prefs& prefs = PrefsOf(scene());
   if (!currentLevel.levelNumber.empty() && prefs.GetInt(currentLevel.levelNumber) == 0)
     prefs.SetInt(currentLevel.levelNumber, 1);

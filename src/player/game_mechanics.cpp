@@ -16,6 +16,7 @@
 #include "engine/ui/text.h"
 #include "game/game_manager.h"
 #include "game/saved_profile.h"
+#include "levels/level_event_manager.h"
 #include "player/input_manager.h"
 
 namespace quarnel {
@@ -321,10 +322,10 @@ void GameMechanics::ReportToMissions(const char* trigger, const std::string& nam
 }
 
 bool GameMechanics::LevelRuleSanity(float& out) const {
-  // The level rules that compute sanity themselves (LevelEventManager's rule object and its
-  // GetSanity) are not in the game yet; until then the meters keep their own value.
-  (void)out;
-  return false;
+  const LevelEventManager* lem = LevelEventManager::instance;
+  if (!lem || !lem->level) return false;
+  out = lem->level->GetSanity();
+  return true;
 }
 
 void GameMechanics::Inspect(engine::FieldList& f) {

@@ -16,6 +16,7 @@
 #include "entities/entity_manager.h"
 #include "game/game_manager.h"
 #include "game/saved_profile.h"
+#include "levels/level_event_manager.h"
 #include "player/game_mechanics.h"
 #include "player/player_movement.h"
 #include "world/world_generator.h"
@@ -200,6 +201,7 @@ engine::Routine UIManager::UILevelTransition(std::string levelName, bool doorSou
       if (EntityManager* em = EntityManager::instance) em->DeleteEntities(false);
       if (GameManager* gm = GameManager::instance) gm->ChangeLevelProperties(levelName, true);
       if (WorldGenerator* wg = WorldGenerator::instance) wg->StartNewGame();
+      LevelEventManager::StartLevel();
       co_await engine::WaitRealSeconds{2.0};
       if (AudioManager::instance) AudioManager::instance->LevelAmbientSound(true);
       if (doorSound) AudioManager::Play("Close Door");

@@ -1,0 +1,184 @@
+#include "levels/level_run.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "audio/audio_manager.h"
+#include "engine/audio/audio_source.h"
+#include "engine/core/log.h"
+#include "engine/core/node.h"
+#include "engine/core/prefs.h"
+#include "engine/core/random.h"
+#include "engine/core/scene.h"
+#include "engine/render/post_processing.h"
+#include "game/game_manager.h"
+#include "game/saved_profile.h"
+#include "levels/level_event_manager.h"
+#include "player/game_mechanics.h"
+#include "player/player_movement.h"
+#include "ui/ui_manager.h"
+
+namespace quarnel {
+
+using engine::Color;
+using engine::LerpColor;
+using engine::Node;
+
+engine::Ref<engine::PostProcessing> LevelRun::cp;
+const Color LevelRun::dark(15.f / 255.f, 9.f / 255.f, 9.f / 255.f, 0.f);
+const Color LevelRun::darkRed(41.f / 255.f, 15.f / 255.f, 15.f / 255.f, 0.f);
+const Color LevelRun::red(94.f / 255.f, 12.f / 255.f, 12.f / 255.f, 0.f);
+const Color LevelRun::brightRed(212.f / 255.f, 57.f / 255.f, 57.f / 255.f, 0.f);
+engine::RoutineHandle LevelRun::fadeRoutine;
+bool LevelRun::fadeRoutineSet = false;
+engine::NodeRef LevelRun::levelRunEntities;
+std::vector<engine::Ref<engine::AudioSource>> LevelRun::entitySounds;
+float LevelRun::distance = 0.f;
+
+namespace {
+const Color kBlack(0.f, 0.f, 0.f, 1.f);
+
+Node* PlayerNode() { return PlayerMovement::instance ? &PlayerMovement::instance->node() : nullptr; }
+
+void PlayOneScream() {
+  std::vector<engine::AudioSource*> live;
+  for (auto& s : LevelRun::entitySounds)
+    if (s) live.push_back(s.get());
+  engine::Scene* scene = engine::Scene::current();
+  if (live.empty() || !scene) return;
+  live[static_cast<size_t>(scene->random().Range(0, static_cast<int>(live.size())))]->Play();
+}
+
+void SetFilter(const Color& c) {
+  if (LevelRun::cp) LevelRun::cp->grading.colorFilter = c;
+}
+}  // namespace
+
+float LevelRun::AdvancePerStep() {
+  engine::Scene* s = engine::Scene::current();
+  const LevelEventManager* lem = LevelEventManager::instance;
+  if (!s || !lem) return 0.f;
+  return lem->currentlevel.chaseSpeed * s->time().fixedDeltaTime;
+}
+
+float LevelRun::GlareAlpha(float d) { return std::clamp((6.f - d) / 24.f, 0.f, 1.f); }
+
+void LevelRun::StartLevel() {
+  engine::Scene* s = engine::Scene::current();
+  LevelEventManager* lem = LevelEventManager::instance;
+  if (!s || !lem) return;
+  fadeRoutine = engine::RoutineHandle();
+  fadeRoutineSet = false;
+
+  Node* player = PlayerNode();
+  Node* cam = player ? player->child(0) : nullptr;
+  cp = cam ? cam->GetComponent<engine::PostProcessing>() : nullptr;
+  SetFilter(dark);
+
+  Node* entities = s->Find("Entities");
+  if (!entities) entities = s->CreateNode("Entities");
+  Node* group = s->CreateNode("LevelRunEntities", entities);
+  group->SetPosition(engine::Vec3(kGroupStartX, 0.f, 0.f));
+  group->SetRotation(engine::Quat(1.f, 0.f, 0.f, 0.f));
+  levelRunEntities = group;
+  // The last chase's closing distance must not reach the meters before the first step measures.
+  distance = player ? std::fabs(player->position().x - kGroupStartX) : kGroupStartX;
+
+  entitySounds.clear();
+  if (!lem->currentlevel.entities.empty() && lem->currentlevel.entities.front()) {
+    Node* clone = s->Instantiate(*lem->currentlevel.entities.front(), group);
+    clone->SetLocalPosition(engine::Vec3(0.f));
+    if (Node* audio = clone->FindChild("Audio"))
+      for (auto& c : audio->components())
+        if (auto* src = dynamic_cast<engine::AudioSource*>(c.get())) entitySounds.emplace_back(src);
+  }
+  PlayOneScream();
+  AudioManager::Play("Level Run Music", 1.f);
+}
+
+void LevelRun::Updating() {
+  if (!cp) return;
+  Node* player = PlayerNode();
+  Node* group = levelRunEntities.get();
+  if (!player || !group) return;  // the group was deleted with the entities
+  distance = std::fabs(player->position().x - group->position().x);
+  group->SetPosition(group->position() - engine::Vec3(AdvancePerStep(), 0.f, 0.f));
+  if (!fadeRoutineSet && LevelEventManager::instance) {
+    fadeRoutineSet = true;
+    fadeRoutine = LevelEventManager::instance->StartRoutine(FadeToRed());
+  }
+  if (distance <= kGlareDistance) {
+    if (UIManager* ui = UIManager::instance) ui->EntityEffect(Color(1.f, 1.f, 1.f, 1.f), GlareAlpha(distance));
+    if (distance <= kKillDistance)
+      if (GameManager* gm = GameManager::instance) gm->PlayerDied();
+  }
+  CheckSlushies();
+  CheckRotation();
+}
+
+void LevelRun::CheckSlushies() {
+  engine::AudioSource* music = AudioManager::currentMusic.get();
+  GameMechanics* meters = GameMechanics::instance;
+  engine::Scene* s = engine::Scene::current();
+  if (!music || !meters || !s) return;
+  const int n = static_cast<int>(music->time() / kSecondsPerSlushie);
+  if (n <= meters->galacticSlushies) return;
+  ++meters->galacticSlushies;
+  if (engine::Prefs* prefs = s->prefs()) prefs->SetInt(keys::kGalacticSlushie, prefs->GetInt(keys::kGalacticSlushie) + 1);
+}
+
+void LevelRun::CheckRotation() {
+  Node* player = PlayerNode();
+  if (!player) return;
+  const float yaw = engine::ToEulerDegrees(player->rotation()).y;
+  if (!(yaw > 45.f && yaw < 135.f)) return;
+  for (auto& s : entitySounds)
+    if (s && s->isPlaying()) return;
+  PlayOneScream();
+}
+
+float LevelRun::GetSanity() {
+  return QuarnelLevel::GetSanity() * std::clamp((distance - 2.f) / 48.f, 0.f, 1.f);
+}
+
+engine::Routine LevelRun::FadeToRed() {
+  for (int i = 1; i <= 25; ++i) {
+    SetFilter(LerpColor(kBlack, dark, i / 25.f));
+    co_await engine::NextPhysicsStep{};
+  }
+  co_await engine::WaitSeconds{6.0};
+  for (int j = 1; j <= 75; ++j) {
+    SetFilter(LerpColor(dark, red, j / 75.f));
+    co_await engine::NextPhysicsStep{};
+  }
+  for (int pulse = 0; pulse < 200; ++pulse) {
+    for (int k = 1; k <= 10; ++k) {
+      SetFilter(LerpColor(red, darkRed, k / 10.f));
+      co_await engine::NextPhysicsStep{};
+    }
+    for (int l = 1; l <= 10; ++l) {
+      SetFilter(LerpColor(darkRed, red, l / 10.f));
+      co_await engine::NextPhysicsStep{};
+    }
+  }
+}
+
+void LevelRun::InspectState(engine::FieldList& f) {
+  f.AddReadOnly("distance", [] { return distance; }, "float");
+  f.AddReadOnly("advancePerStep", [] { return AdvancePerStep(); }, "float");
+  f.AddReadOnly("levelRunEntities", [] { return levelRunEntities ? levelRunEntities->Path() : std::string(); }, "node");
+  f.AddReadOnly("entitySounds", [] { return entitySounds.size(); }, "int");
+  f.AddReadOnly("fadeRoutine", [] { return static_cast<bool>(fadeRoutine); }, "bool");
+  f.AddReadOnly("colorFilter", [] {
+    if (!cp) return nlohmann::json(nullptr);
+    const Color c = cp->grading.colorFilter;
+    return nlohmann::json::array({c.r, c.g, c.b, c.a});
+  }, "color");
+  f.AddReadOnly("screaming", [] {
+    for (auto& s : entitySounds)
+      if (s && s->isPlaying()) return true;
+    return false;
+  }, "bool");
+}
+
+}  // namespace quarnel
