@@ -130,7 +130,9 @@ void LevelRun::CheckSlushies() {
 void LevelRun::CheckRotation() {
   Node* player = PlayerNode();
   if (!player) return;
-  const float yaw = engine::ToEulerDegrees(player->rotation()).y;
+  // Read back from the rotation, a yaw carries float noise of some 1e-5 degrees; the bounds
+  // must hold for the yaw the player was turned to, so a thousandth of a degree decides.
+  const float yaw = std::round(engine::ToEulerDegrees(player->rotation()).y * 1000.f) / 1000.f;
   if (!(yaw > 45.f && yaw < 135.f)) return;
   for (auto& s : entitySounds)
     if (s && s->isPlaying()) return;
