@@ -5,6 +5,7 @@
 #include "engine/core/node.h"
 #include "engine/core/random.h"
 #include "engine/core/scene.h"
+#include "entities/bacteria.h"
 #include "game/game_manager.h"
 #include "player/player_movement.h"
 #include "world/world_generator.h"
@@ -67,7 +68,11 @@ bool Level0::BacteriaAction() {
 
 void Level0::SetOnPlayer(Node& entity) {
   // Only a Bacteria hunts on the level's call; other species keep to their own rules.
-  (void)entity;
+  auto* bacteria = entity.GetComponent<EntityBacteria>();
+  engine::Scene* s = engine::Scene::current();
+  if (!bacteria || !s) return;
+  bacteria->gotoPlayer = true;
+  bacteria->followStartTime = static_cast<float>(s->time().gameTime);
 }
 
 void Level0::InspectState(engine::FieldList& f) {

@@ -11,6 +11,7 @@
 #include "engine/core/random.h"
 #include "engine/core/scene.h"
 #include "engine/render/post_processing.h"
+#include "engine/ui/image.h"
 #include "game/game_manager.h"
 #include "game/saved_profile.h"
 #include "levels/level_event_manager.h"
@@ -176,6 +177,12 @@ void LevelRun::InspectState(engine::FieldList& f) {
     const Color c = cp->grading.colorFilter;
     return nlohmann::json::array({c.r, c.g, c.b, c.a});
   }, "color");
+  f.AddReadOnly("glare", [] {
+    engine::Scene* s = engine::Scene::current();
+    Node* n = s ? s->Find("GUI/EntityEffect") : nullptr;
+    auto* img = n ? n->GetComponent<engine::Image>() : nullptr;
+    return img ? img->color.a : 0.f;
+  }, "float");
   f.AddReadOnly("screaming", [] {
     for (auto& s : entitySounds)
       if (s && s->isPlaying()) return true;

@@ -4,51 +4,15 @@
 #include <gtest/gtest.h>
 
 #include "diagnostics/raised_fault.h"
-#include "engine/app/app.h"
-#include "engine/app/engine_setup.h"
-#include "engine/core/log.h"
 #include "engine/core/prefs.h"
-#include "game/game_manager.h"
-#include "game_setup.h"
+#include "levels/real_game.h"
 #include "player/game_mechanics.h"
-#include "test_support.h"
-#include "ui/ui_manager.h"
 
 using namespace quarnel;
 
 namespace {
 
-struct Game {
-  std::filesystem::path profile;
-  std::unique_ptr<engine::App> app;
-
-  explicit Game(bool dev = false) {
-    engine::Log::SetEcho(false);
-    engine::AppOptions o;
-    o.headless = true;
-    o.seed = 7;
-    o.dev = dev;
-    o.contentDir = std::string(QUARNEL_SOURCE_DIR) + "/content";
-    profile = testing_support::TempDir("listener") / "profile.json";
-    o.profilePath = profile.string();
-    app = std::make_unique<engine::App>(o);
-    engine::SetUpEngine(*app);
-    SetUpGame(*app);
-    EXPECT_EQ(app->Boot(), 0);
-  }
-  ~Game() { engine::Log::SetEcho(true); }
-  void Frames(int n) {
-    for (int i = 0; i < n && !app->quitting(); ++i) app->RunFrame();
-  }
-  void Play(const std::string& level) {
-    GameManager::instance->SelectLevel(level);
-    Frames(70);
-    GameManager::instance->StartNewGame();
-    Frames(70);
-    ASSERT_FALSE(GameManager::instance->gamePaused);
-  }
-  int Transitions() const { return UIManager::instance->transitionsRunning(); }
-};
+using Game = testing_support::RealGame;
 
 void WriteEveryOtherType() {
   engine::Log::Error("an error");
@@ -119,7 +83,7 @@ TEST(LogListener, AnExceptionInAMenuQuitsWithTheProfileSaved) {
 }
 
 TEST(LogListener, DevelopmentModeLeavesTheFaultAlone) {
-  Game g(/*dev=*/true);
+  Game g(7, /*dev=*/true);
   RaiseFault(g.app->scene(), "in the menu");
   g.Frames(2);
   EXPECT_FALSE(g.app->quitting());

@@ -73,11 +73,3 @@ TEST(GameScript, GamepadCommandRefusesWhatSdlDoesNotKnow) {
     EXPECT_EQ(WIFEXITED(status) ? WEXITSTATUS(status) : -1, 2) << line;
   }
 }
-
-TEST(GameScript, AFaultInPlayRestartsTheLevelAndInTheMenuQuitsSaving) {
-  const auto dir = testing_support::TempDir("raise");
-  ASSERT_EQ(RunGameScript("raise_in_play.script", dir / "play.json"), 0) << (dir / "out.txt");
-  ASSERT_EQ(RunGameScript("raise_in_menu.script", dir / "menu.json"), 0) << (dir / "out.txt");
-  engine::Prefs saved(dir / "menu.json");
-  EXPECT_EQ(saved.GetInt("Galactic Slushie"), 17);
-}

@@ -1,0 +1,60 @@
+#pragma once
+// The real game, headless, in this process: booted from the shipped content with a fresh
+// profile, driven frame by frame at the default 1/60 s.
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "engine/app/app.h"
+#include "engine/app/engine_setup.h"
+#include "engine/core/log.h"
+#include "game/game_manager.h"
+#include "game_setup.h"
+#include "test_support.h"
+#include "ui/ui_manager.h"
+
+namespace testing_support {
+
+struct RealGame {
+  std::filesystem::path profile;
+  std::unique_ptr<engine::App> app;
+
+  explicit RealGame(uint64_t seed = 7, bool dev = false) {
+    engine::Log::SetEcho(false);
+    engine::AppOptions o;
+    o.headless = true;
+    o.seed = seed;
+    o.dev = dev;
+    o.contentDir = std::string(QUARNEL_SOURCE_DIR) + "/content";
+    profile = TempDir("game") / "profile.json";
+    o.profilePath = profile.string();
+    app = std::make_unique<engine::App>(o);
+    engine::SetUpEngine(*app);
+    quarnel::SetUpGame(*app);
+    EXPECT_EQ(app->Boot(), 0);
+  }
+  ~RealGame() { engine::Log::SetEcho(true); }
+  RealGame(const RealGame&) = delete;
+  RealGame& operator=(const RealGame&) = delete;
+
+  engine::Scene& scene() { return app->scene(); }
+  void Frames(int n) {
+    for (int i = 0; i < n && !app->quitting(); ++i) app->RunFrame();
+  }
+  // Runs frames until `n` more physics steps ran.
+  void Steps(int n) {
+    const uint64_t until = scene().time().stepCount + static_cast<uint64_t>(n);
+    for (int guard = 0; scene().time().stepCount < until && guard < 100000; ++guard) app->RunFrame();
+  }
+  // From the main menu into a game of `level`, through the menu's own transition.
+  void Play(const std::string& level) {
+    quarnel::GameManager::instance->SelectLevel(level);
+    Frames(70);
+    quarnel::GameManager::instance->StartNewGame();
+    Frames(70);
+    ASSERT_FALSE(quarnel::GameManager::instance->gamePaused);
+  }
+  int Transitions() const { return quarnel::UIManager::instance->transitionsRunning(); }
+};
+
+}  // namespace testing_support
