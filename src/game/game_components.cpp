@@ -7,7 +7,7 @@
 #include "game/game_manager.h"
 #include "game/object_manager.h"
 #include "missions/mission_content.h"
-#include "levels/level_components.h"
+#include "game/level_components.h"
 #include "player/player_components.h"
 #include "ui/ui_manager.h"
 #include "world/template_lightmap_data.h"

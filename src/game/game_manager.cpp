@@ -19,7 +19,7 @@
 #include "game/object_manager.h"
 #include "game/saved_profile.h"
 #include "missions/mission_manager.h"
-#include "levels/level_event_manager.h"
+#include "game/level_event_manager.h"
 #include "player/game_mechanics.h"
 #include "player/player_movement.h"
 #include "ui/ui_manager.h"

@@ -16,7 +16,7 @@
 #include "engine/ui/text.h"
 #include "game/game_manager.h"
 #include "game/saved_profile.h"
-#include "levels/level_event_manager.h"
+#include "game/level_event_manager.h"
 #include "player/input_manager.h"
 
 namespace quarnel {

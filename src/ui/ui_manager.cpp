@@ -16,7 +16,7 @@
 #include "entities/entity_manager.h"
 #include "game/game_manager.h"
 #include "game/saved_profile.h"
-#include "levels/level_event_manager.h"
+#include "game/level_event_manager.h"
 #include "player/game_mechanics.h"
 #include "player/player_movement.h"
 #include "world/world_generator.h"

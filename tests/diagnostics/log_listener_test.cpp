@@ -5,7 +5,7 @@
 
 #include "diagnostics/raised_fault.h"
 #include "engine/core/prefs.h"
-#include "levels/real_game.h"
+#include "game/real_game.h"
 #include "player/game_mechanics.h"
 
 using namespace quarnel;

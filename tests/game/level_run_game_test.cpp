@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "engine/input/input.h"
-#include "levels/level_run.h"
-#include "levels/real_game.h"
+#include "game/level_run.h"
+#include "game/real_game.h"
 #include "player/game_mechanics.h"
 #include "player/player_movement.h"
 

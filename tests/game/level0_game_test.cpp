@@ -8,9 +8,9 @@
 #include "entities/bacteria.h"
 #include "entities/entity_manager.h"
 #include "entities/smiler.h"
-#include "levels/level0.h"
-#include "levels/level_event_manager.h"
-#include "levels/real_game.h"
+#include "game/level0.h"
+#include "game/level_event_manager.h"
+#include "game/real_game.h"
 #include "player/player_movement.h"
 #include "world/world_generator.h"
 

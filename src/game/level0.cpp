@@ -1,4 +1,4 @@
-#include "levels/level0.h"
+#include "game/level0.h"
 
 #include <glm/geometric.hpp>
 

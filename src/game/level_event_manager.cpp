@@ -1,11 +1,11 @@
-#include "levels/level_event_manager.h"
+#include "game/level_event_manager.h"
 
 #include "engine/core/scene.h"
 #include "game/game_manager.h"
-#include "levels/level0.h"
-#include "levels/level0_1.h"
-#include "levels/level0_7.h"
-#include "levels/level_run.h"
+#include "game/level0.h"
+#include "game/level0_1.h"
+#include "game/level0_7.h"
+#include "game/level_run.h"
 
 namespace quarnel {
 

@@ -1,7 +1,7 @@
-#include "levels/level_components.h"
+#include "game/level_components.h"
 
 #include "engine/content/content_db.h"
-#include "levels/level_event_manager.h"
+#include "game/level_event_manager.h"
 
 namespace quarnel {
 

@@ -1,10 +1,10 @@
-#include "levels/level0_7.h"
+#include "game/level0_7.h"
 
 #include "engine/core/node.h"
 #include "engine/core/random.h"
 #include "engine/core/scene.h"
 #include "engine/render/post_processing.h"
-#include "levels/level_event_manager.h"
+#include "game/level_event_manager.h"
 #include "player/player_movement.h"
 
 namespace quarnel {

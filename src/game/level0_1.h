@@ -1,6 +1,6 @@
 #pragma once
 // "Level 0.1": the machinery halls add nothing to the common game.
-#include "levels/quarnel_level.h"
+#include "game/quarnel_level.h"
 
 namespace quarnel {
 

@@ -1,4 +1,4 @@
-#include "levels/level_run.h"
+#include "game/level_run.h"
 
 #include <algorithm>
 #include <cmath>
@@ -14,7 +14,7 @@
 #include "engine/ui/image.h"
 #include "game/game_manager.h"
 #include "game/saved_profile.h"
-#include "levels/level_event_manager.h"
+#include "game/level_event_manager.h"
 #include "player/game_mechanics.h"
 #include "player/player_movement.h"
 #include "ui/ui_manager.h"

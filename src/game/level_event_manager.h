@@ -8,7 +8,7 @@
 #include "engine/core/component.h"
 #include "engine/core/inspection.h"
 #include "game/content_model.h"
-#include "levels/quarnel_level.h"
+#include "game/quarnel_level.h"
 
 namespace quarnel {
 

@@ -1,4 +1,4 @@
-#include "levels/quarnel_level.h"
+#include "game/quarnel_level.h"
 
 #include "engine/core/prefs.h"
 #include "engine/core/scene.h"

@@ -6,7 +6,7 @@
 
 #include "engine/core/handle.h"
 #include "engine/core/inspection.h"
-#include "levels/quarnel_level.h"
+#include "game/quarnel_level.h"
 
 namespace engine {
 class Node;

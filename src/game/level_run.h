@@ -10,7 +10,7 @@
 #include "engine/core/inspection.h"
 #include "engine/core/math.h"
 #include "engine/core/routine.h"
-#include "levels/quarnel_level.h"
+#include "game/quarnel_level.h"
 
 namespace engine {
 class AudioSource;
