@@ -226,12 +226,14 @@ void AudioManager::Inspect(engine::FieldList& f) {
   const std::pair<const char*, std::vector<Sound>*> arrays[] = {
       {"ambientSounds", &ambientSounds}, {"musicSounds", &musicSounds}, {"uiSounds", &uiSounds},
       {"playerSounds", &playerSounds},   {"stepSounds", &stepSounds},   {"itemSounds", &itemSounds}};
-  for (auto [name, array] : arrays)
-    f.AddReadOnly(name, [array] {
+  for (const auto& entry : arrays) {
+    std::vector<Sound>* array = entry.second;
+    f.AddReadOnly(entry.first, [array] {
       nlohmann::json list = nlohmann::json::array();
       for (const Sound& s : *array) list.push_back(SoundJson(s));
       return list;
     }, "list");
+  }
   // The global sounds sounding now, and those muted, by name: what a script checks.
   f.AddReadOnly("playing", [this] {
     nlohmann::json names = nlohmann::json::array();

@@ -10,6 +10,7 @@
 #include "engine/app/script_runner.h"
 #include "engine/core/log.h"
 #include "engine/core/metrics.h"
+#include "engine/platform/platform.h"
 #include "engine/render/lightmaps.h"
 
 namespace engine {
@@ -167,12 +168,22 @@ void App::PrintBenchmark() const {
 
 int App::RunLoop() {
   uint64_t frames = 0;
-  while (!quitting_) {
-    if (options_.frames && frames >= *options_.frames) break;
-    if (options_.benchmarkSteps && scene_->time().stepCount >= *options_.benchmarkSteps) break;
+  platform::RunMainLoop([this, &frames] {
+    if (quitting_) return false;
+    if (options_.frames && frames >= *options_.frames) return false;
+    if (options_.benchmarkSteps && scene_->time().stepCount >= *options_.benchmarkSteps) return false;
+    if (!prepared_) {
+      // Start-up work that could not run on threads, in slices that keep the page responsive.
+      const float progress = Prepare(kStartSliceSeconds);
+      platform::ShowStartProgress(progress);
+      if (progress < 1.f) return true;
+      prepared_ = true;
+    }
     RunFrame();
     ++frames;
-  }
+    if (quitting_ && platform::kBrowser) Shutdown();  // the page's loop never returns here
+    return true;
+  });
   if (!options_.screenshotPath.empty()) {
     std::string error;
     if (!host_->Screenshot(options_.screenshotPath, &error)) {
@@ -183,9 +194,23 @@ int App::RunLoop() {
   return 0;
 }
 
+void App::AddPreparation(PrepareStep step) { preparations_.push_back(std::move(step)); }
+
+float App::Prepare(double budgetSeconds) {
+  if (preparations_.empty()) return 1.f;
+  const auto start = std::chrono::steady_clock::now();
+  float total = 0;
+  for (auto& step : preparations_) {
+    const double spent = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    total += std::clamp(step(std::max(budgetSeconds - spent, 0.0)), 0.f, 1.f);
+  }
+  return total / static_cast<float>(preparations_.size());
+}
+
 void App::RunFrame() {
   if (quitting_) return;
   const double dt = host_->BeginFrame();
+  if (!preparations_.empty()) Prepare(kFrameSliceSeconds);  // work asked for after start-up
   if (options_.benchmarkSteps) {
     const auto t0 = std::chrono::steady_clock::now();
     scene_->Frame(dt);

@@ -45,6 +45,15 @@ class App {
   using HostFactory = std::function<std::unique_ptr<Host>(App&)>;
   static void SetWindowHostFactory(HostFactory factory);
 
+  // Work the platform may have to do in slices on the main thread (no worker threads): each
+  // step does what fits in `budgetSeconds` and returns its progress, 1 when it has nothing
+  // left. The loop runs them to the end before the first frame (showing the progress), and
+  // with a small budget every frame after.
+  using PrepareStep = std::function<float(double budgetSeconds)>;
+  void AddPreparation(PrepareStep step);
+  // Runs every step once within the budget; returns the mean progress.
+  float Prepare(double budgetSeconds);
+
   // Whole run; returns the process exit status.
   int Run();
   // Only the start of a run: the profile, content, scene, subsystems and the scene's Starts.
@@ -76,6 +85,10 @@ class App {
   std::unique_ptr<Host> host_;
   std::vector<std::pair<std::string, SetupStep>> subsystems_;
   SetupStep sceneBuilder_;
+  std::vector<PrepareStep> preparations_;
+  bool prepared_ = false;
+  static constexpr double kStartSliceSeconds = 0.012;  // per animation frame before the menu
+  static constexpr double kFrameSliceSeconds = 0.002;  // per frame of play
   std::vector<double> frameSeconds_;  // wall time of each frame, when benchmarking
   bool quitting_ = false;
   bool shutDown_ = false;

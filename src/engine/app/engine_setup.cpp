@@ -10,6 +10,7 @@
 #include "engine/physics/character_mover.h"
 #include "engine/physics/collider.h"
 #include "engine/physics/physics_world.h"
+#include "engine/platform/platform.h"
 #include "engine/render/render_content.h"
 #include "engine/render/render_scripting.h"
 #include "engine/ui/ui_components.h"
@@ -36,7 +37,11 @@ void RegisterPhysicsComponents(ComponentRegistry& c) {
 void SetUpEngine(App& app) {
   // One synthesizer cache for the whole run; the content database keeps pointers into it.
   // Later start-ups read the clips back from the disk cache instead of synthesizing them.
-  static SoundLibrary sounds(SoundLibrary::Options{.diskCache = SoundLibrary::DefaultCacheFolder(), .threads = -1});
+  // The browser has no disk to keep them on between visits (its files live in memory).
+  static SoundLibrary sounds(SoundLibrary::Options{
+      .diskCache = platform::kBrowser ? std::filesystem::path() : SoundLibrary::DefaultCacheFolder(), .threads = -1});
+  // Without threads the clips are made in slices before the first frame.
+  app.AddPreparation([](double budget) { return sounds.MakeQueued(budget); });
   auto& registry = app.content().components();
   RegisterPhysicsComponents(registry);
   RegisterRenderComponents(registry);

@@ -8,6 +8,7 @@
 #include "engine/core/log.h"
 #include "engine/core/scene.h"
 #include "engine/input/input.h"
+#include "engine/platform/gl_api.h"
 #include "engine/render/gl/driver_allocations.h"
 #include "engine/render/gl/gl_device.h"
 #include "engine/render/png.h"
@@ -42,9 +43,11 @@ bool WindowHost::OpenForScene(Scene& scene, std::string* error) {
   if (SDL_InitSubSystem(kSubsystems) != 0) return fail("cannot start SDL video");
   sdlStarted_ = true;
   gamepads_.Start(nullptr);
-  SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
-  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
-  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
+  // OpenGL 3.3 core on the desktop, OpenGL ES 3.0 (WebGL 2) in the browser.
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK,
+                      platform::kGlEs ? SDL_GL_CONTEXT_PROFILE_ES : SDL_GL_CONTEXT_PROFILE_CORE);
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, platform::kGlMinimumVersion / 10);
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, platform::kGlMinimumVersion % 10);
   SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
   SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 0);  // the 3D view has its own offscreen depth
   Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
@@ -55,7 +58,7 @@ bool WindowHost::OpenForScene(Scene& scene, std::string* error) {
   if (!window_) return fail("cannot create a window");
   fullscreen_ = config_.fullscreen;
   context_ = SDL_GL_CreateContext(window_);
-  if (!context_) return fail("cannot create an OpenGL 3.3 core context");
+  if (!context_) return fail(platform::kGlEs ? "cannot create a WebGL 2 context" : "cannot create an OpenGL 3.3 core context");
   if (config_.vsync && SDL_GL_SetSwapInterval(-1) != 0) SDL_GL_SetSwapInterval(1);
   if (!config_.vsync) SDL_GL_SetSwapInterval(0);
   std::string deviceError;

@@ -57,13 +57,16 @@ class WindowHost : public Host {
   GlDevice* device() const { return device_.get(); }
   const WindowConfig& config() const { return config_; }
 
+  // The app goes to the background (true) or comes back: keys are let go, onBackground runs.
+  // Window events call it; so does the browser page when its tab is hidden.
+  void SetBackground(bool background);
+
   // App notifications; Open(App&) points them at App::Quit and App::SetBackground.
   std::function<void()> onQuit;
   std::function<void(bool background)> onBackground;
 
  private:
   void Handle(const SDL_Event& e);
-  void SetBackground(bool background);
   int FingerId(int64_t sdlFinger, bool allocate);
   Input* input() const;
 

@@ -1,12 +1,9 @@
 #include "engine/audio/al_output.h"
 
-#include <AL/al.h>
-#include <AL/alc.h>
-#include <AL/alext.h>
-
 #include <algorithm>
 
 #include "engine/core/log.h"
+#include "engine/platform/al_ext.h"
 
 namespace engine {
 
@@ -157,13 +154,15 @@ unsigned AlOutput::BufferFor(const AudioClipPtr& clip) {
 void AlOutput::Start(int voice, const AudioClipPtr& clip, size_t offsetFrames) {
   MakeCurrent();
   Voice& v = voices_[voice];
-  alSourceStop(v.source);
+  // Rewound rather than only stopped: an initial source starts from its first buffer, which
+  // Web Audio's OpenAL needs before it can seek (it fails on a source stopped at its end).
+  alSourceRewind(v.source);
   if (v.clipId != clip->id()) {
     alSourcei(v.source, AL_BUFFER, static_cast<ALint>(BufferFor(clip)));
     v.clipId = clip->id();
   }
-  // A stopped source applies an offset set after the stop at its next play.
-  alSourcei(v.source, AL_SAMPLE_OFFSET, static_cast<ALint>(offsetFrames));
+  // An initial source applies an offset set now at its next play.
+  if (offsetFrames > 0) alSourcei(v.source, AL_SAMPLE_OFFSET, static_cast<ALint>(offsetFrames));
   alSourcePlay(v.source);
 }
 

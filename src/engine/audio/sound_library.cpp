@@ -1,9 +1,11 @@
 #include "engine/audio/sound_library.h"
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <limits>
 #include <random>
 
 #include "engine/audio/synthesizer.h"
@@ -40,6 +42,10 @@ SoundLibrary::SoundLibrary() : SoundLibrary(Options{}) {}
 
 SoundLibrary::SoundLibrary(Options options) : options_(std::move(options)) {
   int threads = options_.threads;
+  if (options_.sliced) {
+    sliced_ = true;
+    threads = 0;
+  }
   if (threads < 0) threads = static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1u, 4u));
   for (int i = 0; i < threads; ++i) workers_.emplace_back([this] { WorkerLoop(); });
 }
@@ -80,7 +86,10 @@ std::vector<AudioClipPtr> SoundLibrary::Clips(const SoundRecipe& recipe) {
     out.push_back(clip);
   }
   made_[recipe.hash] = out;
-  if (workers_.empty()) {
+  if (sliced_) {
+    queue_.push_back(std::move(task));
+    ++requested_;
+  } else if (workers_.empty()) {
     lock.unlock();
     Make(task);
     FlushWarnings();
@@ -93,11 +102,38 @@ std::vector<AudioClipPtr> SoundLibrary::Clips(const SoundRecipe& recipe) {
 }
 
 void SoundLibrary::WaitAll() {
+  if (sliced_) {
+    MakeQueued(std::numeric_limits<double>::infinity());
+    return;
+  }
   {
     std::unique_lock lock(mutex_);
     idle_.wait(lock, [this] { return queue_.empty() && busy_ == 0; });
   }
   FlushWarnings();
+}
+
+float SoundLibrary::MakeQueued(double budgetSeconds) {
+  if (!sliced_) return 1.f;
+  const auto start = std::chrono::steady_clock::now();
+  bool first = true;
+  for (;;) {
+    Task task;
+    {
+      std::lock_guard lock(mutex_);
+      if (queue_.empty()) break;
+      if (!first && std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() >= budgetSeconds)
+        break;
+      task = std::move(queue_.front());
+      queue_.pop_front();
+    }
+    first = false;
+    Make(task);
+  }
+  FlushWarnings();
+  std::lock_guard lock(mutex_);
+  if (queue_.empty()) return 1.f;
+  return static_cast<float>(requested_ - static_cast<int>(queue_.size())) / static_cast<float>(requested_);
 }
 
 SoundLibrary::Stats SoundLibrary::stats() const {

@@ -21,6 +21,7 @@
 
 #include "engine/audio/audio_clip.h"
 #include "engine/audio/sound_recipe.h"
+#include "engine/platform/platform.h"
 
 namespace engine {
 
@@ -28,7 +29,10 @@ class SoundLibrary {
  public:
   struct Options {
     std::filesystem::path diskCache;  // empty: memory only
-    int threads = -1;                 // -1: one per core, at most 4; 0: synthesize on the caller
+    int threads = -1;  // -1: one per core, at most 4; 0: synthesize on the caller
+    // No workers, and requests wait for MakeQueued to make them in slices on the caller's
+    // thread: the default where the platform has no threads.
+    bool sliced = !platform::kThreads;
   };
   SoundLibrary();
   explicit SoundLibrary(Options options);
@@ -38,8 +42,12 @@ class SoundLibrary {
 
   // One clip per variant. The same recipe (by hash) returns the same clip objects.
   std::vector<AudioClipPtr> Clips(const SoundRecipe& recipe);
-  // Blocks until every requested recipe is made.
+  // Blocks until every requested recipe is made (sliced: makes them all now).
   void WaitAll();
+  // Without worker threads: makes queued recipes on the caller until `budgetSeconds` is spent
+  // (at least one). Returns the share of requested recipes made so far, 1 with nothing queued
+  // (always 1 with workers, which make them on their own).
+  float MakeQueued(double budgetSeconds);
 
   struct Stats {
     int synthesized = 0;  // recipes rendered
@@ -69,6 +77,8 @@ class SoundLibrary {
   std::deque<Task> queue_;
   int busy_ = 0;
   bool stopping_ = false;
+  bool sliced_ = false;  // no workers: requests wait in queue_ for MakeQueued
+  int requested_ = 0;    // recipes queued for MakeQueued, made or not
   std::vector<std::thread> workers_;
   std::map<uint64_t, std::vector<AudioClipPtr>> made_;
   Stats stats_;

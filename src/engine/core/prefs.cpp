@@ -17,6 +17,8 @@
 #include <sstream>
 #include <system_error>
 
+#include "engine/core/float_text.h"
+#include "engine/platform/platform.h"
 #include "engine/core/log.h"
 
 // The file, as Save() writes it:
@@ -54,11 +56,8 @@ std::string ErrnoText() { return std::error_code(errno, std::generic_category())
 // The shortest decimal that reads back as the same float, widened to the double JSON holds,
 // keeps the file readable ("0.8", not "0.800000011920929") without giving up exactness.
 double FloatForJson(float f) {
-  char buf[32];
-  auto printed = std::to_chars(buf, buf + sizeof buf, f);
   double d = 0;
-  auto parsed = std::from_chars(buf, printed.ptr, d);
-  if (printed.ec == std::errc() && parsed.ec == std::errc() && static_cast<float>(d) == f) return d;
+  if (ParseDouble(ShortestFloatText(f), d) && static_cast<float>(d) == f) return d;
   return static_cast<double>(f);
 }
 
@@ -542,6 +541,7 @@ bool Prefs::Save() {
   if (dirFd >= 0) ::close(dirFd);
 
   dirty_ = false;
+  platform::PersistFiles();  // the browser keeps its files in memory until told
   return true;
 }
 

@@ -6,6 +6,7 @@
 
 #include "engine/app/app.h"
 #include "engine/app/script_extensions.h"
+#include "engine/core/float_text.h"
 #include "engine/input/gamepads.h"
 #include "engine/input/input.h"
 
@@ -16,8 +17,7 @@ namespace {
 bool Number(const ScriptWord& w, float& out) {
   const std::string& s = w.text;
   double d = 0;
-  auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), d);
-  if (ec != std::errc() || end != s.data() + s.size() || !std::isfinite(d)) return false;
+  if (!ParseDouble(s, d) || !std::isfinite(d)) return false;
   out = static_cast<float>(d);
   return true;
 }

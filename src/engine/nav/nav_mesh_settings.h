@@ -2,6 +2,7 @@
 // How the navigation mesh is built: voxel sizes, the agent it is built for, tiling, and which
 // collider layers make floors and which only cut holes.
 #include "engine/core/layers.h"
+#include "engine/platform/platform.h"
 
 namespace engine {
 
@@ -32,7 +33,10 @@ struct NavMeshSettings {
   LayerMask obstacleLayers = Layers::Mask({"Object"});  // cut the floor, never walkable themselves
 
   // ---- building
-  int workerThreads = 2;  // 0 builds tiles on the main thread, at the end of the frame
+  // 0 builds tiles on the main thread, at the end of the frame: as many as fit in the budget
+  // (at least one a frame; 0 seconds builds every dirty tile at once).
+  int workerThreads = platform::kThreads ? 2 : 0;
+  double mainThreadBudgetSeconds = platform::kThreads ? 0.0 : 0.004;
 
   float tileWorldSize() const { return cellSize * static_cast<float>(tileSizeCells); }
   int borderCells() const;  // cells of overlap with neighbouring tiles

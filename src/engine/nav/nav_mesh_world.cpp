@@ -195,8 +195,9 @@ std::shared_ptr<const NavGeometry> NavMeshWorld::GeometryOf(Collider* c) {
 
 // ---- building and swapping
 
-void NavMeshWorld::SubmitDirtyTiles() {
+void NavMeshWorld::SubmitDirtyTiles(bool withinBudget) {
   if (dirty_.empty() || !physics_) return;
+  const auto sliceStart = SteadyClock::now();
   std::vector<uint64_t> keys(dirty_.begin(), dirty_.end());
   std::sort(keys.begin(), keys.end());  // the same order every run
   const float border = static_cast<float>(settings_.borderCells()) * settings_.cellSize;
@@ -204,6 +205,10 @@ void NavMeshWorld::SubmitDirtyTiles() {
   for (uint64_t key : keys) {
     TileState& t = tiles_[key];
     if (t.inFlight) continue;  // resubmitted once the build in hand comes back
+    // Main-thread builds stop at the frame's budget; the rest stay dirty for the next frame.
+    if (!queue_ && withinBudget && settings_.mainThreadBudgetSeconds > 0 && key != keys.front() &&
+        Since(sliceStart) >= settings_.mainThreadBudgetSeconds)
+      break;
     dirty_.erase(key);
     NavTileInput input;
     input.tileX = TileX(key);
@@ -282,7 +287,7 @@ void NavMeshWorld::EndOfFrame() {
   // (new room cloned, old one destroyed) goes out as one build per tile.
   if (physics_) physics_->SyncTransforms();
   const auto start = SteadyClock::now();
-  SubmitDirtyTiles();
+  SubmitDirtyTiles(true);
   stats_.mainThreadSeconds += Since(start);
 }
 

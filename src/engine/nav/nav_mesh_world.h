@@ -108,7 +108,7 @@ class NavMeshWorld : public ColliderListener {
   void Update();      // the Navigation stage: swap finished tiles in, move the agents
   void EndOfFrame();  // after deferred destruction: send the changed tiles to be built
   void MarkTiles(const Bounds& bounds);
-  void SubmitDirtyTiles();
+  void SubmitDirtyTiles(bool withinBudget = false);
   bool ApplyFinished(bool wait);
   void Apply(uint64_t key, NavTileData& tile);
   std::shared_ptr<const NavGeometry> GeometryOf(Collider* c);

@@ -123,6 +123,16 @@ void InstallUiScripting() {
     if (auto* t = n.GetComponent<Text>()) return ColorJson(t->color);
     return std::nullopt;
   });
+  // Where the node is drawn now, in screen pixels from the top left: [x, y, width, height].
+  // What a test outside the game needs to touch a control through the platform's own input.
+  ScriptExtensions::AddNodeProperty("screenRect", [](const Node& n) -> std::optional<json> {
+    UiSystem* ui = n.scene() ? UiSystem::Of(*n.scene()) : nullptr;
+    if (!ui) return std::nullopt;
+    ui->Layout();
+    const UiElement* e = ui->ElementOf(&n);
+    if (!e) return std::nullopt;
+    return json::array({e->rect.min.x, e->rect.min.y, e->rect.width(), e->rect.height()});
+  });
   ScriptExtensions::AddNodeProperty("anchoredPosition", [](const Node& n) -> std::optional<json> {
     if (auto* r = n.GetComponent<RectTransform>()) return json::array({r->anchoredPosition.x, r->anchoredPosition.y});
     return std::nullopt;

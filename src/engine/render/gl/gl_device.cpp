@@ -123,13 +123,14 @@ bool GlDevice::Init(std::string* error) {
   GLint major = 0, minor = 0;
   glGetIntegerv(GL_MAJOR_VERSION, &major);
   glGetIntegerv(GL_MINOR_VERSION, &minor);
-  if (major * 10 + minor < 33) {
-    if (error) *error = "OpenGL 3.3 is needed, the context offers " + description_;
+  if (major * 10 + minor < platform::kGlMinimumVersion) {
+    if (error) *error = std::string(platform::kGlEs ? "OpenGL ES 3.0" : "OpenGL 3.3") +
+                        " is needed, the context offers " + description_;
     return false;
   }
   auto make = [&](const char* vs, const char* fs, std::unique_ptr<Program>& out) {
     out = std::make_unique<Program>();
-    out->id = Link(vs, fs, shaders::Dialect::Desktop330, error);
+    out->id = Link(vs, fs, platform::kGlEs ? shaders::Dialect::Es300 : shaders::Dialect::Desktop330, error);
     return out->id != 0;
   };
   if (!make(shaders::kLitVertex, shaders::kLitFragment, lit_) || !make(shaders::kPostVertex, shaders::kPostFragment, post_) ||

@@ -1,0 +1,50 @@
+// What the browser page tells the running game. The page calls these from its own event
+// handlers, because while a tab is hidden no animation frame comes to pump SDL's events, and
+// when a page closes there is no frame after it at all.
+#ifdef __EMSCRIPTEN__
+#include <emscripten.h>
+
+#include <iostream>
+#include <string>
+
+#include "engine/app/app.h"
+#include "engine/app/script_runner.h"
+#include "engine/app/window_host.h"
+
+namespace {
+
+void SetBackground(bool background) {
+  engine::App* app = engine::App::current();
+  if (!app) return;
+  if (auto* window = dynamic_cast<engine::WindowHost*>(&app->host())) window->SetBackground(background);
+  else app->SetBackground(background);
+}
+
+}  // namespace
+
+extern "C" {
+
+// The tab was hidden (1) or shown again (0): the game pauses and the profile is written.
+EMSCRIPTEN_KEEPALIVE void quarnel_page_visibility(int hidden) { SetBackground(hidden != 0); }
+
+// The page is going away: everything unsaved is written now.
+EMSCRIPTEN_KEEPALIVE void quarnel_page_closing() {
+  engine::App* app = engine::App::current();
+  if (app) app->SetBackground(true);
+}
+
+// Reads a path as scripts do (Manager.field, node:PATH.PROPERTY, time.*) and returns it as JSON
+// text, or {"error": ...}: how a test driving the page from outside sees the game's state.
+EMSCRIPTEN_KEEPALIVE const char* quarnel_read(const char* path) {
+  static std::string result;
+  engine::App* app = engine::App::current();
+  if (!app || !path) return "{\"error\":\"the game is not running\"}";
+  engine::ScriptRunner reader(*app, std::cout, std::cerr);
+  std::string error;
+  auto value = reader.ReadPath(path, error);
+  result = value ? value->dump() : nlohmann::json{{"error", error}}.dump();
+  return result.c_str();
+}
+
+}  // extern "C"
+#endif

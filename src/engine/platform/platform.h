@@ -1,0 +1,34 @@
+#pragma once
+// What differs between the platforms the game runs on (the desktop, the browser), behind one
+// face. Everything above engine/app and engine/platform is the same code on both.
+#include <functional>
+
+namespace engine::platform {
+
+#ifdef __EMSCRIPTEN__
+inline constexpr bool kBrowser = true;
+#else
+inline constexpr bool kBrowser = false;
+#endif
+
+// Worker threads exist. Without them (a browser page that is not cross-origin isolated, or a
+// build without them) thread work runs on the main thread in slices.
+#if defined(__EMSCRIPTEN__) && !defined(__EMSCRIPTEN_PTHREADS__)
+inline constexpr bool kThreads = false;
+#else
+inline constexpr bool kThreads = true;
+#endif
+
+// Calls `frame` once per display frame until it returns false. The desktop loops here and
+// returns; the browser calls it from its animation frame and this never returns (the page
+// goes on running after main).
+void RunMainLoop(std::function<bool()> frame);
+
+// Progress of the start-up work before the first frame, 0 to 1 (the page's progress bar).
+void ShowStartProgress(float fraction);
+
+// Files under the profile folder changed: the browser copies its file system into the page's
+// persistent storage; the desktop's files are already on disk.
+void PersistFiles();
+
+}  // namespace engine::platform

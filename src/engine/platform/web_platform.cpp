@@ -1,0 +1,40 @@
+#ifdef __EMSCRIPTEN__
+#include <emscripten.h>
+
+#include <utility>
+
+#include "engine/platform/platform.h"
+
+namespace engine::platform {
+
+namespace {
+std::function<bool()>& Frame() {
+  static std::function<bool()> frame;
+  return frame;
+}
+
+void OnAnimationFrame() {
+  if (!Frame()()) {
+    emscripten_cancel_main_loop();
+    EM_ASM({ if (Module.onGameEnded) Module.onGameEnded(); });
+  }
+}
+}  // namespace
+
+void RunMainLoop(std::function<bool()> frame) {
+  Frame() = std::move(frame);
+  // 0 frames per second: driven by requestAnimationFrame. Simulating an infinite loop keeps
+  // main's stack (and the App on it) alive while the page runs.
+  emscripten_set_main_loop(OnAnimationFrame, 0, 1);
+}
+
+void ShowStartProgress(float fraction) {
+  EM_ASM({ if (Module.setStartProgress) Module.setStartProgress($0); }, fraction);
+}
+
+void PersistFiles() {
+  EM_ASM({ if (Module.persistFiles) Module.persistFiles(); });
+}
+
+}  // namespace engine::platform
+#endif
