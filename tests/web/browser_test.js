@@ -4,8 +4,9 @@
 //   a touch on Play (the browser's own touch events) starts a game; the on-screen stick walks;
 //   a setting changed by touch survives a reload (the profile persisted in IndexedDB);
 //   on a desktop page, a click plays, the keyboard walks and the mouse looks.
-// Usage: node tests/web/browser_test.js [--out DIR] [--frames]
-//   DIR gets the screenshots; --frames also prints frame times measured in the page.
+// Usage: node tests/web/browser_test.js [--out DIR] [--size WxH] [--frames]
+//   DIR gets the screenshots; the viewport is a landscape phone's 2340x1080 unless given;
+//   --frames also prints frame times measured in the page.
 // Needs build/web (./quarnel web). Prints "N passed, N failed" last.
 const { spawn } = require('child_process');
 const fs = require('fs');
@@ -16,8 +17,10 @@ const root = path.resolve(__dirname, '..', '..');
 const argOut = process.argv.indexOf('--out');
 const outDir = argOut > 0 ? path.resolve(process.argv[argOut + 1]) : path.join(root, 'build', 'web-test');
 const measureFrames = process.argv.includes('--frames');
-const W = 2340, H = 1080;
-const LOAD_SECONDS = 240;  // software WebGL on a loaded CI machine compiles and starts slowly
+const argSize = process.argv.indexOf('--size');
+const [W, H] = argSize > 0 ? process.argv[argSize + 1].split('x').map(Number) : [2340, 1080];
+// Software WebGL on a loaded two-core machine draws a frame or two a second: generous waits.
+const LOAD_SECONDS = 240, STEP_SECONDS = 120;
 
 let passed = 0, failed = 0;
 async function check(name, body) {
@@ -52,7 +55,7 @@ async function waitReady(page) {
 // A few drawn frames after `path` reads `want`.
 async function framesPass(page, n) {
   const start = await page.read('time.frame');
-  await page.waitFor(`${n} frames`, async () => (await page.read('time.frame')) >= start + n, 60);
+  await page.waitFor(`${n} frames`, async () => (await page.read('time.frame')) >= start + n, STEP_SECONDS);
 }
 
 async function tap(page, nodePath) {
@@ -108,24 +111,24 @@ async function main() {
 
     await check('a touch changes a setting in the settings menu', async () => {
       await tap(phone, 'GUI/MainMenu/Settings');
-      await phone.waitFor('the settings menu', async () => (await phone.read('UIManager.inputScreen')) === 'SettingsMenu', 10);
+      await phone.waitFor('the settings menu', async () => (await phone.read('UIManager.inputScreen')) === 'SettingsMenu', STEP_SECONDS);
       before = await phone.read(`node:${toggle}.isOn`);
       await tap(phone, toggle);
       assert((await phone.read(`node:${toggle}.isOn`)) === !before, 'the toggle did not change');
       await tap(phone, 'GUI/SettingsMenu/Back');
-      await phone.waitFor('the main menu again', async () => (await phone.read('UIManager.inputScreen')) === 'MainMenu', 10);
+      await phone.waitFor('the main menu again', async () => (await phone.read('UIManager.inputScreen')) === 'MainMenu', STEP_SECONDS);
     });
 
     await check('a touch on Play starts a game and the on-screen stick walks', async () => {
       await tap(phone, 'GUI/MainMenu/Play');
       await phone.waitFor('the game to start', async () => (await phone.read('GameManager.gamePaused')) === false &&
-        (await phone.read('node:GUI/PlayUI.alpha')) === 1, 30);
-      await phone.waitFor('the transition to end', async () => (await phone.read('UIManager.transitionsRunning')) === 0, 30);
+        (await phone.read('node:GUI/PlayUI.alpha')) === 1, STEP_SECONDS);
+      await phone.waitFor('the transition to end', async () => (await phone.read('UIManager.transitionsRunning')) === 0, STEP_SECONDS);
       const stick = centre(await phone.read('node:GUI/PlayUI/Left Controller/Parent/Stick.screenRect'));
       const start = await phone.read('node:Player.position');
       await phone.touch('touchStart', [{ ...stick, id: 1 }]);
       for (let i = 1; i <= 5; ++i) await phone.touch('touchMove', [{ x: stick.x, y: stick.y - 30 * i, id: 1 }]);
-      await phone.waitFor('the player to walk', async () => distance(await phone.read('node:Player.position'), start) > 1, 30);
+      await phone.waitFor('the player to walk', async () => distance(await phone.read('node:Player.position'), start) > 1, STEP_SECONDS);
       await phone.screenshot(path.join(outDir, 'walk-phone.png'));
       await phone.touch('touchEnd', []);
       if (measureFrames) console.log(`# frame times, phone page in play: ${JSON.stringify(summary(await frameTimes(phone, 10)))}`);
@@ -151,15 +154,15 @@ async function main() {
       await desk.mouse('mouseMoved', play.x, play.y);
       await desk.mouse('mousePressed', play.x, play.y, { button: 'left', buttons: 1, clickCount: 1 });
       await desk.mouse('mouseReleased', play.x, play.y, { button: 'left', buttons: 0, clickCount: 1 });
-      await desk.waitFor('the game to start', async () => (await desk.read('GameManager.gamePaused')) === false, 30);
-      await desk.waitFor('the transition to end', async () => (await desk.read('UIManager.transitionsRunning')) === 0, 30);
+      await desk.waitFor('the game to start', async () => (await desk.read('GameManager.gamePaused')) === false, STEP_SECONDS);
+      await desk.waitFor('the transition to end', async () => (await desk.read('UIManager.transitionsRunning')) === 0, STEP_SECONDS);
       const start = await desk.read('node:Player.position');
       await desk.key('keyDown', 'w', 'KeyW', 87);
-      await desk.waitFor('the player to walk', async () => distance(await desk.read('node:Player.position'), start) > 1, 30);
+      await desk.waitFor('the player to walk', async () => distance(await desk.read('node:Player.position'), start) > 1, STEP_SECONDS);
       await desk.key('keyUp', 'w', 'KeyW', 87);
       const look = await desk.read('node:Player.rotation');
       for (let i = 1; i <= 10; ++i) await desk.mouse('mouseMoved', W / 2 + 40 * i, H / 2);
-      await desk.waitFor('the view to turn', async () => Math.abs((await desk.read('node:Player.rotation'))[1] - look[1]) > 1, 10);
+      await desk.waitFor('the view to turn', async () => Math.abs((await desk.read('node:Player.rotation'))[1] - look[1]) > 1, STEP_SECONDS);
       await desk.screenshot(path.join(outDir, 'walk-desktop.png'));
       if (measureFrames) console.log(`# frame times, desktop page in play: ${JSON.stringify(summary(await frameTimes(desk, 10)))}`);
       assert(desk.errors.length === 0, `console errors:\n${desk.errors.join('\n')}`);
