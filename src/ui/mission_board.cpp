@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "engine/core/float_text.h"
 #include "engine/core/prefs.h"
 #include "engine/core/scene.h"
 #include "engine/ui/panel_group.h"
@@ -40,9 +41,7 @@ void SetMissionTitle(Node* row, int position, bool timeMission) {
 std::string UIManager::GeneralNumber(float value) {
   if (std::isfinite(value) && value == std::floor(value) && std::fabs(value) < 1e9f)
     return std::to_string(static_cast<long long>(value));
-  char buf[32];
-  auto [end, ec] = std::to_chars(buf, buf + sizeof buf, value);  // the shortest form that reads back exactly
-  return ec == std::errc() ? std::string(buf, end) : std::string("0");
+  return engine::ShortestFloatText(value);  // the shortest form that reads back exactly
 }
 
 std::string UIManager::TimeUntilMidnight(int hour, int minute, int second) {
