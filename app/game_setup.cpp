@@ -3,13 +3,15 @@
 #include "audio/audio_scripting.h"
 #include "diagnostics/raised_fault.h"
 #include "engine/app/app.h"
-#include "game/content_loaders.h"
+#include "records/content_loaders.h"
 #include "game/game_components.h"
+#include "game/layers.h"
 #include "world/room_plan.h"
 
 namespace quarnel {
 
 void SetUpGame(engine::App& app) {
+  layers::RegisterGameLayers();  // content names the layers, so before it loads
   RegisterContentTypes(app.content());
   RegisterRoomPlans(app.content());
   RegisterGameComponents(app.content());

@@ -17,7 +17,7 @@ endif()
 
 file(GLOB_RECURSE WEB_SOURCES CONFIGURE_DEPENDS
   src/engine/*.cpp src/game/*.cpp src/world/*.cpp src/player/*.cpp src/entities/*.cpp
-  src/missions/*.cpp src/ui/*.cpp src/audio/*.cpp src/diagnostics/*.cpp)
+  src/missions/*.cpp src/ui/*.cpp src/audio/*.cpp src/diagnostics/*.cpp src/records/*.cpp)
 add_executable(quarnel ${WEB_SOURCES} app/game_setup.cpp app/main.cpp)
 target_include_directories(quarnel SYSTEM PRIVATE ${WEB_COMPAT_INCLUDE} "${WEB_SDL2_PREFIX}/include/SDL2"
   ${WEB_BULLET_INCLUDE} ${WEB_RECAST_INCLUDE} ${WEB_HEADERS})

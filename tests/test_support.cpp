@@ -4,7 +4,14 @@
 #include <random>
 #include <string>
 
+#include "game/layers.h"
+
 namespace testing_support {
+
+namespace {
+// Every test sees the game's layer table, as the game binary does from its first line.
+[[maybe_unused]] const bool kGameLayers = (quarnel::layers::RegisterGameLayers(), true);
+}  // namespace
 
 std::filesystem::path TempDir(const std::string& tag) {
   static std::atomic<int> counter{0};

@@ -6,7 +6,7 @@
 
 #include "engine/core/component.h"
 #include "engine/core/inspection.h"
-#include "game/content_model.h"
+#include "records/content_model.h"
 
 namespace quarnel {
 

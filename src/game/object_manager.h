@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "engine/core/component.h"
-#include "game/content_model.h"
+#include "records/content_model.h"
 
 namespace quarnel {
 

@@ -1,7 +1,7 @@
 #include "game/saved_profile.h"
 
 #include "engine/core/prefs.h"
-#include "game/content_model.h"
+#include "records/content_model.h"
 
 namespace quarnel {
 

@@ -15,6 +15,7 @@
 #include "player/game_mechanics.h"
 #include "player/player_movement.h"
 #include "ui/ui_manager.h"
+#include "game/layers.h"
 
 namespace quarnel {
 
@@ -40,15 +41,13 @@ std::vector<Node*> LiveChildren(const Node* n) {
 }
 
 struct Layer {
-  int room = engine::Layers::NameToLayer("Room");
-  int object = engine::Layers::NameToLayer("Object");
-  int entrance = engine::Layers::NameToLayer("Entrance");
-  int trigger = engine::Layers::NameToLayer("Trigger Collider");
+  int room = layers::kRoom;
+  int object = layers::kObject;
+  int entrance = layers::kEntrance;
+  int trigger = layers::kTriggerCollider;
 };
-const Layer& Layers() {
-  static const Layer kLayers;
-  return kLayers;
-}
+constexpr Layer kLayers;
+const Layer& Layers() { return kLayers; }
 
 }  // namespace
 
@@ -79,7 +78,7 @@ void GameMechanics::InteractionRay() {
   if (!hidden && eye)
     if (auto* physics = engine::PhysicsWorld::Of(scene()))
       hit = physics->Raycast(eye->position(), eye->forward(), kRayUnits,
-                             engine::Layers::Mask({"Object", "Entrance", "Room", "Trigger Collider"}));
+                             layers::kInteractionMask);
 
   auto lookAway = [this] {
     if (!promptShown()) return;

@@ -16,6 +16,7 @@
 #include "game/saved_profile.h"
 #include "player/input_manager.h"
 #include "player/player_inspect.h"
+#include "game/layers.h"
 
 namespace quarnel {
 
@@ -90,7 +91,7 @@ void PlayerMovement::MovePlayer(Vec2 move) {
   engine::Node& body = node();
   auto* physics = engine::PhysicsWorld::Of(scene());
   grounded = physics && physics->Raycast(body.position(), Vec3(0, -1, 0), kGroundRayUnits,
-                                         engine::Layers::Mask({"Room"})).has_value();
+                                         layers::kRoomMask).has_value();
   if (v.y < kMaxFallVelocity) v.y = kMaxFallVelocity;
 
   float kx = 0.f, ky = 0.f;

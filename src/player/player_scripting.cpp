@@ -16,6 +16,7 @@
 #include "player/game_mechanics.h"
 #include "player/player_movement.h"
 #include "world/world_generator.h"
+#include "game/layers.h"
 
 namespace quarnel {
 
@@ -52,7 +53,7 @@ const Node* RoomOf(const Node* n) {
 }
 
 float FloorBelow(engine::PhysicsWorld& physics, Vec3 from, float fallback) {
-  auto hit = physics.Raycast(from, Vec3(0, -1, 0), 6.f, engine::Layers::Mask({"Room"}));
+  auto hit = physics.Raycast(from, Vec3(0, -1, 0), 6.f, layers::kRoomMask);
   return hit ? hit->point.y : fallback;
 }
 
@@ -102,8 +103,8 @@ bool AimPlayerAt(engine::Scene& scene, Node& target, std::string* why) {
   const float floorY = FloorBelow(*physics, Vec3(aim.x, aim.y + 0.2f, aim.z), box.min.y);
   const auto* mover = player.GetComponent<engine::CharacterMover>();
   const float radius = mover ? mover->radius : 0.4f;
-  const engine::LayerMask solid = engine::Layers::Mask({"Default", "Room", "Object", "Entrance"});
-  const engine::LayerMask rayMask = engine::Layers::Mask({"Object", "Entrance", "Room", "Trigger Collider"});
+  const engine::LayerMask solid = layers::kSolidMask;
+  const engine::LayerMask rayMask = layers::kInteractionMask;
 
   const Vec3 savedPos = player.position();
   const engine::Quat savedRot = player.rotation();
@@ -127,7 +128,7 @@ bool AimPlayerAt(engine::Scene& scene, Node& target, std::string* why) {
       // Standing on another room's floor would make that room the current one, and the
       // target's room could be hidden before the ray looks; where two rooms' floors overlap,
       // either may win.
-      const auto floors = physics->RaycastAll(centre, Vec3(0, -1, 0), 3.f, engine::Layers::Mask({"Room"}));
+      const auto floors = physics->RaycastAll(centre, Vec3(0, -1, 0), 3.f, layers::kRoomMask);
       bool ownFloor = !floors.empty();
       for (const auto& f : floors)
         if (f.distance < floors.front().distance + 0.05f && RoomOf(f.node) != RoomOf(&target)) ownFloor = false;

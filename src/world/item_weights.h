@@ -3,7 +3,7 @@
 // the player has enough of become rare.
 #include <vector>
 
-#include "game/content_model.h"
+#include "records/content_model.h"
 
 namespace quarnel {
 

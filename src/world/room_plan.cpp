@@ -10,7 +10,8 @@
 #include "engine/render/light.h"
 #include "engine/render/mesh.h"
 #include "engine/render/mesh_renderer.h"
-#include "game/content_loaders.h"
+#include "records/content_loaders.h"
+#include "game/layers.h"
 
 namespace quarnel {
 
@@ -48,10 +49,10 @@ bool OpenIn(const RoomPlan::Opening& o, int variant) { return o.variant == 0 || 
 // A solid part of the room: a box collider, and its shape added to the surface it belongs to.
 // Every part of one surface is drawn as one mesh, so a room costs a few draw calls, and clones
 // of a template share them.
-Node* AddBox(Node* parent, const std::string& name, Vec3 center, Vec3 size, const char* layer,
+Node* AddBox(Node* parent, const std::string& name, Vec3 center, Vec3 size, int layer,
              engine::MeshBuilder* surface) {
   Node* n = parent->CreateChild(name);
-  n->SetLayer(engine::Layers::NameToLayer(layer));
+  n->SetLayer(layer);
   n->SetLocalPosition(center);
   n->AddComponent<engine::BoxCollider>(Vec3(0.f), size);
   if (surface) surface->Box(size, glm::translate(engine::Mat4(1.f), center));
@@ -59,10 +60,10 @@ Node* AddBox(Node* parent, const std::string& name, Vec3 center, Vec3 size, cons
 }
 
 void AddSurface(Node* visual, const char* name, const engine::MeshBuilder& b, const engine::MaterialPtr& material,
-                const char* layer) {
+                int layer) {
   if (b.empty() || !material) return;
   Node* n = visual->CreateChild(name);
-  n->SetLayer(engine::Layers::NameToLayer(layer));
+  n->SetLayer(layer);
   auto* r = n->AddComponent<engine::MeshRenderer>();
   r->mesh = b.Build();
   r->material = material;
@@ -87,7 +88,7 @@ void AddWall(Node* walls, const RoomPlan& plan, int rotation, int variant, engin
     const Vec3 s = alongX ? Vec3(len, y1 - y0, t) : Vec3(t, y1 - y0, len);
     // Walls are "Room": they block sight lines (which look at that layer only) and cut the
     // navigation mesh, whose floors come from the same layer.
-    AddBox(walls, name, c, s, "Room", surface);
+    AddBox(walls, name, c, s, layers::kRoom, surface);
   };
   const std::string side = kSides[rotation / 90].name;
   float cursor = -length * 0.5f;
@@ -171,13 +172,13 @@ std::unique_ptr<Node> BuildRoomTemplate(const RoomPlan& plan, int variant, const
   // grandparent.
   const bool drawn = look.wall && look.floor && look.ceiling;
   engine::MeshBuilder floorMesh, ceilingMesh, wallMesh, lampMesh;
-  AddBox(v, "Floor", {0, -0.05f, 0}, {w, 0.1f, d}, "Room", drawn ? &floorMesh : nullptr);
-  AddBox(v, "Ceiling", {0, h + 0.05f, 0}, {w, 0.1f, d}, "Default", drawn ? &ceilingMesh : nullptr);
+  AddBox(v, "Floor", {0, -0.05f, 0}, {w, 0.1f, d}, layers::kRoom, drawn ? &floorMesh : nullptr);
+  AddBox(v, "Ceiling", {0, h + 0.05f, 0}, {w, 0.1f, d}, engine::Layers::kDefault, drawn ? &ceilingMesh : nullptr);
   Node* walls = v->CreateChild("Walls");
   for (auto& s : kSides) AddWall(walls, plan, s.rotation, variant, drawn ? &wallMesh : nullptr);
   for (size_t i = 0; i < plan.pillars.size(); ++i) {
     const auto& pl = plan.pillars[i];
-    AddBox(walls, "Pillar " + std::to_string(i), {pl.x, h * 0.5f, pl.y}, {pl.z, h, pl.w}, "Room",
+    AddBox(walls, "Pillar " + std::to_string(i), {pl.x, h * 0.5f, pl.y}, {pl.z, h, pl.w}, layers::kRoom,
            drawn ? &wallMesh : nullptr);
   }
   // Lamp panels glow by their material; each also casts a soft light on the room around it,
@@ -193,15 +194,15 @@ std::unique_ptr<Node> BuildRoomTemplate(const RoomPlan& plan, int variant, const
       light->range = std::max(5.f, h * 2.4f);
       light->intensity = look.lampLightIntensity;
       light->color = look.lampLight;
-      light->cullingMask = engine::Layers::Mask({"Default", "Room", "Object", "Entrance"});
+      light->cullingMask = engine::Layers::Bit(engine::Layers::kDefault) | layers::kRoomMask | layers::kLampLightMask;
     }
   }
   if (drawn) {
     Node* visual = v->CreateChild("Visual");
-    AddSurface(visual, "Floor", floorMesh, look.floor, "Room");
-    AddSurface(visual, "Ceiling", ceilingMesh, look.ceiling, "Default");
-    AddSurface(visual, "Walls", wallMesh, look.wall, "Default");
-    AddSurface(visual, "Lamp Panels", lampMesh, look.lamp, "Default");
+    AddSurface(visual, "Floor", floorMesh, look.floor, layers::kRoom);
+    AddSurface(visual, "Ceiling", ceilingMesh, look.ceiling, engine::Layers::kDefault);
+    AddSurface(visual, "Walls", wallMesh, look.wall, engine::Layers::kDefault);
+    AddSurface(visual, "Lamp Panels", lampMesh, look.lamp, engine::Layers::kDefault);
   }
 
   Node* objects = v->CreateChild("Objects");

@@ -8,7 +8,7 @@
 
 #include "engine/core/math.h"
 #include "engine/render/material.h"
-#include "game/content_model.h"
+#include "records/content_model.h"
 
 namespace engine {
 class ContentDb;

@@ -5,6 +5,7 @@
 #include "engine/content/content_db.h"
 #include "engine/core/log.h"
 #include "engine/core/scene.h"
+#include "engine/core/scene_events.h"
 #include "engine/render/lightmaps.h"
 #include "engine/render/material.h"
 

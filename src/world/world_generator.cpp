@@ -15,6 +15,7 @@
 #include "game/game_manager.h"
 #include "player/game_mechanics.h"
 #include "world/item_weights.h"
+#include "game/layers.h"
 
 namespace quarnel {
 
@@ -241,7 +242,7 @@ void WorldGenerator::CheckCurrentRoom() {
   auto* physics = engine::PhysicsWorld::Of(scene());
   Node* player = scene().Find("Player");
   if (!physics || !player) return;
-  auto hit = physics->Raycast(player->position(), Vec3(0, -1, 0), 3.f, engine::Layers::Mask({"Room"}));
+  auto hit = physics->Raycast(player->position(), Vec3(0, -1, 0), 3.f, layers::kRoomMask);
   if (!hit || !hit->node || !hit->node->parent()) return;
   Node* hitRoom = hit->node->parent()->parent();
   if (!hitRoom || (currentRoom && currentRoom->transform.get() == hitRoom)) return;
@@ -406,7 +407,7 @@ void WorldGenerator::CreatePointLight(Node* parent) {
   light->range = 5.f;
   light->intensity = 2.f;
   // The renderer casts no shadows and bounces no light, as a lamp light wants.
-  light->cullingMask = engine::Layers::Mask({"Object", "Entrance"});
+  light->cullingMask = layers::kLampLightMask;
 }
 
 void WorldGenerator::SpawnEntity(Vec3 position, Node* room) {

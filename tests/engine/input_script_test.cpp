@@ -7,8 +7,8 @@
 
 #include "engine/app/app.h"
 #include "engine/input/input.h"
-#include "engine/input/input_scripting.h"
-#include "engine/render/render_scripting.h"
+#include "engine/app/input_scripting.h"
+#include "engine/app/render_scripting.h"
 #include "mini_game.h"
 #include "test_support.h"
 

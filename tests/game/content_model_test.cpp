@@ -4,8 +4,8 @@
 
 #include "engine/content/content_db.h"
 #include "engine/core/prefs.h"
-#include "game/content_loaders.h"
-#include "game/content_model.h"
+#include "records/content_loaders.h"
+#include "records/content_model.h"
 #include "game/saved_profile.h"
 #include "game_content.h"
 

@@ -4,7 +4,7 @@
 #include "engine/content/content_db.h"
 #include "engine/core/scene.h"
 #include "engine/physics/physics_world.h"
-#include "game/content_loaders.h"
+#include "records/content_loaders.h"
 #include "world/room_plan.h"
 #include "../game/game_content.h"
 

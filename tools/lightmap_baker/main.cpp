@@ -24,7 +24,8 @@
 #include "engine/core/scene.h"
 #include "engine/render/png.h"
 #include "engine/render/render_content.h"
-#include "game/content_model.h"
+#include "records/content_model.h"
+#include "game/layers.h"
 #include "lightmap_baker.h"
 #include "world/room_plan.h"
 
@@ -136,6 +137,7 @@ int main(int argc, char** argv) {
   }
 
   // Only what room plans need: their own type and the materials they name.
+  quarnel::layers::RegisterGameLayers();
   engine::ContentDb db;
   engine::RegisterRenderAssets(db);
   engine::RegisterRenderComponents(db.components());

@@ -10,8 +10,8 @@
 #include "engine/app/script_runner.h"
 #include "engine/core/log.h"
 #include "engine/core/metrics.h"
+#include "engine/core/scene_events.h"
 #include "engine/platform/platform.h"
-#include "engine/render/lightmaps.h"
 
 namespace engine {
 

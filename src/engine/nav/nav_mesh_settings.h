@@ -29,8 +29,12 @@ struct NavMeshSettings {
   float detailSampleMaxError = 1.f;  // cell heights
 
   // ---- input
-  LayerMask walkableLayers = Layers::Mask({"Room"});    // floors (and walls, whose sides are steep)
-  LayerMask obstacleLayers = Layers::Mask({"Object"});  // cut the floor, never walkable themselves
+  // The game picks its floor and obstacle layers once at start-up (projectWalkableLayers and
+  // projectObstacleLayers); a settings value made after that starts from them.
+  static inline LayerMask projectWalkableLayers = Layers::kAll;
+  static inline LayerMask projectObstacleLayers = 0;
+  LayerMask walkableLayers = projectWalkableLayers;  // floors (and walls, whose sides are steep)
+  LayerMask obstacleLayers = projectObstacleLayers;  // cut the floor, never walkable themselves
 
   // ---- building
   // 0 builds tiles on the main thread, at the end of the frame: as many as fit in the budget

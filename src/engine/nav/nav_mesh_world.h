@@ -5,8 +5,8 @@
 //   NavMeshWorld& nav = NavMeshWorld::Install(scene);   // once, after or without PhysicsWorld
 //   if (auto p = nav.SamplePosition(playerPos, 15.f, 1)) agent->SetDestination(*p);
 //
-// Floors are the non-trigger colliders on the walkable layers ("Room"); colliders on the
-// obstacle layers ("Object") cut them. When such a collider appears, moves or goes, only the
+// Floors are the non-trigger colliders on the walkable layers (the game's room floors);
+// colliders on the obstacle layers (its furniture) cut them. When such a collider appears, moves or goes, only the
 // tiles it touches are rebuilt: inputs are gathered on the main thread, tiles are built on worker
 // threads and swapped in on the main thread in the Navigation stage, so a new room's floor is
 // usable a few frames after the room appears. Changed tiles are sent to be built at the end of

@@ -172,17 +172,10 @@ PhysicsWorld* PhysicsWorld::Of(const Scene& scene) { return scene.GetService<Phy
 PhysicsWorld::PhysicsWorld(Scene* scene) : scene_(scene), impl_(std::make_unique<Impl>()) {
   // Pairs are never wanted: skip the pair search Bullet would run on every insert and move.
   impl_->broadphase.m_deferedcollide = true;
-  layerMatrix_.fill(Layers::kAll);
-  auto off = [this](const char* a, const char* b) {
-    const int la = Layers::NameToLayer(a), lb = Layers::NameToLayer(b);
-    if (la >= 0 && lb >= 0) SetLayersCollide(la, lb, false);
-  };
-  for (const char* alone : {"Trigger Collider", "UI"}) {
-    if (const int l = Layers::NameToLayer(alone); l >= 0)
-      for (int other = 0; other < Layers::kCount; ++other) SetLayersCollide(l, other, false);
-  }
-  off("Player", "Player");
-  off("Player", "Entity");
+  // The project's matrix as it stands now; the game sets it up before any world exists.
+  for (int a = 0; a < Layers::kCount; ++a)
+    for (int b = 0; b < Layers::kCount; ++b)
+      if (Layers::DefaultCollide(a, b)) layerMatrix_[a] |= Layers::Bit(b);
   if (scene_) {
     scene_->SetService<PhysicsWorld>(this);
     syncHook_ = scene_->AddStageHook(Stage::PhysicsSync, "physics sync", [this] { SyncTransforms(); });

@@ -3,7 +3,7 @@
 // ray casts against named layers, and the layer table character movers collide by.
 //
 //   PhysicsWorld& physics = PhysicsWorld::Install(scene);   // once, by the app or a test
-//   if (auto hit = physics.Raycast(origin, Vec3(0, -1, 0), 3.f, Layers::Mask({"Room"})))
+//   if (auto hit = physics.Raycast(origin, Vec3(0, -1, 0), 3.f, floorMask))
 //     Node* floor = hit->node;
 //
 // Colliders follow their nodes at every physics step (the PhysicsSync stage), before the first
@@ -32,7 +32,7 @@ class Scene;
 inline constexpr LayerMask kDefaultRaycastLayers = ~(1u << 2);
 
 // Whether a query reports trigger colliders. The default is to hit them: the game aims its
-// interaction ray at "Trigger Collider" spots, and a layer mask already says what a ray sees.
+// interaction ray at trigger spots, and a layer mask already says what a ray sees.
 enum class QueryTriggers { Collide, Ignore };
 
 struct RaycastHit {
@@ -98,9 +98,8 @@ class PhysicsWorld {
                          QueryTriggers triggers = QueryTriggers::Collide);
 
   // ---- the layer table: which layers a character mover on one layer collides with
-  // Symmetric. By default every layer meets every other, except: "Trigger Collider" meets
-  // nothing (trigger spots are for rays); "Player" meets neither itself nor "Entity" (hunters
-  // harm by distance, and a body in a doorway must not pin the player); "UI" meets nothing.
+  // Symmetric. A new world copies the project's matrix (Layers::DefaultCollide, which the game
+  // sets up at start-up); changes here touch this world only.
   bool LayersCollide(int a, int b) const;
   void SetLayersCollide(int a, int b, bool collide);
   LayerMask CollisionMask(int layer) const;

@@ -1,7 +1,6 @@
 #pragma once
-// Baked light: the process's one list of light maps, the light-map mode, and the notification
-// that a scene has finished loading (which components holding baked data listen for, so they
-// can merge their maps again).
+// Baked light: the process's one list of light maps and the light-map mode. Components holding
+// baked data merge their maps again when a scene has finished loading (SceneEvents).
 //
 //   std::vector<LightmapData> maps = LightmapSettings::lightmaps();
 //   maps.push_back({colour, direction, nullptr});
@@ -16,11 +15,10 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/scene_events.h"  // the scene-loaded notification, once declared here
 #include "engine/render/texture.h"
 
 namespace engine {
-
-class Scene;
 
 // One entry of the list. A texture is shared by every entry and template that names it: the
 // list tells entries apart by the colour texture's identity, not by its pixels.
@@ -55,18 +53,5 @@ class LightmapSettings {
 BitmapPtr DecodeLightmapRows(int width, int height, int channels, const std::vector<std::string>& rows,
                              std::string* error);
 std::vector<std::string> EncodeLightmapRows(const Bitmap& bitmap, int channels);
-
-// "A scene has finished loading": raised by the app once it has built the scene and before
-// the scene's first frame. Handlers may add or remove handlers; those removed during a raise
-// are not called, those added are called from the next raise on. An exception in a handler is
-// logged and the others still run.
-class SceneEvents {
- public:
-  using SceneLoadedHandler = std::function<void(Scene& scene)>;
-  static int AddSceneLoaded(SceneLoadedHandler handler);  // the id that removes it again (never 0)
-  static void RemoveSceneLoaded(int id);
-  static void RaiseSceneLoaded(Scene& scene);
-  static size_t sceneLoadedHandlerCount();
-};
 
 }  // namespace engine

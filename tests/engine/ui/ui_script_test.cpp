@@ -6,7 +6,7 @@
 
 #include "engine/app/app.h"
 #include "engine/ui/ui_components.h"
-#include "engine/ui/ui_scripting.h"
+#include "engine/app/ui_scripting.h"
 #include "engine/ui/ui_system.h"
 #include "test_support.h"
 

@@ -1,9 +1,9 @@
-#include "game/content_loaders.h"
+#include "records/content_loaders.h"
 
 #include <set>
 
 #include "engine/content/content_db.h"
-#include "game/content_model.h"
+#include "records/content_model.h"
 
 namespace quarnel {
 

@@ -1,4 +1,4 @@
-#include "engine/ui/ui_scripting.h"
+#include "engine/app/ui_scripting.h"
 
 #include <cmath>
 #include <cstdlib>

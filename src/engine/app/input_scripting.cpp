@@ -1,4 +1,4 @@
-#include "engine/input/input_scripting.h"
+#include "engine/app/input_scripting.h"
 
 #include <charconv>
 #include <cmath>

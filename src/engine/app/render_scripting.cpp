@@ -1,4 +1,4 @@
-#include "engine/render/render_scripting.h"
+#include "engine/app/render_scripting.h"
 
 #include "engine/app/app.h"
 #include "engine/app/script_extensions.h"
