@@ -14,6 +14,7 @@
 #include "engine/render/animator.h"
 #include "entities/entity_manager.h"
 #include "game/game_manager.h"
+#include "game/layers.h"
 #include "game/saved_profile.h"
 #include "missions/mission_manager.h"
 #include "player/game_mechanics.h"
@@ -55,7 +56,7 @@ void Entity::UpdateStatus() {
   distance = glm::length(P - E);
 
   auto* physics = engine::PhysicsWorld::Of(scene());
-  const engine::LayerMask roomLayer = engine::Layers::Mask({"Room"});
+  const engine::LayerMask roomLayer = layers::kRoomMask;
   if (physics) {
     if (auto hit = physics->Raycast(F, Vec3(0, -1, 0), kFloorRayUnits, roomLayer); hit && hit->node) {
       Node* room = hit->node->parent() ? hit->node->parent()->parent() : nullptr;

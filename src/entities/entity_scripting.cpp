@@ -9,6 +9,7 @@
 #include "engine/physics/physics_world.h"
 #include "entities/entity.h"
 #include "entities/entity_manager.h"
+#include "game/layers.h"
 
 namespace quarnel {
 
@@ -34,7 +35,7 @@ Node* RoomUnder(engine::Scene& scene, const Vec3& point) {
   Node* rooms = scene.Find("Rooms");
   if (!physics || !rooms) return nullptr;
   // From a little above, so a point on the floor itself still finds it.
-  auto hit = physics->Raycast(point + Vec3(0, 0.25f, 0), Vec3(0, -1, 0), 3.25f, engine::Layers::Mask({"Room"}));
+  auto hit = physics->Raycast(point + Vec3(0, 0.25f, 0), Vec3(0, -1, 0), 3.25f, layers::kRoomMask);
   if (!hit || !hit->node || !hit->node->parent()) return nullptr;
   Node* room = hit->node->parent()->parent();
   return room && room->parent() == rooms ? room : nullptr;
