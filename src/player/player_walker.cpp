@@ -12,6 +12,7 @@
 #include "engine/physics/character_mover.h"
 #include "engine/physics/physics_world.h"
 #include "game/game_manager.h"
+#include "game/layers.h"
 #include "player/player_movement.h"
 
 namespace quarnel {
@@ -67,7 +68,7 @@ std::string PlayerWalker::Whereabouts() const {
   if (!player) return "no player";
   std::string where = "at " + Format(player->position());
   if (auto* physics = engine::PhysicsWorld::Of(scene_)) {
-    auto hit = physics->Raycast(player->position(), Vec3(0, -1, 0), 3.f, engine::Layers::Mask({"Room"}));
+    auto hit = physics->Raycast(player->position(), Vec3(0, -1, 0), 3.f, layers::kRoomMask);
     if (hit && hit->node && hit->node->parent() && hit->node->parent()->parent())
       where += " in " + hit->node->parent()->parent()->Path();
     else
