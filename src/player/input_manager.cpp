@@ -124,20 +124,25 @@ void InputManager::LookTouch() {
 void InputManager::DesktopLook() {
   PlayerMovement* pm = PlayerMovement::instance;
   if (!pm) return;
+  // Inverted look on a mouse or a stick inverts the vertical axis only, as desktop players
+  // expect; the setting flips both signs of the sensitivity (the touch rule), so the horizontal
+  // delta is flipped back here.
+  const float horizontal = pm->sensitivity.x > 0.f ? -1.f : 1.f;
+  auto look = [&](Vec2 delta) { pm->CameraRotation(Vec2(delta.x * horizontal, delta.y)); };
   if (!input->touchEmulation) {
     if (input->pointerCaptured()) {
       const Vec2 d = input->mouseDelta();
-      if (d != Vec2(0.f)) pm->CameraRotation(Vec2(-d.x, d.y) * mouseLookScale);
+      if (d != Vec2(0.f)) look(Vec2(-d.x, d.y) * mouseLookScale);
     } else if (input->GetMouseButton(0)) {
       // Development mode keeps the pointer free for the on-screen controls: the view turns
       // while the button is held, starting without a jump on the frame it goes down.
       const Vec2 p = input->mousePosition();
-      if (!input->GetMouseButtonDown(0)) pm->CameraRotation(Vec2(mousePos.x - p.x, p.y - mousePos.y));
+      if (!input->GetMouseButtonDown(0)) look(Vec2(mousePos.x - p.x, p.y - mousePos.y));
       mousePos = p;
     }
   }
   const Vec2 pad = input->padLook();
-  if (pad != Vec2(0.f)) pm->CameraRotation(Vec2(-pad.x, pad.y) * padLookPixelsPerSecond * time().deltaTime);
+  if (pad != Vec2(0.f)) look(Vec2(-pad.x, pad.y) * padLookPixelsPerSecond * time().deltaTime);
 }
 
 void InputManager::Shortcuts() {

@@ -105,6 +105,45 @@ TEST_F(Look, TheCapturedMouseAndTheRightStickTurnTheView) {
   EXPECT_FALSE(input->pointerCaptured()) << "menus release the pointer";
 }
 
+TEST_F(Look, InvertedLookFlipsOnlyTheVerticalAxisOnMouseAndStickButBothOnTouch) {
+  Frames(1);
+  enum Device { kMouse, kPad, kTouch };
+  // A look to the right and downwards on each device; the signs of the body turn and the tilt.
+  struct Case {
+    Device device;
+    bool inverted;
+    float turn, tilt;
+  } cases[] = {{kMouse, false, 1, 1}, {kMouse, true, 1, -1}, {kPad, false, 1, 1},
+               {kPad, true, 1, -1},   {kTouch, false, 1, 1}, {kTouch, true, -1, -1}};
+  for (auto c : cases) {
+    SCOPED_TRACE(testing::Message() << "device " << c.device << " inverted " << c.inverted);
+    pm->SetInvertedControl(c.inverted);
+    pm->xRotation = 0.f;
+    const float yaw = Yaw();
+    if (c.device == kMouse) {
+      input->MouseLook({20, 20});
+      Frames(1);
+    } else if (c.device == kPad) {
+      input->PadAxis("rightx", 0.8f);
+      input->PadAxis("righty", 0.8f);
+      Frames(2);
+      input->PadAxis("rightx", 0.f);
+      input->PadAxis("righty", 0.f);
+      Frames(1);
+    } else {
+      input->TouchBegin(1, {1200, 500});
+      Frames(1);
+      input->TouchMove(1, {1220, 520});
+      Frames(1);
+      input->TouchEnd(1);
+      Frames(1);
+    }
+    const float turned = std::remainder(Yaw() - yaw, 360.f);
+    EXPECT_GT(turned * c.turn, 0.5f) << "turned " << turned;
+    EXPECT_GT(pm->xRotation * c.tilt, 0.5f) << "tilted " << pm->xRotation;
+  }
+}
+
 namespace {
 
 struct Run : PlayerWorld {
