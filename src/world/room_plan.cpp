@@ -101,6 +101,47 @@ void AddWall(Node* walls, const RoomPlan& plan, int rotation, int variant, engin
   place("Wall " + side + " " + std::to_string(piece), cursor, length * 0.5f, 0, h);
 }
 
+// Where a ray from `origin` along the horizontal `dir` first meets a wall box of the room (the
+// boxes under "Walls", walls and pillars alike), within `reach`; the distance, or -1.
+float DistanceToWall(Node* walls, Vec3 origin, Vec3 dir, float reach) {
+  float best = -1.f;
+  for (Node* part : walls->children()) {
+    auto* box = part->GetComponent<engine::BoxCollider>();
+    if (!box) continue;
+    const Vec3 lo = part->localPosition() + box->center() - box->size() * 0.5f;
+    const Vec3 hi = lo + box->size();
+    float t0 = 0.f, t1 = reach;
+    bool missed = false;
+    for (int a = 0; a < 3 && !missed; ++a) {
+      if (std::fabs(dir[a]) < 1e-6f) {
+        missed = origin[a] < lo[a] || origin[a] > hi[a];
+        continue;
+      }
+      float near = (lo[a] - origin[a]) / dir[a], far = (hi[a] - origin[a]) / dir[a];
+      if (near > far) std::swap(near, far);
+      t0 = std::max(t0, near);
+      t1 = std::min(t1, far);
+      missed = t0 > t1;
+    }
+    if (!missed && (best < 0.f || t0 < best)) best = t0;
+  }
+  return best;
+}
+
+// Entrance slots are authored near a wall; the door or vent must stand on the wall's face on
+// the room's side, or the wall hides it. The slot goes onto the first face behind it, looking
+// from a little way into the room.
+void PlaceOnWallFace(Node* slot, Node* walls) {
+  const Vec3 forward = slot->localRotation() * Vec3(0, 0, 1);
+  const Vec3 dir = -glm::normalize(Vec3(forward.x, 0.f, forward.z));
+  constexpr float kLookFrom = 0.6f, kReach = 1.5f, kStandOff = 0.005f;
+  const Vec3 origin = slot->localPosition() - dir * kLookFrom + Vec3(0, 1.f, 0);
+  const float t = DistanceToWall(walls, origin, dir, kReach);
+  if (t < 0.f) return;  // free-standing: left as authored
+  const Vec3 face = origin + dir * (t - kStandOff);
+  slot->SetLocalPosition({face.x, slot->localPosition().y, face.z});
+}
+
 }  // namespace
 
 RoomPlan ReadRoomPlan(engine::JsonReader& r) {
@@ -218,6 +259,7 @@ std::unique_ptr<Node> BuildRoomTemplate(const RoomPlan& plan, int variant, const
     Node* slot = entrances->CreateChild("Entrance " + std::to_string(i));
     slot->SetLocalPosition({plan.entrances[i].at.x, 0, plan.entrances[i].at.y});
     slot->SetLocalRotation(engine::EulerDegrees({0, plan.entrances[i].rotation, 0}));
+    PlaceOnWallFace(slot, walls);
   }
   return root;
 }
