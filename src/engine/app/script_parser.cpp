@@ -2,6 +2,8 @@
 
 #include <sstream>
 
+#include "engine/core/json_limits.h"
+
 namespace engine {
 
 bool TokenizeScriptLine(const std::string& line, std::vector<ScriptWord>& words, std::string& error) {
@@ -63,6 +65,10 @@ bool TokenizeScriptLine(const std::string& line, std::vector<ScriptWord>& words,
         return false;
       }
       w.text = line.substr(start, i - start);
+      if (auto at = JsonNestingBeyond(w.text)) {
+        error = "a value " + JsonNestingMessage(*at);
+        return false;
+      }
     } else {
       size_t start = i;
       while (i < n && line[i] != ' ' && line[i] != '\t' && line[i] != '\r') ++i;

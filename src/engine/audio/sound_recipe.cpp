@@ -5,6 +5,7 @@
 #include <sstream>
 
 #include "engine/audio/synthesizer.h"
+#include "engine/core/json_limits.h"
 
 namespace engine {
 
@@ -378,11 +379,14 @@ SoundRecipe ReadSoundRecipe(JsonReader& r, const std::string& name) {
 }
 
 SoundRecipe LoadSoundRecipeFile(const std::filesystem::path& file) {
-  std::ifstream in(file);
+  std::ifstream in(file, std::ios::binary);
   if (!in) throw ContentError(file.string(), "", "cannot open the file");
+  std::ostringstream text;
+  text << in.rdbuf();
+  if (auto at = JsonNestingBeyond(text.str())) throw ContentError(file.string(), "", JsonNestingMessage(*at));
   Json json;
   try {
-    json = Json::parse(in);
+    json = Json::parse(text.str());
   } catch (const std::exception& e) {
     throw ContentError(file.string(), "", std::string("not valid JSON: ") + e.what());
   }

@@ -4,6 +4,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "engine/core/json_limits.h"
 #include "engine/core/layers.h"
 #include "engine/core/scene.h"
 
@@ -35,9 +36,11 @@ void ContentDb::Open(const std::filesystem::path& folder) {
     std::ifstream in(path, std::ios::binary);
     std::stringstream ss;
     ss << in.rdbuf();
+    const std::string text = ss.str();
+    if (auto at = JsonNestingBeyond(text)) throw ContentError(name, "", JsonNestingMessage(*at));
     Json json;
     try {
-      json = Json::parse(ss.str());
+      json = Json::parse(text);
     } catch (const Json::parse_error& e) {
       throw ContentError(name, "", std::string("not valid JSON: ") + e.what());
     }

@@ -7,6 +7,7 @@
 #include <sstream>
 #include <utility>
 
+#include "engine/core/json_limits.h"
 #include "engine/core/log.h"
 
 namespace engine {
@@ -53,6 +54,10 @@ bool ParseTable(const fs::path& file, std::map<std::string, std::string, std::le
     }
     return true;
   };
+  if (auto at = JsonNestingBeyond(text.str())) {
+    errors->push_back(name + ": " + JsonNestingMessage(*at));
+    return false;
+  }
   Json root;
   try {
     root = Json::parse(text.str(), onEvent);
