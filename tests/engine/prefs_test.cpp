@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <limits>
 #include <nlohmann/json.hpp>
 #include <optional>
@@ -415,13 +416,14 @@ TEST_F(PrefsTest, SaveCreatesMissingFolders) {
 
 TEST_F(PrefsTest, FailedSaveReportsAndKeepsValuesInMemory) {
   // Locations that stay unwritable even for root, which the tests may run as.
+  // The folder appears after loading: one there at load would be set aside.
   WriteText(dir / "plainFile", "x");
-  fs::create_directories(dir / "profileIsFolder" / "profile.json");
   for (const fs::path& target :
        {dir / "plainFile" / "profile.json", dir / "profileIsFolder" / "profile.json"}) {
     SCOPED_TRACE(target.string());
     LogCapture log;
     Prefs p(target);
+    if (target.parent_path().filename() == "profileIsFolder") fs::create_directories(target);
     p.SetInt("level", 9);
     p.SetString("name", "Ana");
     EXPECT_FALSE(p.Save());
@@ -454,6 +456,91 @@ TEST(PrefsDefaultPath, FollowsXdgDataHome) {
   Prefs p(path);
   p.SetInt("level", 1);
   EXPECT_TRUE(p.Save());
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(PrefsTest, ProfilesThatCannotBeUsedAreSetAsideAndTheBackupServes) {
+  // Each stands where the main file should be; the backup must serve every time, the thing
+  // itself must be kept under a new name, and the next save must succeed.
+  // With a checksum that matches, so depth is the only thing wrong.
+  auto nested = [](size_t depth) {
+    const std::string values = "{\"x\":" + std::string(depth, '[') + std::string(depth, ']') + "}";
+    return "{\"format\":\"quarnel-profile\",\"version\":1,\"values\":" + values + ",\"checksum\":\"" +
+           Prefs::Checksum(values) + "\"}";
+  };
+  struct Case {
+    const char* name;
+    std::function<void(const fs::path&)> make;
+  } cases[] = {
+      {"nested 100000 deep", [&](const fs::path& f) { WriteText(f, nested(100000)); }},
+      {"nested just past the limit", [&](const fs::path& f) { WriteText(f, nested(255)); }},
+      {"a folder in its place", [](const fs::path& f) { fs::create_directories(f / "inside"); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    SaveTwice();
+    fs::remove(file);
+    c.make(file);
+    LogCapture log;
+    Prefs p(file);
+    EXPECT_EQ(Snap(p), older) << "the backup serves";
+    EXPECT_EQ(FilesStartingWith("profile.json.corrupt-").size(), 1u) << "kept beside the original";
+    EXPECT_GE(log.Count(LogType::Warning, "profile.json"), 1);
+    EXPECT_TRUE(p.Save());
+    EXPECT_EQ(Snap(Prefs(file)), older);
+    for (const auto& aside : FilesStartingWith("profile.json.corrupt-")) fs::remove_all(aside);
+  }
+}
+
+TEST_F(PrefsTest, SaveFailuresSayWhyAndTheNextSaveTriesAgain) {
+  Prefs p(file);
+  p.SetInt("level", 1);
+  ASSERT_TRUE(p.Save());
+  EXPECT_EQ(p.saveStatus().failures, 0u);
+  p.SetInt("level", 2);
+  fs::remove(file);
+  fs::create_directories(file);  // a folder where the profile goes
+  LogCapture log;
+  EXPECT_FALSE(p.Save());
+  EXPECT_EQ(p.saveStatus().failures, 1u);
+  EXPECT_EQ(p.saveStatus().last, Prefs::SaveFailure::NotAFile);
+  EXPECT_EQ(log.Count(LogType::Error, "the next save tries again"), 1);
+  fs::remove_all(file);
+  EXPECT_TRUE(p.Save()) << "the values stayed in memory for the next try";
+  EXPECT_EQ(p.saveStatus().last, Prefs::SaveFailure::None);
+  EXPECT_EQ(Prefs(file).GetInt("level"), 2);
+}
+
+TEST_F(PrefsTest, ASymlinkedProfileIsWrittenThroughToItsTarget) {
+  const fs::path real = dir / "real" / "profile.json";
+  fs::create_directories(real.parent_path());
+  fs::create_symlink(fs::path("real") / "profile.json", file);  // relative, as people make them
+  {
+    Prefs p(file);
+    p.SetInt("level", 5);
+    ASSERT_TRUE(p.Save());
+    p.SetInt("level", 6);
+    ASSERT_TRUE(p.Save());
+  }
+  EXPECT_TRUE(fs::is_symlink(fs::symlink_status(file))) << "the link stays a link";
+  EXPECT_EQ(Prefs(real).GetInt("level"), 6);
+  EXPECT_TRUE(fs::exists(real.string() + ".bak")) << "the backup sits beside the target";
+  EXPECT_EQ(Prefs(file).GetInt("level"), 6);
+}
+
+TEST_F(PrefsTest, StaleTemporariesOfKilledSavesAreRemoved) {
+  Prefs p(file);
+  p.SetInt("level", 1);
+  ASSERT_TRUE(p.Save());
+  for (int i = 0; i < 3; ++i) WriteText(dir / ("profile.json.tmp-dead0" + std::to_string(i)), "{\"format\":");
+  WriteText(dir / "other.json.tmp-keep", "not ours");
+  EXPECT_EQ(Prefs(file).RemoveStaleTemporaries(), 3);
+  EXPECT_TRUE(FilesStartingWith("profile.json.tmp-").empty());
+  EXPECT_TRUE(fs::exists(dir / "other.json.tmp-keep"));
+  EXPECT_EQ(Prefs(file).GetInt("level"), 1);
 }
 
 }  // namespace

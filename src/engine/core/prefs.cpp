@@ -19,6 +19,7 @@
 
 #include "engine/core/float_text.h"
 #include "engine/platform/platform.h"
+#include "engine/core/json_limits.h"
 #include "engine/core/log.h"
 
 // The file, as Save() writes it:
@@ -139,6 +140,10 @@ Document ParseDocument(const std::string& text) {
     doc.error = "the file is empty";
     return doc;
   }
+  if (auto at = JsonNestingBeyond(text)) {
+    doc.error = JsonNestingMessage(*at);
+    return doc;
+  }
   Json root;
   try {
     root = Json::parse(text);
@@ -233,6 +238,7 @@ bool WriteAll(int fd, const std::string& text) {
   while (done < text.size()) {
     ssize_t n = ::write(fd, text.data() + done, text.size() - done);
     if (n < 0 && errno == EINTR) continue;
+    if (n == 0) errno = ENOSPC;  // nothing written and no error: the device took no more
     if (n <= 0) return false;
     done += static_cast<size_t>(n);
   }
@@ -245,7 +251,35 @@ bool WriteAll(int fd, const std::string& text) {
 
 Prefs::Prefs() = default;
 
-Prefs::Prefs(fs::path file) : file_(std::move(file)) { Load(); }
+Prefs::Prefs(fs::path file) : file_(ResolveLinks(std::move(file))) { Load(); }
+
+fs::path Prefs::ResolveLinks(fs::path file) {
+  // A profile reached through a link is saved where the link points, so the link survives
+  // the rename that replaces the file.
+  std::error_code ec;
+  for (int hops = 0; hops < 40 && fs::is_symlink(fs::symlink_status(file, ec)); ++hops) {
+    fs::path target = fs::read_symlink(file, ec);
+    if (ec) break;
+    file = target.is_absolute() ? target : file.parent_path() / target;
+  }
+  return file.lexically_normal();
+}
+
+int Prefs::RemoveStaleTemporaries() const {
+  if (file_.empty()) return 0;
+  std::error_code ec;
+  fs::path folder = file_.parent_path();
+  if (folder.empty()) folder = ".";
+  const std::string prefix = file_.filename().native() + ".tmp-";
+  int removed = 0;
+  for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+    const std::string name = it->path().filename().native();
+    if (name.rfind(prefix, 0) != 0 || !it->is_regular_file(ec)) continue;
+    if (fs::remove(it->path(), ec)) ++removed;
+  }
+  if (removed) Log::Info("Prefs: removed " + std::to_string(removed) + " temporary file(s) left by interrupted saves");
+  return removed;
+}
 
 fs::path Prefs::DefaultPath() {
   if (char* folder = SDL_GetPrefPath("Quarnel", "Quarnel")) {
@@ -305,8 +339,10 @@ void Prefs::Load() {
     mainDamaged = true;
     SetAside(file_, doc.error);
   } else if (mainState == ReadState::Unreadable) {
+    // Not a readable file (a folder in its place, no permission): out of the way with it, or
+    // every later save would fail on it too.
     mainDamaged = true;
-    Log::Warning("Prefs: cannot read " + file_.string() + "; trying the backup");
+    SetAside(file_, "cannot be read");
   }
 
   fs::path backup = WithSuffix(file_, ".bak");
@@ -469,8 +505,15 @@ bool Prefs::Save() {
     Log::Error("Prefs: this store has no file; nothing saved");
     return false;
   }
-  auto fail = [&](const std::string& what) {
-    Log::Error("Prefs: cannot save " + file_.string() + ": " + what);
+  // Every failure below leaves the old file as it was and the values dirty in memory.
+  auto fail = [&](const std::string& what, int error = 0, SaveFailure kind = SaveFailure::Other) {
+    if (error == ENOSPC || error == EDQUOT) kind = SaveFailure::DiskFull;
+    else if (error == EACCES || error == EPERM || error == EROFS) kind = SaveFailure::NoPermission;
+    else if (error == EISDIR || error == ENOTDIR) kind = SaveFailure::NotAFile;
+    ++saveStatus_.failures;
+    saveStatus_.last = kind;
+    saveStatus_.lastError = what;
+    Log::Error("Prefs: cannot save " + file_.string() + ": " + what + "; the values stay in memory and the next save tries again");
     return false;
   };
 
@@ -478,10 +521,10 @@ bool Prefs::Save() {
   fs::path folder = file_.parent_path();
   if (folder.empty()) folder = ".";
   fs::create_directories(folder, ec);
-  if (ec) return fail("cannot create " + folder.string() + ": " + ec.message());
+  if (ec) return fail("cannot create " + folder.string() + ": " + ec.message(), ec.value());
   auto existing = fs::status(file_, ec).type();
   bool mainExists = existing != fs::file_type::not_found;
-  if (mainExists && existing != fs::file_type::regular) return fail("it is not a regular file");
+  if (mainExists && existing != fs::file_type::regular) return fail("it is not a regular file", 0, SaveFailure::NotAFile);
 
   std::string text;
   try {
@@ -494,17 +537,22 @@ bool Prefs::Save() {
   //    rename stays on one file system and is atomic.
   std::string pattern = (folder / (file_.filename().native() + ".tmp-XXXXXX")).native();
   int fd = ::mkstemp(pattern.data());
-  if (fd < 0) return fail("cannot create a temporary file in " + folder.string() + ": " + ErrnoText());
+  if (fd < 0) {
+    const int error = errno;
+    return fail("cannot create a temporary file in " + folder.string() + ": " + ErrnoText(), error);
+  }
   const std::string& temp = pattern;
   bool written = WriteAll(fd, text) && ::fsync(fd) == 0;
+  int writeErrno = written ? 0 : errno;
   std::string writeError = written ? "" : ErrnoText();
   if (::close(fd) != 0 && written) {
     written = false;
+    writeErrno = errno;
     writeError = ErrnoText();
   }
   if (!written) {
     ::unlink(temp.c_str());
-    return fail("writing " + temp + " failed: " + writeError);
+    return fail("writing " + temp + " failed: " + writeError, writeErrno);
   }
 
   // 2. The file being replaced becomes the backup, but only if it is a good profile: a
@@ -530,9 +578,10 @@ bool Prefs::Save() {
 
   // 3. Swap the new file in, then make the rename itself durable.
   if (::rename(temp.c_str(), file_.c_str()) != 0) {
-    std::string error = ErrnoText();
+    const int error = errno;
+    std::string text = ErrnoText();
     ::unlink(temp.c_str());
-    return fail("renaming " + temp + " failed: " + error);
+    return fail("renaming " + temp + " failed: " + text, error);
   }
   int dirFd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY);
   if (dirFd < 0 || ::fsync(dirFd) != 0) {
@@ -542,6 +591,9 @@ bool Prefs::Save() {
 
   dirty_ = false;
   platform::PersistFiles();  // the browser keeps its files in memory until told
+  if (saveStatus_.last != SaveFailure::None) Log::Info("Prefs: saved " + file_.string() + " again");
+  saveStatus_.last = SaveFailure::None;
+  saveStatus_.lastError.clear();
   return true;
 }
 

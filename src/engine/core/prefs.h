@@ -7,6 +7,7 @@
 // "<file>.bak". A damaged file (empty, truncated, not JSON, bad checksum, wrong structure)
 // is renamed aside to "<file>.corrupt-<UTC time>" and the backup, or else an empty store,
 // is loaded instead; every such step logs a warning and nothing throws.
+// A profile path that is a symbolic link is read and written at the link's target.
 #include <cstdint>
 #include <filesystem>
 #include <string>
@@ -30,6 +31,8 @@ class Prefs {
   explicit Prefs(std::filesystem::path file);  // loads the file, recovering as described above
   // SDL's preference folder for the game (which follows XDG_DATA_HOME on Linux) + "profile.json".
   static std::filesystem::path DefaultPath();
+  // The file a path names once symbolic links are followed (the path itself when it is none).
+  static std::filesystem::path ResolveLinks(std::filesystem::path file);
 
   // --- typed access ---
   int GetInt(const std::string& key, int defaultValue = 0) const;
@@ -47,9 +50,22 @@ class Prefs {
   std::vector<std::string> Keys() const;  // first-write order, kept across save and load
 
   // --- persistence ---
+  // Deletes "<file>.tmp-*" left behind by saves that were killed half-way. Only safe while no
+  // other process saves this profile (hold a ProfileLock). Returns how many went.
+  int RemoveStaleTemporaries() const;
   // Writes the file now. On failure logs an error, returns false and keeps every value in
-  // memory (still dirty). A store without a file returns false.
+  // memory (still dirty, so the next save tries again); the file on disk stays as it was. A
+  // store without a file returns false.
   bool Save();
+
+  // Why the last save failed, in kinds a player can be told about in any language.
+  enum class SaveFailure { None, DiskFull, NoPermission, NotAFile, Other };
+  struct SaveStatus {
+    uint64_t failures = 0;                     // failed saves since the store was made
+    SaveFailure last = SaveFailure::None;      // None once a save succeeds again
+    std::string lastError;                     // the log's wording of the last failure
+  };
+  const SaveStatus& saveStatus() const { return saveStatus_; }
   const std::filesystem::path& file() const { return file_; }
   bool dirty() const { return dirty_; }  // changed since the last load or successful save
 
@@ -79,6 +95,7 @@ class Prefs {
   std::unordered_map<std::string, size_t> index_;  // key -> position in entries_
   int64_t sourceVersion_ = kFormatVersion;         // format version of the file loaded
   bool dirty_ = false;
+  SaveStatus saveStatus_;
 };
 
 }  // namespace engine
