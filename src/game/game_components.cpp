@@ -9,6 +9,7 @@
 #include "missions/mission_content.h"
 #include "game/level_components.h"
 #include "player/player_components.h"
+#include "ui/save_notice.h"
 #include "ui/ui_manager.h"
 #include "world/template_lightmap_data.h"
 #include "world/world_generator.h"
@@ -26,6 +27,7 @@ void RegisterGameComponents(ContentDb& db) {
   });
   c.Register<GameManager>("GameManager");
   c.Register<UIManager>("UIManager");
+  c.Register<SaveNotice>("SaveNotice");
   c.Register<WorldGenerator>("WorldGenerator");
   RegisterLevelComponents(db);        // LevelEventManager
   RegisterDiagnosticsComponents(db);  // LogMessageHandler

@@ -1,0 +1,48 @@
+#include "ui/save_notice.h"
+
+#include "engine/core/prefs.h"
+#include "engine/core/scene.h"
+#include "engine/ui/localized_text.h"
+
+namespace quarnel {
+
+using Failure = engine::Prefs::SaveFailure;
+
+std::string SaveNotice::EntryFor(int kind) {
+  switch (static_cast<Failure>(kind)) {
+    case Failure::DiskFull: return "ui_save_failed_full";
+    case Failure::NoPermission: return "ui_save_failed_permission";
+    case Failure::NotAFile: return "ui_save_failed_notfile";
+    default: return "ui_save_failed_other";
+  }
+}
+
+void SaveNotice::Start() {
+  if (engine::Node* panel = node().FindChild("Panel")) panel->SetActive(false);
+  // Failures before the first frame (the save at start-up) are shown too.
+  seenFailures_ = 0;
+}
+
+void SaveNotice::Update() {
+  engine::Prefs* prefs = scene().prefs();
+  engine::Node* panel = node().FindChild("Panel");
+  if (!prefs || !panel) return;
+  const double now = scene().time().realTime;
+  const auto& status = prefs->saveStatus();
+  if (status.failures != seenFailures_) {
+    seenFailures_ = status.failures;
+    if (status.last != Failure::None) {
+      if (engine::Node* text = panel->FindChild("Text"))
+        if (auto* localized = text->GetComponent<engine::LocalizedText>())
+          localized->SetEntryKey(EntryFor(static_cast<int>(status.last)));
+      panel->SetActive(true);
+      hideAt_ = now + kShownSeconds;
+    }
+  }
+  if (hideAt_ >= 0 && now >= hideAt_) {
+    panel->SetActive(false);
+    hideAt_ = -1;
+  }
+}
+
+}  // namespace quarnel
