@@ -50,9 +50,17 @@ void App::SetSceneBuilder(SetupStep build) { sceneBuilder_ = std::move(build); }
 void App::SetWindowHostFactory(HostFactory factory) { WindowFactory() = std::move(factory); }
 
 int App::LoadAndBuild() {
-  // The profile first: a damaged one recovers inside Prefs and never stops start-up.
-  prefs_ = std::make_unique<Prefs>(options_.profilePath.empty() ? Prefs::DefaultPath()
-                                                                : std::filesystem::path(options_.profilePath));
+  // The profile first: a damaged one recovers inside Prefs and never stops start-up. Another
+  // game running on it does: one of the two would lose its progress to the other's saves.
+  const std::filesystem::path profile = Prefs::ResolveLinks(
+      options_.profilePath.empty() ? Prefs::DefaultPath() : std::filesystem::path(options_.profilePath));
+  std::string lockError;
+  if (!profileLock_.Acquire(profile, &lockError)) {
+    std::cerr << "quarnel: " << lockError << "; this one exits without touching it\n";
+    return 1;
+  }
+  prefs_ = std::make_unique<Prefs>(profile);
+  prefs_->RemoveStaleTemporaries();
   try {
     content_.Open(options_.contentDir);
     content_.LoadAll();

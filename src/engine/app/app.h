@@ -13,6 +13,7 @@
 #include "engine/core/inspection.h"
 #include "engine/core/localization.h"
 #include "engine/core/prefs.h"
+#include "engine/core/profile_lock.h"
 #include "engine/core/scene.h"
 
 namespace engine {
@@ -76,6 +77,7 @@ class App {
   void Shutdown();
 
   AppOptions options_;
+  ProfileLock profileLock_;  // before prefs_: released after the last save
   std::unique_ptr<Prefs> prefs_;
   Localization strings_;
   ContentDb content_;

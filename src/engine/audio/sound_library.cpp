@@ -47,7 +47,23 @@ SoundLibrary::SoundLibrary(Options options) : options_(std::move(options)) {
     threads = 0;
   }
   if (threads < 0) threads = static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1u, 4u));
+  if (!options_.diskCache.empty()) RemoveStaleTemporaries();
   for (int i = 0; i < threads; ++i) workers_.emplace_back([this] { WorkerLoop(); });
+}
+
+int SoundLibrary::RemoveStaleTemporaries(fs::file_time_type::duration olderThan) const {
+  std::error_code ec;
+  int removed = 0;
+  const auto now = fs::file_time_type::clock::now();
+  for (fs::directory_iterator it(options_.diskCache, ec), end; !ec && it != end; it.increment(ec)) {
+    if (it->path().filename().native().find(".qsnd.tmp") == std::string::npos) continue;
+    std::error_code timeError;
+    const auto written = fs::last_write_time(it->path(), timeError);
+    if (timeError || now - written < olderThan) continue;
+    if (fs::remove(it->path(), timeError)) ++removed;
+  }
+  if (removed) Log::Info("sound cache: removed " + std::to_string(removed) + " temporary file(s) of interrupted writes");
+  return removed;
 }
 
 SoundLibrary::~SoundLibrary() {

@@ -9,6 +9,7 @@
 //
 // A corrupt or stale cache file is ignored and rewritten; a cache folder that cannot be
 // written only costs speed (one warning).
+#include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <filesystem>
@@ -58,6 +59,10 @@ class SoundLibrary {
   // $XDG_CACHE_HOME/quarnel/sounds, else ~/.cache/quarnel/sounds; empty when neither exists.
   static std::filesystem::path DefaultCacheFolder();
   std::filesystem::path CacheFile(uint64_t hash) const;
+  // Deletes temporary files of cache writes that were killed half-way. Other processes may
+  // share the folder and be writing right now, so only files older than a write could take
+  // are touched. Runs when the library opens its disk cache; returns how many went.
+  int RemoveStaleTemporaries(std::filesystem::file_time_type::duration olderThan = std::chrono::minutes(10)) const;
 
  private:
   struct Task {
