@@ -39,7 +39,8 @@ const Level& CurrentLevel() {
 float SmoothStep(float from, float to, float t) {
   float s = std::clamp(t, 0.f, 1.f);
   s = s * s * (3.f - 2.f * s);
-  return from * (1.f - s) + to * s;
+  // Rounding can carry the blend a hair past its ends (stamina 100.0000076 of 100).
+  return std::clamp(from * (1.f - s) + to * s, std::min(from, to), std::max(from, to));
 }
 
 void SetVisible(Node* n, bool visible) {
@@ -198,6 +199,7 @@ void GameMechanics::CheckFlashlight() {
   }
   flashlightBattery -= kBatteryDrainPerStep;
   if (flashlightBattery <= 0.f) {
+    flashlightBattery = 0.f;  // an empty battery reads empty, not a little below
     light->SetEnabled(false);
     ReportToMissions("TriggerInteractItem", "interactables_item_battery");
     if (batteries <= 0) SetPressable(Status("Buttons/Flashlight/Image"), false);

@@ -123,7 +123,8 @@ TEST_F(Meters, TheBatteryDrainsOnlyWhileTheLightIsOnAndASpareGoesInThen) {
   mech->InteractWithItem("interactables_item_flashlight");
   EXPECT_TRUE(Light()->enabled());
   Frames(1);
-  EXPECT_NEAR(mech->flashlightBattery, -0.02f, 1e-5);
+  EXPECT_EQ(mech->flashlightBattery, 0.f) << "the step drains past empty, and an empty battery reads 0";
+  EXPECT_EQ(Bar("Buttons/Flashlight/Bar")->value(), 0.f);
   EXPECT_FALSE(Light()->enabled()) << "empty: the light goes off";
   EXPECT_EQ(mech->batteries, 1) << "no spare went in while the charge was still above 0";
   EXPECT_TRUE(button->interactable) << "a spare is left, so the button stays pressable";
