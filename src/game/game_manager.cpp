@@ -30,7 +30,6 @@ namespace quarnel {
 GameManager* GameManager::instance = nullptr;
 
 namespace {
-constexpr int kMaxRecordedGameSeconds = 19999;
 engine::Prefs& PrefsOf(engine::Scene& s) { return *s.prefs(); }
 }  // namespace
 
@@ -41,10 +40,12 @@ void GameManager::Awake() {
   if (auto* i = scene().GetService<engine::Inspection>()) i->Register("GameManager", this);
   RegisterBindings();
   engine::Prefs& prefs = PrefsOf(scene());
-  if (auto* om = GetComponent<ObjectManager>())
-    WriteFirstStartDefaults(prefs, om->levels);
-  else
-    WriteFirstStartDefaults(prefs, {});
+  const std::vector<Level> noLevels;
+  const std::vector<Level>& levels = GetComponent<ObjectManager>() ? GetComponent<ObjectManager>()->levels : noLevels;
+  WriteFirstStartDefaults(prefs, levels);
+  ReadProfileIntoRanges(prefs, levels);
+  // A game the app was killed in while in the background still counts, once.
+  if (FoldStatsCheckpoint(prefs)) prefs.Save();
   ApplyQuality(prefs.GetInt(keys::kSettingsQuality));
 }
 
@@ -87,6 +88,11 @@ void GameManager::Start() {
 }
 
 void GameManager::Update() {
+  if (pauseMenuOwed_ && !(UIManager::instance && UIManager::instance->transitionsRunning() > 0)) {
+    pauseMenuOwed_ = false;
+    if (inGame_ && !dead_ && gamePaused)
+      if (UIManager* ui = UIManager::instance) ui->ShowOrHideUI(ui->pauseMenuUI.get());
+  }
   // Desktop players pause and resume with Escape, as the pause button does.
   auto* input = engine::Input::Of(scene());
   if (!input || !input->GetKeyDown("Escape")) return;
@@ -95,7 +101,19 @@ void GameManager::Update() {
 }
 
 void GameManager::OnApplicationPause(bool paused) {
-  if (paused && !gamePaused) PauseGame();
+  appInBackground_ = paused;
+  if (!paused) return;
+  if (!gamePaused) PauseGame();
+  // The app saves the profile right after this hook; with the checkpoint in it, a phone that
+  // kills the app in the background loses nothing of this game.
+  if (inGame_ && !statsSaved) {
+    StatsCheckpoint c;
+    c.playSeconds = GetPlaytime();
+    c.levelSeconds = time().gameTime - timeLevelStart;
+    c.levelNumber = currentLevel.levelNumber;
+    if (GameMechanics* meters = GameMechanics::instance) c.slushies = meters->galacticSlushies;
+    WriteStatsCheckpoint(PrefsOf(scene()), c);
+  }
 }
 
 void GameManager::OnApplicationQuit() { SaveStats(); }
@@ -133,7 +151,13 @@ void GameManager::GameStartOrMainMenu(bool startGame) {
     MissionManager::CheckDay();
     if (WorldGenerator* wg = WorldGenerator::instance) wg->StartNewGame();
     if (GameMechanics* meters = GameMechanics::instance) meters->StartNewGame();
-    if (gamePaused) PauseGame();
+    // Nobody is there to play a game that begins while the app is in the background: it stays
+    // paused, and the pause menu comes up once the fade is done.
+    if (gamePaused && !appInBackground_) PauseGame();
+    if (appInBackground_) {
+      if (!gamePaused) PauseGame();
+      pauseMenuOwed_ = true;
+    }
     LevelEventManager::StartLevel();
   } else {
     inGame_ = false;
@@ -177,13 +201,11 @@ void GameManager::SaveStats() {
   if (statsSaved) return;
   engine::Prefs& prefs = PrefsOf(scene());
   const int p = std::min(static_cast<int>(std::floor(GetPlaytime())), kMaxRecordedGameSeconds);
-  prefs.SetFloat(keys::kStatsPlaytime, prefs.GetFloat(keys::kStatsPlaytime) + static_cast<float>(p));
+  AddGameToStats(prefs, p, GameMechanics::instance ? GameMechanics::instance->galacticSlushies : 0);
   MissionManager::TriggerPlayTime(static_cast<float>(p));
   MissionManager::TriggerSurviveTime(static_cast<float>(p));
-  if (prefs.GetInt(keys::kStatsTimeRecord) < p) prefs.SetInt(keys::kStatsTimeRecord, p);
-  if (GameMechanics* meters = GameMechanics::instance)
-    prefs.SetInt(keys::kStatsFoundSlushies, prefs.GetInt(keys::kStatsFoundSlushies) + meters->galacticSlushies);
   TakeLevelTimeRecord();
+  prefs.DeleteKey(keys::kStatsCheckpoint);  // this save counts the game whole
   prefs.Save();
   statsSaved = true;
 }
@@ -192,8 +214,7 @@ void GameManager::TakeLevelTimeRecord() {
   engine::Prefs& prefs = PrefsOf(scene());
   const double now = time().gameTime;
   const int t = static_cast<int>(std::floor(now - timeLevelStart));
-  const std::string key = keys::LevelTimeRecord(currentLevel.levelNumber);
-  if (prefs.GetInt(key) < t) prefs.SetInt(key, t);
+  OfferLevelTimeRecord(prefs, currentLevel.levelNumber, t);
   timeLevelStart = now;
 }
 
@@ -234,12 +255,13 @@ void GameManager::ChangeLevelProperties(std::string levelName, bool saveLevelTim
 
 void GameManager::UpgradeSkill(std::string skill) {
   engine::Prefs& prefs = PrefsOf(scene());
-  const int v = prefs.GetInt(skill);
-  const int price = (v - 90) / 10;  // C++ division truncates toward zero, as the price rule asks
-  const int balance = prefs.GetInt(keys::kGalacticSlushie);
-  if (balance - price >= 0) {
-    prefs.SetInt(keys::kGalacticSlushie, balance - price);
-    prefs.SetInt(skill, v + 10);
+  // In 64 bits: a hand-edited balance or value near the ends of int must not overflow.
+  const int64_t v = prefs.GetInt(skill);
+  const int64_t price = (v - 90) / 10;  // division truncates toward zero, as the price rule asks
+  const int64_t balance = prefs.GetInt(keys::kGalacticSlushie);
+  if (balance - price >= 0 && v + 10 <= kMaxUpgradeValue) {
+    prefs.SetInt(keys::kGalacticSlushie, static_cast<int>(balance - price));
+    prefs.SetInt(skill, static_cast<int>(v + 10));
   }
   if (UIManager* ui = UIManager::instance) ui->OpenUpgradeMenu();
 }

@@ -63,6 +63,8 @@ class GameManager : public engine::Behaviour<GameManager>, public engine::Inspec
 
   bool inGame_ = false;  // between a game's start and the return to the menu
   bool dead_ = false;    // the death screen is up
+  bool appInBackground_ = false;  // between the app-pause hook's true and false
+  bool pauseMenuOwed_ = false;    // a game began in the background: show the pause menu once the fade is done
 };
 
 }  // namespace quarnel

@@ -223,6 +223,7 @@ TEST_F(Flow, BackgroundPausesAGameAndChangesNothingElsewhere) {
   gm->OnApplicationPause(true);  // in the main menu
   EXPECT_TRUE(gm->gamePaused);
   EXPECT_EQ(Alpha("MainMenu"), 1.f);
+  gm->OnApplicationPause(false);
   gm->GameStartOrMainMenu(true);
   gm->OnApplicationPause(true);
   EXPECT_TRUE(gm->gamePaused);
