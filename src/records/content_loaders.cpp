@@ -3,6 +3,7 @@
 #include <set>
 
 #include "engine/content/content_db.h"
+#include "engine/render/material.h"
 #include "records/content_model.h"
 
 namespace quarnel {
@@ -33,6 +34,9 @@ void to_json(nlohmann::json& j, const Level& l) {
 
 namespace {
 
+// The largest weight among furnishing or items; sums of weights stay far from overflowing.
+constexpr int kMaxWeight = 100000;
+
 std::vector<Template> Templates(JsonReader& r, ContentDb& db, const std::string& key, bool required) {
   return db.References<engine::Node>(r, key, required);
 }
@@ -43,6 +47,7 @@ Exitpoint ReadExitpoint(JsonReader& r) {
   r.Optional("variant", e.variant);
   r.Required("position", e.position);
   r.Required("rotation", e.rotation);
+  r.InRange("variant", e.variant, 0, 1000);
   if (e.rotation != 0 && e.rotation != 90 && e.rotation != 180 && e.rotation != 270)
     r.Fail("rotation", "an exit faces 0, 90, 180 or 270 degrees");
   r.Finish();
@@ -107,7 +112,7 @@ std::shared_ptr<const Entrance> LoadEntrance(JsonReader& r, ContentDb& db) {
   r.Optional("ID", e->ID);
   e->gameObject = db.Reference<engine::Node>(r, "gameObject");
   r.Optional("lockedChance", e->lockedChance);
-  if (e->lockedChance < 0) r.Fail("lockedChance", "must not be negative");
+  r.InRange("lockedChance", e->lockedChance, 0, 100);
   return e;
 }
 
@@ -116,7 +121,7 @@ std::shared_ptr<const RoomObject> LoadRoomObject(JsonReader& r, ContentDb& db) {
   r.Required("objectName", o->objectName);
   r.Optional("objectType", o->objectType);
   r.Optional("spawnrate", o->spawnrate);
-  if (o->spawnrate < 0) r.Fail("spawnrate", "must not be negative");
+  r.InRange("spawnrate", o->spawnrate, 0, kMaxWeight);
   o->gameObjects = Templates(r, db, "gameObjects", true);
   if (o->gameObjects.empty()) r.Fail("gameObjects", "a room object needs at least one look");
   r.Array("itemObjects", [&](JsonReader& c, size_t) {
@@ -167,9 +172,11 @@ std::shared_ptr<const Level> LoadLevel(JsonReader& r, ContentDb& db) {
     }
   }
   l->rooms = db.References<Room>(r, "rooms");
+  if (l->rooms.empty()) r.Fail("rooms", "a level needs at least one room to build its maze from");
   l->roomObjects = db.References<RoomObject>(r, "roomObjects");
   l->specialRoomObjects = db.References<RoomObject>(r, "specialRoomObjects");
   r.Optional("specialSpawnTimer", l->specialSpawnTimer);
+  r.InRange("specialSpawnTimer", l->specialSpawnTimer, 0, 100000000);
   l->entrances = db.References<Entrance>(r, "entrances");
   r.Object("mainMenuBackgroundLevel", [&](JsonReader& c) {
     l->mainMenuBackgroundLevel.level = db.Reference<engine::Node>(c, "level");
@@ -178,19 +185,31 @@ std::shared_ptr<const Level> LoadLevel(JsonReader& r, ContentDb& db) {
     c.Finish();
   }, true);
   r.Optional("entitySpawnrate", l->entitySpawnrate);
+  r.InRange("entitySpawnrate", l->entitySpawnrate, 0, 100);
   l->entities = db.References<engine::Node>(r, "entities");
   r.Optional("differentSanityUsage", l->differentSanityUsage);
   r.Optional("runningCost", l->runningCost);
+  r.InRange("runningCost", l->runningCost, 0.f, 100.f);
   r.Optional("colorFilter", l->colorFilter);
+  for (int i = 0; i < 4; ++i) r.InRange("colorFilter/" + std::to_string(i), l->colorFilter[i], 0.f, 100.f);
   r.Optional("flashlightIntensity", l->flashlightIntensity);
+  r.InRange("flashlightIntensity", l->flashlightIntensity, 0.f, 1000.f);
   r.Optional("lampsIntensity", l->lampsIntensity);
-  r.Optional("lightMaterial", l->lightMaterial);
+  r.InRange("lampsIntensity", l->lampsIntensity, 0.f, 1000.f);
+  // A checked reference: a misspelt material would otherwise leave the lamps unlit unnoticed.
+  if (r.Optional("lightMaterial", l->lightMaterial) && !db.IsType<engine::MaterialAsset>(l->lightMaterial))
+    r.Fail("lightMaterial", db.Has(l->lightMaterial) ? "asset \"" + l->lightMaterial + "\" is a " +
+                                                          db.TypeOf(l->lightMaterial) + ", not a material"
+                                                    : "no material with id \"" + l->lightMaterial + "\"");
   r.Optional("itemSpawnrate", l->itemSpawnrate);
+  r.InRange("itemSpawnrate", l->itemSpawnrate, 0, 100);
   r.Array("items", [&](JsonReader& c, size_t) {
     ItemSpawnrate s;
     s.item = db.Reference<Item>(c, "item");
     c.Required("maxInInventory", s.maxInInventory);
+    c.InRange("maxInInventory", s.maxInInventory, 0, 10000);
     c.Required("spawnrate", s.spawnrate);
+    c.InRange("spawnrate", s.spawnrate, 0, kMaxWeight);
     c.Finish();
     l->items.push_back(s);
   });
@@ -198,6 +217,7 @@ std::shared_ptr<const Level> LoadLevel(JsonReader& r, ContentDb& db) {
     ItemAtStart s;
     s.item = db.Reference<Item>(c, "item");
     c.Required("amount", s.amount);
+    c.InRange("amount", s.amount, 0, 10000);
     c.Finish();
     l->itemsAtStart.push_back(s);
   });

@@ -151,8 +151,10 @@ RoomPlan ReadRoomPlan(engine::JsonReader& r) {
   r.Required("size", p.size);
   if (p.size.x < 2 || p.size.z < 2 || p.size.y < RoomPlan::kDoorHeight + 0.1f)
     r.Fail("size", "a room is at least 2 by 2 units and taller than a door");
+  if (p.size.x > 1000 || p.size.z > 1000 || p.size.y > 100)
+    r.Fail("size", "a room is at most 1000 by 1000 units and 100 high");
   r.Optional("variants", p.variants);
-  if (p.variants < 1) r.Fail("variants", "a room has at least one variant");
+  if (p.variants < 1 || p.variants > 64) r.Fail("variants", "a room has 1 to 64 variants");
   r.Array("exits", [&](engine::JsonReader& c, size_t) {
     RoomPlan::Opening o;
     c.Required("side", o.side);
@@ -160,6 +162,7 @@ RoomPlan ReadRoomPlan(engine::JsonReader& r) {
     c.Optional("offset", o.offset);
     c.Optional("variant", o.variant);
     c.Optional("width", o.width);
+    if (!(o.width > 0)) c.Fail("width", "a doorway is wider than 0");
     if (o.variant < 0 || o.variant > p.variants) c.Fail("variant", "no such variant");
     const bool alongX = o.side == "north" || o.side == "south";
     const float half = (alongX ? p.size.x : p.size.z) * 0.5f;

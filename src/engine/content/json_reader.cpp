@@ -1,5 +1,7 @@
 #include "engine/content/json_reader.h"
 
+#include <cmath>
+
 namespace engine {
 
 JsonReader::JsonReader(const Json& json, std::string file, std::string path)
@@ -109,6 +111,10 @@ bool ReadJsonValue(const nlohmann::ordered_json& j, double& out, std::string& er
     return false;
   }
   out = j.get<double>();
+  if (!std::isfinite(out) || std::fabs(out) > kMaxContentMagnitude) {
+    error = "the number " + j.dump() + " lies beyond +-1e6, far outside any sensible value";
+    return false;
+  }
   return true;
 }
 
@@ -139,7 +145,12 @@ static bool ReadVector(const nlohmann::ordered_json& j, V& out, std::string& err
       error = "expected an array of " + std::to_string(N) + " numbers";
       return false;
     }
-    out[i] = j[i].get<float>();
+    double d;
+    if (!ReadJsonValue(j[i], d, error)) {
+      error = "[" + std::to_string(i) + "]: " + error;
+      return false;
+    }
+    out[i] = static_cast<float>(d);
   }
   return true;
 }

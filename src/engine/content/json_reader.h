@@ -6,7 +6,9 @@
 //   r.Required("levelNumber", level.levelNumber);
 //   r.Optional("entitySpawnrate", level.entitySpawnrate);
 //   r.Finish();   // throws on unknown fields
+#include <cstdio>
 #include <functional>
+#include <type_traits>
 #include <optional>
 #include <set>
 #include <string>
@@ -50,11 +52,27 @@ class JsonReader {
   void Array(const std::string& key, const std::function<void(JsonReader&, size_t)>& fn, bool required = false);
   // A string that must be one of `names`; returns its index.
   int Enum(const std::string& key, const std::vector<std::string>& names, int fallback, bool required = false);
+  // Fails at `key` unless lo <= value <= hi (a field already read).
+  template <class T>
+  void InRange(const std::string& key, T value, T lo, T hi) const {
+    if (!(value >= lo && value <= hi))
+      Fail(key, "must lie between " + FormatNumber(lo) + " and " + FormatNumber(hi) + ", is " + FormatNumber(value));
+  }
   // Throws on keys not read (except those starting with "_", which are comments).
   void Finish() const;
   JsonReader Child(const Json& json, const std::string& subpath) const { return JsonReader(json, file_, path_ + subpath); }
 
  private:
+  template <class T>
+  static std::string FormatNumber(T v) {
+    if constexpr (std::is_floating_point_v<T>) {
+      char buf[32];
+      std::snprintf(buf, sizeof buf, "%g", static_cast<double>(v));
+      return buf;
+    } else {
+      return std::to_string(v);
+    }
+  }
   template <class T>
   void Read(const std::string& key, T& out);
   std::string KeyPath(const std::string& key) const { return path_ + "/" + key; }
@@ -65,7 +83,13 @@ class JsonReader {
   std::set<std::string> used_;
 };
 
-// Conversions with clear errors; each returns false with a message on a type mismatch.
+// No number in content is meant to lie beyond this: rooms are tens of units, sounds run to a
+// few tens of thousands of hertz. Far larger values (1e300, -1e9) are typing slips that would
+// fail much later in play, so every real number read from content is held to it.
+inline constexpr double kMaxContentMagnitude = 1e6;
+
+// Conversions with clear errors; each returns false with a message on a type mismatch, and
+// real numbers also on a value beyond kMaxContentMagnitude.
 bool ReadJsonValue(const nlohmann::ordered_json& j, bool& out, std::string& error);
 bool ReadJsonValue(const nlohmann::ordered_json& j, int& out, std::string& error);
 bool ReadJsonValue(const nlohmann::ordered_json& j, uint32_t& out, std::string& error);

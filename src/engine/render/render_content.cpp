@@ -19,6 +19,14 @@ namespace {
 
 using Json = JsonReader::Json;
 
+// A number of content held to the bounds every content number keeps (finite, within 1e6).
+float BoundedFloat(JsonReader& r, const std::string& key, const Json& j) {
+  double d = 0;
+  std::string error;
+  if (!ReadJsonValue(j, d, error)) r.Fail(key, error);
+  return static_cast<float>(d);
+}
+
 // [r, g, b] or [r, g, b, a].
 void ReadColor(JsonReader& r, const std::string& key, Color& out) {
   if (!r.Has(key)) return;
@@ -28,7 +36,7 @@ void ReadColor(JsonReader& r, const std::string& key, Color& out) {
   Color c(1.f);
   for (size_t i = 0; i < j.size(); ++i) {
     if (!j[i].is_number()) r.Fail(key, "expected a colour: an array of 3 or 4 numbers");
-    c[static_cast<int>(i)] = j[i].get<float>();
+    c[static_cast<int>(i)] = BoundedFloat(r, key, j[i]);
   }
   out = c;
 }
@@ -53,14 +61,14 @@ void ReadShape(JsonReader& r, const std::string& key, std::initializer_list<cons
   const Json& j = r.json().at(key);
   r.Skip(key);
   if (j.is_number()) {
-    out[0] = j.get<float>();
+    out[0] = BoundedFloat(r, key, j);
     if (required > 1) r.Fail(key, "expected an array of " + std::to_string(required) + " numbers or an object");
   } else if (j.is_array()) {
     if (j.size() < required || j.size() > names.size())
       r.Fail(key, "expected an array of " + std::to_string(required) + " numbers");
     for (size_t i = 0; i < j.size(); ++i) {
       if (!j[i].is_number()) r.Fail(key, "expected numbers");
-      out[i] = j[i].get<float>();
+      out[i] = BoundedFloat(r, key, j[i]);
     }
   } else if (j.is_object()) {
     JsonReader o = r.Child(j, "/" + key);
@@ -295,7 +303,7 @@ void RegisterRenderComponents(ComponentRegistry& registry) {
       if (!p.is_object()) r.Fail("parameters", "expected an object of names to numbers");
       for (auto it = p.begin(); it != p.end(); ++it) {
         if (!it.value().is_number()) r.Fail("parameters/" + it.key(), "expected a number");
-        c.SetFloat(it.key(), it.value().get<float>());
+        c.SetFloat(it.key(), BoundedFloat(r, "parameters/" + it.key(), it.value()));
       }
     }
     r.Optional("speedParameter", c.speedParameter);
