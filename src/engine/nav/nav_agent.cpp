@@ -26,7 +26,9 @@ float PathLength(const std::vector<Vec3>& corners) {
 }
 
 // After moving from the corridor's first polygon through `visited`, make the corridor start at
-// the polygon the agent is on now. False when the move left the corridor altogether.
+// the polygon the agent is on now. False when the move ended off the corridor: on a line that
+// runs along polygon edges the move may slip into a neighbour the corridor does not hold, and a
+// corridor merged back through it would lead the agent back to the edge, to and fro for ever.
 bool MergeCorridorStart(std::vector<uint32_t>& corridor, const dtPolyRef* visited, int nvisited) {
   int onPath = -1, onVisited = -1;
   for (int i = static_cast<int>(corridor.size()) - 1; i >= 0 && onPath < 0; --i)
@@ -35,7 +37,7 @@ bool MergeCorridorStart(std::vector<uint32_t>& corridor, const dtPolyRef* visite
         onPath = i;
         onVisited = j;
       }
-  if (onPath < 0) return false;
+  if (onPath < 0 || onVisited != nvisited - 1) return false;
   std::vector<uint32_t> merged;
   merged.reserve(static_cast<size_t>(nvisited - onVisited) + corridor.size() - static_cast<size_t>(onPath));
   for (int k = nvisited - 1; k >= onVisited; --k) merged.push_back(visited[k]);
@@ -228,6 +230,7 @@ void NavAgent::Step(float dt) {
   Vec3 pos = position_;
   Vec3 heading(0.f);
   float moved = 0.f;
+  bool replan = false;
   for (size_t i = 1; i < corners_.size() && budget > 1e-6f; ++i) {
     const Vec3 leg = corners_[i] - pos;
     const float d = glm::length(leg);
@@ -249,7 +252,7 @@ void NavAgent::Step(float dt) {
     pos = reached;
     if (!MergeCorridorStart(corridor_, visited, nvisited)) {
       polyRef_ = visited[nvisited - 1];
-      Plan(destination_);
+      replan = true;
       break;
     }
     polyRef_ = corridor_.front();
@@ -261,6 +264,15 @@ void NavAgent::Step(float dt) {
   position_ = pos;
   if (updateRotation) TurnTowards(heading, dt);
   WriteNode(pos);
+  if (replan) {
+    // From where it stands now, without losing its pace.
+    const float pace = currentSpeed_;
+    const Vec3 v = velocity_;
+    Plan(destination_);
+    if (hasPath_) currentSpeed_ = pace;
+    velocity_ = v;
+    return;
+  }
   remaining_ = std::max(0.f, remaining_ - moved);
   if (hasPath_ && remaining_ <= stoppingDistance + kArrived) {
     const Vec3 v = velocity_;
