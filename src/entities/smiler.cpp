@@ -66,6 +66,9 @@ engine::Routine EntitySmiler::Status0Routine() {
   while (!(spot = NearestMeshPoint(PlayerPosition() - kBehindUnits * PlayerForward(), kPlacementUnits)))
     co_await engine::WaitSeconds{1.0};
   WarpAgent(*spot);
+  // The distance is measured at the start of each physics step: wait for one measured from
+  // the new place, or the Smiler would show itself at once, five units behind the player.
+  co_await engine::NextPhysicsStep{};
   while (distance < kRevealUnits) co_await engine::WaitSeconds{1.0};
   ShowModel(true);
   SetAgentSpeed(runspeed);
