@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "audio/audio_manager.h"
+#include "engine/app/app.h"
 #include "engine/audio/audio_source.h"
 #include "engine/content/content_db.h"
 #include "engine/core/bindings.h"
@@ -62,6 +63,11 @@ void GameManager::RegisterBindings() {
   b->Add("GameManager.GoToMainMenu", this, &GameManager::GoToMainMenu);
   b->Add("GameManager.GameStartOrMainMenu", this, &GameManager::GameStartOrMainMenu);
   b->Add("GameManager.PauseGame", this, &GameManager::PauseGame);
+  // Desktop players leave from the menus as from the window's close button: the profile is
+  // saved on the way out by the quit hook.
+  b->Add<void>("GameManager.QuitGame", std::function<void()>([] {
+    if (engine::App* app = engine::App::current()) app->Quit();
+  }));
   b->Add("GameManager.PlayerDied", this, &GameManager::PlayerDied);
   b->Add("GameManager.SaveStats", this, &GameManager::SaveStats);
   b->Add("GameManager.SelectLevel", this, &GameManager::SelectLevel);

@@ -24,6 +24,8 @@ inline constexpr const char* kSettingsAmbientSounds = "Settings AmbientSounds";
 inline constexpr const char* kSettingsInvertedControl = "Settings InvertedControl";
 inline constexpr const char* kSettingsQuality = "Settings Quality";
 inline constexpr const char* kSettingsRunButton = "Settings RunButton";
+// 1 once the controls card has been shown on a first game with keys or a gamepad.
+inline constexpr const char* kControlsCardShown = "Controls Card Shown";
 inline constexpr const char* kSelectedLevel = "Selected Level";
 inline constexpr const char* kDate = "Date";
 inline constexpr const char* kMissionStreak = "Mission Streak";

@@ -40,6 +40,7 @@ constexpr const char* kInteractControl = "GUI/PlayUI/Right/Interact";
 constexpr const char* kFlashlightControl = "GUI/PlayUI/Display/Buttons/Flashlight/Image";
 constexpr const char* kDrinkControl = "GUI/PlayUI/Display/Buttons/Drink/Image";
 constexpr const char* kPauseControl = "GUI/PlayUI/Pause";
+constexpr const char* kHideControl = "GUI/PlayUI/Left Controller/Hide Button";
 
 }  // namespace
 
@@ -147,7 +148,9 @@ void InputManager::DesktopLook() {
 
 void InputManager::Shortcuts() {
   engine::Scene& s = scene();
-  if (input->GetKeyDown("E") || input->GetPadButtonDown("x")) PressControl(s, kInteractControl);
+  // In a locker the use key leaves it, as the hide button does under a finger.
+  if (input->GetKeyDown("E") || input->GetPadButtonDown("x"))
+    if (!PressControl(s, kHideControl)) PressControl(s, kInteractControl);
   if (input->GetKeyDown("F") || input->GetPadButtonDown("y")) PressControl(s, kFlashlightControl);
   if (input->GetKeyDown("Q") || input->GetPadButtonDown("b")) PressControl(s, kDrinkControl);
   if (input->GetPadButtonDown("start")) PressControl(s, kPauseControl);

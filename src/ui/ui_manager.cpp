@@ -88,6 +88,11 @@ void UIManager::Start() {
   SetOverlay("EntityEffect", Color(0, 0, 0, 0));
   ShowOrHideUI(mainMenuUI.get());
   OpenMainMenu();
+#if defined(__EMSCRIPTEN__) || defined(__ANDROID__)
+  // A page or a phone app is left by the browser or the system, never from inside the game.
+  for (Node* screen : {mainMenuUI.get(), pauseMenuUI.get()})
+    if (Node* quit = screen ? screen->FindChild("Quit") : nullptr) quit->SetActive(false);
+#endif
 }
 
 // ---- screens
@@ -106,6 +111,7 @@ void UIManager::ShowOrHideUI(Node* ui) {
   // The game stays visible behind the pause menu, without taking input.
   if (ui == pauseMenuUI.get())
     if (auto* p = PanelOf(playUI.get())) p->alpha = 1.f;
+  FocusOpenedScreen(ui);
 }
 
 void UIManager::OpenUI(Node* ui) { ShowOrHideUI(ui); }

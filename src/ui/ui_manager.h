@@ -10,6 +10,7 @@
 
 namespace engine {
 class Image;
+class Input;
 class PanelGroup;
 }  // namespace engine
 
@@ -81,11 +82,18 @@ class UIManager : public engine::Behaviour<UIManager>, public engine::Inspectabl
   void SetPlayerMovementEnabled(bool enabled, bool resetLook);
   void RegisterBindings();
   void RegisterMenuBindings();
+  // Desktop and gamepad conventions beyond the touch design: leaving a sub-menu with Escape or
+  // the pad's back button, the controls card of the first game, focus on a newly opened menu.
+  void DesktopConventions();
+  void BackOutOfSubMenu(const engine::Input& input);
+  void ControlsCard(const engine::Input& input);
+  void FocusOpenedScreen(engine::Node* screen);
   void FillSummary(engine::Node* screen, const char* valuesPath);
   void FillPauseMission(engine::Node* parent, int m123, bool reported);
   void RefreshMissionTime();
   int transitionsRunning_ = 0;
-  std::string boardDate_;  // the date the shown mission board was filled for
+  std::string boardDate_;
+  double controlsCardSince_ = -1;  // real time the card was shown, -1 while it is not  // the date the shown mission board was filled for
 };
 
 }  // namespace quarnel

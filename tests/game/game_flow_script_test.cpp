@@ -73,3 +73,11 @@ TEST(GameScript, GamepadCommandRefusesWhatSdlDoesNotKnow) {
     EXPECT_EQ(WIFEXITED(status) ? WEXITSTATUS(status) : -1, 2) << line;
   }
 }
+
+TEST(GameScript, DesktopPlaysLikeADesktopGame) {
+  const auto dir = testing_support::TempDir("desktop");
+  ASSERT_EQ(RunGameScript("desktop_conventions.script", dir / "profile.json"), 0) << (dir / "out.txt");
+  // Quit went out through the quit hook: the profile on disk has the game's values.
+  engine::Prefs saved(dir / "profile.json");
+  EXPECT_EQ(saved.GetInt("Controls Card Shown"), 1);
+}

@@ -5,6 +5,7 @@
 
 #include "engine/app/app.h"
 #include "engine/app/script_extensions.h"
+#include "engine/input/input.h"
 #include "engine/ui/button.h"
 #include "engine/ui/image.h"
 #include "engine/ui/on_screen_stick.h"
@@ -41,6 +42,8 @@ ScriptOutcome Press(ScriptContext& ctx, const std::vector<ScriptWord>& args) {
   if (!node) return ScriptOutcome::Fail("no node at " + args[0].text);
   auto* control = node->GetComponent<Selectable>();
   if (!control) return ScriptOutcome::Fail(args[0].text + " has no control (button, toggle, slider)");
+  // A press is a finger: the touch controls show, as they would for a player's tap.
+  if (Input* input = Input::Of(scene)) input->NoteDevice(InputDevice::Touch);
   std::string why;
   if (!ui->Press(*control, &why)) return ScriptOutcome::Fail(why);
   return ScriptOutcome::Ok();
@@ -73,6 +76,7 @@ ScriptOutcome Stick(ScriptContext& ctx, const std::vector<ScriptWord>& args) {
     else ui->PointerCancel(finger);
     return ScriptOutcome::Ok();
   }
+  if (Input* input = Input::Of(ctx.app.scene())) input->NoteDevice(InputDevice::Touch);
   std::string why;
   OnScreenStick* stick = StickFor(*ui, why);
   if (!stick) return ScriptOutcome::Fail(why);
@@ -132,6 +136,14 @@ void InstallUiScripting() {
     const UiElement* e = ui->ElementOf(&n);
     if (!e) return std::nullopt;
     return json::array({e->rect.min.x, e->rect.min.y, e->rect.width(), e->rect.height()});
+  });
+  // Drawn on screen now: active, under no transparent group, shown for the input in use.
+  ScriptExtensions::AddNodeProperty("visible", [](const Node& n) -> std::optional<json> {
+    UiSystem* ui = n.scene() ? UiSystem::Of(*n.scene()) : nullptr;
+    if (!ui || !n.GetComponent<RectTransform>()) return std::nullopt;
+    ui->Layout();
+    const UiElement* e = ui->ElementOf(&n);
+    return json(e && e->alpha > 0.f && !e->rect.empty());
   });
   ScriptExtensions::AddNodeProperty("anchoredPosition", [](const Node& n) -> std::optional<json> {
     if (auto* r = n.GetComponent<RectTransform>()) return json::array({r->anchoredPosition.x, r->anchoredPosition.y});

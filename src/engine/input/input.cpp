@@ -15,6 +15,9 @@ namespace {
 enum Kind { kKeyDown, kKeyUp, kTouchBegin, kTouchMove, kTouchEnd, kTouchCancel, kMouseMove, kMouseButton,
             kMouseLook, kPadButton, kPadAxis };
 
+// Pixels the free pointer must move before it counts as the mouse being used (not a jitter).
+constexpr float kMouseMoveForDevice = 2.f;
+
 bool IsTouch(int kind) { return kind >= kTouchBegin && kind <= kTouchCancel; }
 
 // Key names compare without case: scripts write "left shift" or "Left Shift" alike.
@@ -214,20 +217,27 @@ void Input::BeginFrame() {
       case kKeyDown:
       case kKeyUp:
         ApplyKey(e.name, e.kind == kKeyDown);
+        if (e.kind == kKeyDown) lastDevice_ = InputDevice::KeyboardMouse;
         break;
       case kTouchBegin:
       case kTouchMove:
       case kTouchEnd:
       case kTouchCancel:
         touch(e.kind, e.id, e.value);
+        if (e.kind == kTouchBegin) lastDevice_ = InputDevice::Touch;
         break;
       case kMouseMove:
+        // A free pointer that moves is a desktop player (fingers arrive as touches, and SDL's
+        // mouse events made from touches never get here).
+        if (!touchEmulation && glm::distance(mousePosition_, e.value) >= kMouseMoveForDevice)
+          lastDevice_ = InputDevice::KeyboardMouse;
         mousePosition_ = e.value;
         if (touchEmulation && mouse_[0]) touch(kTouchMove, kEmulatedFinger, e.value);
         break;
       case kMouseButton:
         if (e.id < 0 || e.id > 2) break;
         if (e.down && !mouse_[e.id]) mouseDown_[e.id] = true;
+        if (e.down) lastDevice_ = touchEmulation && e.id == 0 ? InputDevice::Touch : InputDevice::KeyboardMouse;
         if (!e.down && mouse_[e.id]) mouseUp_[e.id] = true;
         if (touchEmulation && e.id == 0 && e.down != mouse_[0])
           touch(e.down ? kTouchBegin : kTouchEnd, kEmulatedFinger, mousePosition_);
@@ -235,16 +245,20 @@ void Input::BeginFrame() {
         break;
       case kMouseLook:
         mouseDelta_ += e.value;
+        if (e.value != Vec2(0.f)) lastDevice_ = InputDevice::KeyboardMouse;
         break;
       case kPadButton: {
         const std::string n = Normalize(e.name);
         if (e.down && !Held(pad_, n)) padDown_[n] = true;
+        if (e.down) lastDevice_ = InputDevice::Gamepad;
         if (!e.down && Held(pad_, n)) padUp_[n] = true;
         pad_[n] = e.down;
         break;
       }
       case kPadAxis:
         padAxes_[Normalize(e.name)] = std::clamp(e.value.x, -1.f, 1.f);
+        // A resting stick drifts a little; only a push past the dead zone means the pad is in use.
+        if (std::abs(e.value.x) > padDeadzone) lastDevice_ = InputDevice::Gamepad;
         break;
       default:
         break;

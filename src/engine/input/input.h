@@ -16,6 +16,10 @@ class Scene;
 
 enum class TouchPhase { Began, Moved, Stationary, Ended, Canceled };
 
+// What the player last used: the screen shows touch controls for fingers and key hints for the
+// rest. None until the first input, which counts as touch (a phone shows its controls at once).
+enum class InputDevice { None, Touch, KeyboardMouse, Gamepad };
+
 struct Touch {
   int fingerId = 0;
   TouchPhase phase = TouchPhase::Began;
@@ -56,6 +60,10 @@ class Input {
   // value is the sum of the sources, clamped to length 1.
   Vec2 ReadAction(const std::string& action) const;
   void SetActionSource(const std::string& action, const std::string& source, Vec2 value);
+  InputDevice lastDevice() const { return lastDevice_; }
+  bool touchControlsWanted() const { return lastDevice_ == InputDevice::None || lastDevice_ == InputDevice::Touch; }
+  // For input that arrives outside the device queue (a script's finger on a control).
+  void NoteDevice(InputDevice d) { lastDevice_ = d; }
   Vec2 screenSize() const { return screenSize_; }
   void SetScreenSize(Vec2 pixels) { screenSize_ = pixels; }
   // When true the mouse acts as finger 0 (testing touch controls on a desktop).
@@ -105,6 +113,7 @@ class Input {
   void ApplyKey(const std::string& name, bool down);
   Vec2 screenSize_{1920.f, 1080.f};
   bool pointerCaptured_ = false;
+  InputDevice lastDevice_ = InputDevice::None;
 };
 
 }  // namespace engine

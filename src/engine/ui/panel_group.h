@@ -1,6 +1,8 @@
 #pragma once
 // A group of UI nodes shown, faded and switched as one screen: its alpha multiplies down the
 // tree, and its flags gate the controls below it (a false anywhere up the chain wins).
+#include <string>
+
 #include "engine/ui/ui_part.h"
 
 namespace engine {
@@ -14,6 +16,19 @@ class PanelGroup : public Behaviour<PanelGroup, UiPart> {
   bool navigation = true;       // keyboard and gamepad focus may move to controls below
 
   std::string TypeName() const override { return "PanelGroup"; }
+};
+
+// Shows its subtree only for the input the player uses now: touch controls while fingers play
+// (and before any input, so a phone shows them at once); key hints, the crosshair and the like
+// once keys, the mouse or a gamepad are used. With `keyboard` or `gamepad` set, the Text on the
+// same node shows the name of the key or button for the device in use.
+class DeviceVisibility : public Behaviour<DeviceVisibility, UiPart> {
+ public:
+  UiPartKind uiKind() const override { return UiPartKind::DeviceVisibility; }
+  bool forTouch = true;  // false: for keys, mouse and gamepad
+  std::string keyboard, gamepad;
+
+  std::string TypeName() const override { return "DeviceVisibility"; }
 };
 
 // Clips its subtree (drawing and touches) to its own rect, for lists and scroll views.

@@ -129,6 +129,13 @@ void RegisterUiComponents(ComponentRegistry& registry) {
     r.Optional("navigation", g.navigation);
   });
   registry.Register<RectMask>("RectMask");
+  registry.Register<DeviceVisibility>("DeviceVisibility", [](DeviceVisibility& d, JsonReader& r, ContentDb&) {
+    d.forTouch = r.Enum("show", {"touch", "keys"}, 0) == 0;
+    r.Optional("keyboard", d.keyboard);
+    r.Optional("gamepad", d.gamepad);
+    if (d.forTouch && (!d.keyboard.empty() || !d.gamepad.empty()))
+      r.Fail("show", "key names are shown only for keys: \"show\": \"keys\"");
+  });
   registry.Register<Image>("Image", [](Image& img, JsonReader& r, ContentDb&) {
     ReadColor(r, "color", img.color);
     if (r.Optional("icon", img.icon) && !img.icon.empty() && !UiIcons::Has(img.icon))

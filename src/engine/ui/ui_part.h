@@ -5,7 +5,7 @@
 
 namespace engine {
 
-enum class UiPartKind { RectTransform, Canvas, PanelGroup, RectMask, Image, Text, Control, Other };
+enum class UiPartKind { RectTransform, Canvas, PanelGroup, RectMask, Image, Text, Control, DeviceVisibility, Other };
 
 class UiPart : public Component {
  public:

@@ -86,6 +86,8 @@ void UiSystem::RemoveCanvas(Canvas* canvas) {
 void UiSystem::Layout() {
   ++layoutCount_;
   elements_.clear();
+  const Input* input = scene_.GetService<Input>();
+  device_ = input ? input->lastDevice() : InputDevice::None;
   std::erase_if(canvases_, [](const Ref<Component>& c) { return !c; });
   std::vector<Canvas*> roots;
   for (auto& ref : canvases_) {
@@ -118,6 +120,7 @@ void UiSystem::WalkNode(Node* node, const UiRect& parentRect, const UiRect& safe
   Image* image = nullptr;
   Text* text = nullptr;
   Selectable* control = nullptr;
+  DeviceVisibility* forDevice = nullptr;
   bool mask = false;
   for (auto& comp : node->components()) {
     if (!comp->enabled()) continue;
@@ -130,8 +133,15 @@ void UiSystem::WalkNode(Node* node, const UiRect& parentRect, const UiRect& safe
       case UiPartKind::Text: text = static_cast<Text*>(part); break;
       case UiPartKind::Control: control = control ? control : static_cast<Selectable*>(part); break;
       case UiPartKind::RectMask: mask = true; break;
+      case UiPartKind::DeviceVisibility: forDevice = static_cast<DeviceVisibility*>(part); break;
       default: break;
     }
+  }
+  if (forDevice) {
+    const bool touch = device_ == InputDevice::None || device_ == InputDevice::Touch;
+    if (forDevice->forTouch != touch) return;
+    const std::string& name = device_ == InputDevice::Gamepad ? forDevice->gamepad : forDevice->keyboard;
+    if (text && !name.empty() && text->text() != name) text->SetText(name);
   }
   // The canvas node itself is the whole screen, whatever its own rect says.
   UiRect rect = parentRect;
@@ -358,6 +368,13 @@ void UiSystem::ReadDevicePointers() {
     return;
   }
   const Vec2 m = input->mousePosition();
+  // The mouse over a control highlights it as keyboard focus does, so both show the same thing
+  // and a key press goes on from where the mouse was.
+  if (m != lastMouse_ && !input->GetMouseButton(0)) {
+    const UiHit hit = HitTest(m);
+    if (hit.usable && hit.control->takesFocus()) SetFocus(hit.control);
+  }
+  lastMouse_ = m;
   if (input->GetMouseButtonDown(0)) PointerDown(kMousePointer, m);
   else if (auto it = pointers_.find(kMousePointer); it != pointers_.end() && it->second.position != m) PointerMove(kMousePointer, m);
   if (input->GetMouseButtonUp(0) || (!input->GetMouseButton(0) && pointers_.count(kMousePointer))) PointerUp(kMousePointer, m);
@@ -418,6 +435,13 @@ void UiSystem::Navigate(Vec2 dir) {
     if (score > bestScore) bestScore = score, best = c;
   }
   if (best) SetFocus(best);
+}
+
+void UiSystem::FocusFirstIn(const Node& screen) {
+  Layout();
+  for (Selectable* c : FocusCandidates())
+    for (const Node* n = &c->node(); n; n = n->parent())
+      if (n == &screen) return SetFocus(c);
 }
 
 void UiSystem::FocusNext(bool backwards) {

@@ -25,6 +25,8 @@
 
 namespace engine {
 
+enum class InputDevice;
+
 class Canvas;
 class Image;
 class Node;
@@ -103,6 +105,8 @@ class UiSystem : public UiDrawSource {
   // Moves focus to the nearest focusable control in a screen direction (x right, y down).
   void Navigate(Vec2 direction);
   void FocusNext(bool backwards);
+  // The first control of a screen that keys and a gamepad can reach; none when it has none.
+  void FocusFirstIn(const Node& screen);
   void Submit();
   std::vector<Selectable*> FocusCandidates() const;  // in tree order
 
@@ -145,6 +149,8 @@ class UiSystem : public UiDrawSource {
   std::vector<Ref<Component>> canvases_;
   std::vector<UiElement> elements_;
   uint64_t layoutCount_ = 0;
+  InputDevice device_{};  // read at each layout
+  Vec2 lastMouse_{-1.f};
   std::map<int, Pointer> pointers_;
   std::set<int> endedOverUi_;  // released this frame over the UI
   Ref<Component> focus_;

@@ -1,0 +1,108 @@
+// What desktop and gamepad players expect on top of the touch design: Escape or the pad's back
+// button leaves a sub-menu, a menu opened by keys or a pad has its first control focused, and
+// the first game played with keys or a pad starts with a card of the controls.
+#include "engine/core/prefs.h"
+#include "engine/core/scene.h"
+#include "engine/input/input.h"
+#include "engine/ui/panel_group.h"
+#include "engine/ui/selectable.h"
+#include "engine/ui/ui_system.h"
+#include "game/game_manager.h"
+#include "game/saved_profile.h"
+#include "ui/ui_manager.h"
+
+namespace quarnel {
+
+using engine::Node;
+
+namespace {
+
+constexpr double kCardMinSeconds = 1.0;   // a key held from the menu must not close it unseen
+constexpr double kCardMaxSeconds = 20.0;  // then it leaves on its own
+
+bool TakesInput(Node* screen) {
+  auto* p = screen ? screen->GetComponent<engine::PanelGroup>() : nullptr;
+  return p && p->alpha > 0.f && p->blocksRaycasts;
+}
+
+bool KeysOrPad(const engine::Input& in) {
+  return in.lastDevice() == engine::InputDevice::KeyboardMouse || in.lastDevice() == engine::InputDevice::Gamepad;
+}
+
+bool AnyPress(const engine::Input& in) {
+  static const char* const kKeys[] = {"Escape", "Return", "Space", "E", "W", "A", "S", "D", "F", "Q", "Up", "Down",
+                                      "Left", "Right", "Left Shift", "Right Shift", "Tab"};
+  static const char* const kPad[] = {"a", "b", "x", "y", "start", "back", "leftshoulder", "rightshoulder"};
+  for (const char* k : kKeys)
+    if (in.GetKeyDown(k)) return true;
+  for (const char* b : kPad)
+    if (in.GetPadButtonDown(b)) return true;
+  return in.GetMouseButtonDown(0) || in.GetMouseButtonDown(1);
+}
+
+}  // namespace
+
+void UIManager::DesktopConventions() {
+  const engine::Input* input = engine::Input::Of(scene());
+  if (!input) return;
+  BackOutOfSubMenu(*input);
+  ControlsCard(*input);
+}
+
+void UIManager::BackOutOfSubMenu(const engine::Input& in) {
+  if (!(in.GetKeyDown("Escape") || in.GetPadButtonDown("back") || in.GetPadButtonDown("b"))) return;
+  if (transitionsRunning_ > 0) return;
+  // Each sub-menu's way out, the first shown one winning: the settings' inner pages go back to
+  // the settings page first, as their on-screen arrow does.
+  struct Way {
+    Node* screen;
+    const char* const controls[2];
+  };
+  const Way ways[] = {{settingsMenu.get(), {"Panel/Header/Image Return", "Panel/Header/Image Exit"}},
+                      {levelMenu.get(), {"Back", nullptr}},
+                      {upgradeMenu.get(), {"Back", nullptr}},
+                      {missionMenu.get(), {"Back", nullptr}}};
+  auto* ui = engine::UiSystem::Of(scene());
+  if (!ui) return;
+  for (const Way& w : ways) {
+    if (!TakesInput(w.screen)) continue;
+    for (const char* path : w.controls) {
+      Node* n = path ? w.screen->Find(path) : nullptr;
+      auto* control = n ? n->GetComponent<engine::Selectable>() : nullptr;
+      if (control && n->activeInHierarchy() && ui->Press(*control, nullptr)) return;
+    }
+  }
+}
+
+void UIManager::FocusOpenedScreen(Node* screen) {
+  // The play screen's buttons are for fingers; a focus frame on them would only confuse.
+  if (!screen || screen == playUI.get()) return;
+  const engine::Input* input = engine::Input::Of(scene());
+  if (!input || !KeysOrPad(*input)) return;
+  if (auto* ui = engine::UiSystem::Of(scene())) ui->FocusFirstIn(*screen);
+}
+
+void UIManager::ControlsCard(const engine::Input& in) {
+  Node* card = playUI ? playUI->FindChild("Controls Card") : nullptr;
+  if (!card) return;
+  const double now = time().realTime;
+  if (controlsCardSince_ >= 0) {
+    const double shown = now - controlsCardSince_;
+    const bool playing = TakesInput(playUI.get());
+    if (!playing || shown >= kCardMaxSeconds || (shown >= kCardMinSeconds && AnyPress(in))) {
+      card->SetActive(false);
+      controlsCardSince_ = -1;
+    }
+    return;
+  }
+  // Once, at the first game played with keys or a pad; touch players have their controls on screen.
+  engine::Prefs* prefs = scene().prefs();
+  if (!prefs || prefs->GetInt(keys::kControlsCardShown) == 1) return;
+  if (!KeysOrPad(in) || !TakesInput(playUI.get()) || transitionsRunning_ > 0) return;
+  if (GameManager::instance && GameManager::instance->gamePaused) return;
+  prefs->SetInt(keys::kControlsCardShown, 1);
+  card->SetActive(true);
+  controlsCardSince_ = now;
+}
+
+}  // namespace quarnel
