@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
+#include <mutex>
 
 #include "engine/content/content_db.h"
 #include "engine/core/layers.h"
@@ -46,31 +48,109 @@ Vec3 OpeningPosition(const RoomPlan& plan, const RoomPlan::Opening& o) {
 
 bool OpenIn(const RoomPlan::Opening& o, int variant) { return o.variant == 0 || o.variant == variant; }
 
-// A solid part of the room: a box collider, and its shape added to the surface it belongs to.
-// Every part of one surface is drawn as one mesh, so a room costs a few draw calls, and clones
-// of a template share them.
+// A solid part of the room: a box collider, and its shape kept for the surface it belongs to.
+struct Box {
+  Vec3 center, size;
+};
 Node* AddBox(Node* parent, const std::string& name, Vec3 center, Vec3 size, int layer,
-             engine::MeshBuilder* surface) {
+             std::vector<Box>* surface) {
   Node* n = parent->CreateChild(name);
   n->SetLayer(layer);
   n->SetLocalPosition(center);
   n->AddComponent<engine::BoxCollider>(Vec3(0.f), size);
-  if (surface) surface->Box(size, glm::translate(engine::Mat4(1.f), center));
+  if (surface) surface->push_back({center, size});
   return n;
 }
 
-void AddSurface(Node* visual, const char* name, const engine::MeshBuilder& b, const engine::MaterialPtr& material,
-                int layer) {
-  if (b.empty() || !material) return;
-  Node* n = visual->CreateChild(name);
+// Surfaces are drawn in pieces a few units across: the renderer gives each drawn object the
+// few lights nearest to it, so one mesh for a whole hall would be lit by a handful of lamps
+// near its middle and stay dark elsewhere. Floor and ceiling tiles of one size share one mesh
+// across every room, so they draw as one instanced batch; walls are merged per piece of the
+// room.
+constexpr float kTileUnits = 8.f;
+constexpr float kWallChunkUnits = 14.f;
+
+int Pieces(float length, float most) { return std::max(1, static_cast<int>(std::ceil(length / most - 1e-4f))); }
+
+engine::MeshPtr SharedSlab(float w, float d) {
+  static std::mutex guard;
+  static std::map<std::pair<int, int>, engine::MeshPtr> slabs;
+  const std::pair<int, int> key{static_cast<int>(std::lround(w * 1000)), static_cast<int>(std::lround(d * 1000))};
+  std::lock_guard<std::mutex> lock(guard);
+  auto& m = slabs[key];
+  if (!m) m = engine::MeshBuilder("slab").Box({w, 0.1f, d}).Build();
+  return m;
+}
+
+engine::MeshPtr SharedLampPanel() {
+  static const engine::MeshPtr panel = engine::MeshBuilder("lamp panel").Box({1.2f, 0.04f, 0.6f}).Build();
+  return panel;
+}
+
+void AddRenderer(Node* n, const engine::MeshPtr& mesh, const engine::MaterialPtr& material, int layer) {
   n->SetLayer(layer);
   auto* r = n->AddComponent<engine::MeshRenderer>();
-  r->mesh = b.Build();
+  r->mesh = mesh;
   r->material = material;
 }
 
+void AddTiles(Node* visual, const char* name, float w, float d, float y, const engine::MaterialPtr& material,
+              int layer) {
+  if (!material) return;
+  const int nx = Pieces(w, kTileUnits), nz = Pieces(d, kTileUnits);
+  const float tw = w / static_cast<float>(nx), td = d / static_cast<float>(nz);
+  const engine::MeshPtr slab = SharedSlab(tw, td);
+  Node* group = visual->CreateChild(name);
+  if (nx * nz == 1) {  // a small room: the surface is the one tile
+    group->SetLocalPosition({0, y, 0});
+    AddRenderer(group, slab, material, layer);
+    return;
+  }
+  for (int i = 0; i < nx; ++i)
+    for (int k = 0; k < nz; ++k) {
+      Node* t = group->CreateChild(std::string(name) + " " + std::to_string(i * nz + k));
+      t->SetLocalPosition({-w * 0.5f + tw * (static_cast<float>(i) + 0.5f), y, -d * 0.5f + td * (static_cast<float>(k) + 0.5f)});
+      AddRenderer(t, slab, material, layer);
+    }
+}
+
+// Walls and pillars, cut at the edges of a grid of pieces and merged per piece.
+void AddWallPieces(Node* visual, const std::vector<Box>& boxes, float w, float d, const engine::MaterialPtr& material) {
+  if (!material || boxes.empty()) return;
+  const int nx = Pieces(w, kWallChunkUnits), nz = Pieces(d, kWallChunkUnits);
+  const float cw = w / static_cast<float>(nx), cd = d / static_cast<float>(nz);
+  std::vector<engine::MeshBuilder> chunks(static_cast<size_t>(nx * nz));
+  auto chunkOf = [&](float x, float z) {
+    const int i = std::clamp(static_cast<int>(std::floor((x + w * 0.5f) / cw)), 0, nx - 1);
+    const int k = std::clamp(static_cast<int>(std::floor((z + d * 0.5f) / cd)), 0, nz - 1);
+    return static_cast<size_t>(i * nz + k);
+  };
+  for (const Box& b : boxes) {
+    // Long boxes are cut where they cross from one piece into the next.
+    const bool alongX = b.size.x >= b.size.z;
+    const float length = alongX ? b.size.x : b.size.z;
+    const int n = Pieces(length, std::min(cw, cd) * 0.5f);
+    const float part = length / static_cast<float>(n);
+    for (int j = 0; j < n; ++j) {
+      const float offset = -length * 0.5f + part * (static_cast<float>(j) + 0.5f);
+      const Vec3 c = b.center + (alongX ? Vec3(offset, 0, 0) : Vec3(0, 0, offset));
+      const Vec3 sz = alongX ? Vec3(part, b.size.y, b.size.z) : Vec3(b.size.x, b.size.y, part);
+      chunks[chunkOf(c.x, c.z)].Box(sz, glm::translate(engine::Mat4(1.f), c));
+    }
+  }
+  Node* group = visual->CreateChild("Walls");
+  if (chunks.size() == 1) {  // a small room: all its walls are one piece
+    AddRenderer(group, chunks[0].Build(), material, engine::Layers::kDefault);
+    return;
+  }
+  for (size_t i = 0; i < chunks.size(); ++i) {
+    if (chunks[i].empty()) continue;
+    AddRenderer(group->CreateChild("Walls " + std::to_string(i)), chunks[i].Build(), material, engine::Layers::kDefault);
+  }
+}
+
 // One wall along a side, cut by the doorways open in this variant, with a lintel over each.
-void AddWall(Node* walls, const RoomPlan& plan, int rotation, int variant, engine::MeshBuilder* surface) {
+void AddWall(Node* walls, const RoomPlan& plan, int rotation, int variant, std::vector<Box>* surface) {
   const float t = RoomPlan::kWallThickness, h = plan.size.y;
   const bool alongX = rotation == 0 || rotation == 180;
   const float length = alongX ? plan.size.x : plan.size.z;
@@ -215,15 +295,15 @@ std::unique_ptr<Node> BuildRoomTemplate(const RoomPlan& plan, int variant, const
   // Floors lie two levels below the root (root/<variant>/Floor): the room of a floor hit is its
   // grandparent.
   const bool drawn = look.wall && look.floor && look.ceiling;
-  engine::MeshBuilder floorMesh, ceilingMesh, wallMesh, lampMesh;
-  AddBox(v, "Floor", {0, -0.05f, 0}, {w, 0.1f, d}, layers::kRoom, drawn ? &floorMesh : nullptr);
-  AddBox(v, "Ceiling", {0, h + 0.05f, 0}, {w, 0.1f, d}, engine::Layers::kDefault, drawn ? &ceilingMesh : nullptr);
+  std::vector<Box> wallBoxes;
+  AddBox(v, "Floor", {0, -0.05f, 0}, {w, 0.1f, d}, layers::kRoom, nullptr);
+  AddBox(v, "Ceiling", {0, h + 0.05f, 0}, {w, 0.1f, d}, engine::Layers::kDefault, nullptr);
   Node* walls = v->CreateChild("Walls");
-  for (auto& s : kSides) AddWall(walls, plan, s.rotation, variant, drawn ? &wallMesh : nullptr);
+  for (auto& s : kSides) AddWall(walls, plan, s.rotation, variant, drawn ? &wallBoxes : nullptr);
   for (size_t i = 0; i < plan.pillars.size(); ++i) {
     const auto& pl = plan.pillars[i];
     AddBox(walls, "Pillar " + std::to_string(i), {pl.x, h * 0.5f, pl.y}, {pl.z, h, pl.w}, layers::kRoom,
-           drawn ? &wallMesh : nullptr);
+           drawn ? &wallBoxes : nullptr);
   }
   // Lamp panels glow by their material; each also casts a soft light on the room around it,
   // since the furnishing lights only light objects and doors and leave walls and floors dark.
@@ -231,8 +311,8 @@ std::unique_ptr<Node> BuildRoomTemplate(const RoomPlan& plan, int variant, const
   for (size_t i = 0; i < plan.lamps.size(); ++i) {
     Node* lamp = lamps->CreateChild("Lamp " + std::to_string(i));
     lamp->SetLocalPosition({plan.lamps[i].x, h - 0.05f, plan.lamps[i].y});
-    lampMesh.Box({1.2f, 0.04f, 0.6f}, glm::translate(engine::Mat4(1.f), lamp->localPosition()));
     if (drawn) {
+      if (look.lamp) AddRenderer(lamp->CreateChild("Panel"), SharedLampPanel(), look.lamp, engine::Layers::kDefault);
       auto* light = lamp->AddComponent<engine::Light>();
       light->type = engine::LightType::Point;
       light->range = std::max(5.f, h * 2.4f);
@@ -243,10 +323,9 @@ std::unique_ptr<Node> BuildRoomTemplate(const RoomPlan& plan, int variant, const
   }
   if (drawn) {
     Node* visual = v->CreateChild("Visual");
-    AddSurface(visual, "Floor", floorMesh, look.floor, layers::kRoom);
-    AddSurface(visual, "Ceiling", ceilingMesh, look.ceiling, engine::Layers::kDefault);
-    AddSurface(visual, "Walls", wallMesh, look.wall, engine::Layers::kDefault);
-    AddSurface(visual, "Lamp Panels", lampMesh, look.lamp, engine::Layers::kDefault);
+    AddTiles(visual, "Floor", w, d, -0.05f, look.floor, layers::kRoom);
+    AddTiles(visual, "Ceiling", w, d, h + 0.05f, look.ceiling, engine::Layers::kDefault);
+    AddWallPieces(visual, wallBoxes, w, d, look.wall);
   }
 
   Node* objects = v->CreateChild("Objects");
