@@ -58,7 +58,10 @@ void SetUpEngine(App& app) {
     Input& input = Input::Install(a.scene());
     input.touchEmulation = a.options().touchEmulation;
   });
-  app.AddSubsystem("ui", [](App& a) { UiSystem::Install(a.scene()); });
+  app.AddSubsystem("ui", [](App& a) {
+    const float* e = a.options().safeArea;
+    UiSystem::Install(a.scene()).SetSafeAreaInsets({e[0], e[1], e[2], e[3]});
+  });
   app.AddSubsystem("physics", [](App& a) { PhysicsWorld::Install(a.scene()); });
   app.AddSubsystem("navigation", [](App& a) { NavMeshWorld::Install(a.scene()); });
   app.AddSubsystem("audio", [](App& a) { AudioSystem::Install(a.scene(), !a.host().hasWindow()); });

@@ -19,6 +19,7 @@ std::string Usage() {
          "  --windowed | --fullscreen | --resolution WxH\n"
          "  --screenshot PATH     write a PNG after --frames N (window runs)\n"
          "  --touch               the mouse acts as a finger\n"
+         "  --safe-area L,T,R,B   pixels a notch or home bar covers at each edge (a phone's safe area)\n"
          "  --benchmark N         run N physics steps of scripted play and print figures\n"
          "  --help\n";
 }
@@ -101,6 +102,15 @@ ParseResult ParseCommandLine(int argc, const char* const* argv) {
       if (!value(o.screenshotPath)) return r;
     } else if (f == "--touch") {
       o.touchEmulation = true;
+    } else if (f == "--safe-area") {
+      if (!value(s)) return r;
+      float* e = o.safeArea;
+      char tail;
+      if (std::sscanf(s.c_str(), "%f,%f,%f,%f%c", &e[0], &e[1], &e[2], &e[3], &tail) != 4 || e[0] < 0 || e[1] < 0 ||
+          e[2] < 0 || e[3] < 0 || e[0] > 4096 || e[1] > 4096 || e[2] > 4096 || e[3] > 4096) {
+        r.error = "--safe-area needs LEFT,TOP,RIGHT,BOTTOM in pixels, got \"" + s + "\"";
+        return r;
+      }
     } else if (f == "--benchmark") {
       if (!number(n)) return r;
       o.benchmarkSteps = n;

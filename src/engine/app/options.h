@@ -23,6 +23,9 @@ struct AppOptions {
   int width = 0, height = 0;      // --resolution WxH
   std::string screenshotPath;     // written after --frames N
   bool touchEmulation = false;    // the mouse acts as a finger
+  // Pixels at the left, top, right and bottom edges that a notch, rounded corners or a home bar
+  // cover (--safe-area L,T,R,B); the play controls stay inside them.
+  float safeArea[4] = {0, 0, 0, 0};
   std::optional<uint64_t> benchmarkSteps;
   std::vector<std::string> raw;   // the arguments as given
 };

@@ -1,0 +1,136 @@
+// The play screen of the real game at desktop, tablet and phone sizes, with every control shown
+// at once: no two controls (with their labels) overlap, all of them stay inside the screen's safe
+// area, and the stick's knob stays inside its ring at full deflection.
+#include <gtest/gtest.h>
+
+#include "engine/app/app.h"
+#include "engine/app/engine_setup.h"
+#include "engine/app/options.h"
+#include "engine/core/log.h"
+#include "engine/ui/on_screen_stick.h"
+#include "engine/ui/panel_group.h"
+#include "engine/ui/rect_transform.h"
+#include "engine/ui/ui_system.h"
+#include "game_setup.h"
+#include "test_support.h"
+
+using namespace quarnel;
+using engine::Node;
+using engine::UiRect;
+using engine::Vec2;
+using engine::Vec4;
+
+namespace {
+
+// The control's own rect and those of everything drawn under it (labels, icons, bars).
+std::vector<UiRect> RectsOf(Node* control, uint64_t frame) {
+  std::vector<UiRect> out;
+  std::vector<Node*> todo{control};
+  while (!todo.empty()) {
+    Node* n = todo.back();
+    todo.pop_back();
+    for (Node* c : n->children()) todo.push_back(c);
+    auto* rt = n->GetComponent<engine::RectTransform>();
+    if (rt && rt->layoutFrame() == frame) out.push_back(rt->screenRect());
+  }
+  return out;
+}
+
+bool Overlap(const UiRect& a, const UiRect& b) {
+  return a.min.x < b.max.x && b.min.x < a.max.x && a.min.y < b.max.y && b.min.y < a.max.y;
+}
+
+std::string Show(const UiRect& r) {
+  return "[" + std::to_string(int(r.min.x)) + "," + std::to_string(int(r.min.y)) + " .. " +
+         std::to_string(int(r.max.x)) + "," + std::to_string(int(r.max.y)) + "]";
+}
+
+}  // namespace
+
+TEST(PlayLayout, NoTwoControlsOverlapFromFourByThreeToTwentyOneByNine) {
+  engine::Log::SetEcho(false);
+  engine::AppOptions o;
+  o.headless = true;
+  o.language = "de";  // the longer labels
+  o.contentDir = std::string(QUARNEL_SOURCE_DIR) + "/content";
+  o.profilePath = (testing_support::TempDir("play_layout") / "profile.json").string();
+  engine::App app(o);
+  engine::SetUpEngine(app);
+  SetUpGame(app);
+  ASSERT_EQ(app.Boot(), 0);
+  engine::Log::SetEcho(true);
+  engine::Scene& scene = app.scene();
+  auto* ui = engine::UiSystem::Of(scene);
+  Node* play = scene.Find("GUI/PlayUI");
+  ASSERT_NE(play, nullptr);
+  play->GetComponent<engine::PanelGroup>()->alpha = 1.f;
+
+  const char* controls[] = {
+      "Left Controller/Parent",  "Left Controller/Hide Button", "Right/Run Button",     "Right/Interact",
+      "Display/Stamina",         "Display/Sanity",              "Display/Buttons/Drink", "Display/Buttons/Flashlight",
+      "Display/Items",           "Interaction",                 "Pause",
+  };
+  // Everything that can show during play, shown together: the worst case.
+  for (const char* path : controls) {
+    Node* n = play->Find(path);
+    ASSERT_NE(n, nullptr) << path;
+    for (Node* at = n; at != play; at = at->parent()) at->SetActive(true);
+  }
+  for (Node* item : play->Find("Display/Items")->children()) item->SetActive(true);
+
+  struct Case {
+    Vec2 screen;
+    Vec4 insets;  // left, top, right, bottom
+  } cases[] = {
+      {{1024, 768}, {0, 0, 0, 0}},     {{1280, 720}, {0, 0, 0, 0}},     {{1920, 1080}, {0, 0, 0, 0}},
+      {{2340, 1080}, {0, 0, 0, 0}},    {{2400, 1080}, {0, 0, 0, 0}},    {{2520, 1080}, {0, 0, 0, 0}},
+      // A phone in landscape: the notch on the left, rounded corners on the right, a home bar.
+      {{2340, 1080}, {110, 0, 40, 30}}, {{2400, 1080}, {130, 0, 130, 40}}, {{1024, 768}, {0, 20, 0, 20}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.screen.x << "x" << c.screen.y << " insets " << c.insets.x << ","
+                                    << c.insets.y << "," << c.insets.z << "," << c.insets.w);
+    ui->SetScreenSize(c.screen);
+    ui->SetSafeAreaInsets(c.insets);
+    ui->Layout();
+    const uint64_t frame = ui->layoutCount();
+    const UiRect safe{{c.insets.x, c.insets.y}, {c.screen.x - c.insets.z, c.screen.y - c.insets.w}};
+    std::vector<std::vector<UiRect>> rects;
+    for (const char* path : controls) {
+      rects.push_back(RectsOf(play->Find(path), frame));
+      ASSERT_FALSE(rects.back().empty()) << path << " was not laid out";
+      for (const UiRect& r : rects.back())
+        EXPECT_TRUE(r.min.x >= safe.min.x - 0.5f && r.min.y >= safe.min.y - 0.5f && r.max.x <= safe.max.x + 0.5f &&
+                    r.max.y <= safe.max.y + 0.5f)
+            << path << " " << Show(r) << " leaves the safe area " << Show(safe);
+    }
+    for (size_t a = 0; a < rects.size(); ++a)
+      for (size_t b = a + 1; b < rects.size(); ++b)
+        for (const UiRect& ra : rects[a])
+          for (const UiRect& rb : rects[b])
+            EXPECT_FALSE(Overlap(ra, rb)) << controls[a] << " " << Show(ra) << " overlaps " << controls[b] << " "
+                                          << Show(rb);
+  }
+
+  // The knob's rest rect is its ring's centre; at the stick's largest movement range it must
+  // still lie inside the ring.
+  Node* ring = play->Find("Left Controller/Parent");
+  Node* knob = ring->Find("Stick");
+  const float ringRadius = ring->GetComponent<engine::RectTransform>()->sizeDelta.x * 0.5f;
+  const float knobRadius = knob->GetComponent<engine::RectTransform>()->sizeDelta.x * 0.5f;
+  const float widest = std::max(knob->GetComponent<engine::OnScreenStick>()->movementRange, 200.f);
+  EXPECT_LE(widest + knobRadius, ringRadius + 0.01f) << "the knob leaves its ring";
+}
+
+TEST(PlayLayout, SafeAreaFromTheCommandLine) {
+  const char* good[] = {"quarnel", "--safe-area", "110,0,40.5,30"};
+  auto r = engine::ParseCommandLine(3, good);
+  ASSERT_EQ(r.error, "");
+  EXPECT_FLOAT_EQ(r.options.safeArea[0], 110.f);
+  EXPECT_FLOAT_EQ(r.options.safeArea[2], 40.5f);
+  EXPECT_FLOAT_EQ(r.options.safeArea[3], 30.f);
+  for (const char* bad : {"110,0,40", "1,2,3,4,5", "-1,0,0,0", "a,b,c,d", "1,2,3,4x"}) {
+    const char* argv[] = {"quarnel", "--safe-area", bad};
+    EXPECT_NE(engine::ParseCommandLine(3, argv).error.find("--safe-area"), std::string::npos) << bad;
+  }
+}
