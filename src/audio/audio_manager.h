@@ -18,6 +18,7 @@
 #include "engine/audio/audio_source.h"
 #include "engine/core/component.h"
 #include "engine/core/inspection.h"
+#include "game/update_order.h"
 
 namespace quarnel {
 
@@ -52,6 +53,7 @@ class AudioManager : public engine::Behaviour<AudioManager>, public engine::Insp
   static std::function<float()> heartbeatSanity;
 
   // ---- lifecycle
+  int UpdateOrder() const override { return update_order::kAudio; }
   void Awake() override;
   void Start() override;
   void OnDestroy() override;

@@ -10,11 +10,13 @@
 
 #include "engine/core/component.h"
 #include "engine/core/log.h"
+#include "game/update_order.h"
 
 namespace quarnel {
 
 class LogMessageHandler : public engine::Behaviour<LogMessageHandler> {
  public:
+  int UpdateOrder() const override { return update_order::kDiagnostics; }
   void OnEnable() override;   // subscribes to the log
   void OnDisable() override;  // and unsubscribes again
 

@@ -15,6 +15,7 @@
 #include "engine/core/component.h"
 #include "engine/core/inspection.h"
 #include "engine/core/math.h"
+#include "game/update_order.h"
 
 namespace engine {
 class NavAgent;
@@ -25,6 +26,8 @@ namespace quarnel {
 
 class Entity : public engine::Component, public engine::Inspectable {
  public:
+  int UpdateOrder() const override { return update_order::kEntities; }
+
   // ---- fields, in their declared order
   std::string entityName;              // authored display name; nothing reads it
   bool active = false;                 // takes part in the game: perceives, runs routines, may hunt

@@ -6,6 +6,7 @@
 
 #include "engine/core/component.h"
 #include "engine/core/inspection.h"
+#include "game/update_order.h"
 
 namespace quarnel {
 
@@ -21,6 +22,7 @@ class EntityManager : public engine::Behaviour<EntityManager>, public engine::In
   engine::Ref<Entity> attackingEntity;     // the attacker slot; empty when nobody hunts
 
   // ---- lifecycle
+  int UpdateOrder() const override { return update_order::kEntities; }
   void Awake() override;
   void Start() override;
   void OnDestroy() override;

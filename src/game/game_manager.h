@@ -6,6 +6,7 @@
 
 #include "engine/core/component.h"
 #include "engine/core/inspection.h"
+#include "game/update_order.h"
 #include "records/content_model.h"
 
 namespace quarnel {
@@ -25,6 +26,7 @@ class GameManager : public engine::Behaviour<GameManager>, public engine::Inspec
   engine::NodeRef mainMenuObjects;  // "Main Menu/Parent": the main-menu scenery and backdrop
 
   // ---- lifecycle
+  int UpdateOrder() const override { return update_order::kGame; }
   void Awake() override;
   void Start() override;
   void Update() override;

@@ -9,6 +9,7 @@
 #include "engine/core/inspection.h"
 #include "game/content_model.h"
 #include "game/quarnel_level.h"
+#include "game/update_order.h"
 
 namespace quarnel {
 
@@ -21,6 +22,7 @@ class LevelEventManager : public engine::Behaviour<LevelEventManager>, public en
   std::shared_ptr<QuarnelLevel> level;  // the installed rule object; none until the first SetLevel
 
   // ---- lifecycle
+  int UpdateOrder() const override { return update_order::kLevelRules; }
   void Awake() override;
   void FixedUpdate() override;
   void OnDestroy() override;

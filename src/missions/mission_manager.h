@@ -14,6 +14,7 @@
 
 #include "engine/core/component.h"
 #include "engine/core/inspection.h"
+#include "game/update_order.h"
 #include "missions/mission.h"
 
 namespace engine {
@@ -32,6 +33,7 @@ class MissionManager : public engine::Behaviour<MissionManager>, public engine::
   std::array<std::optional<Mission>, 3> todaysMissions;  // copies of today's; empty for a slot done
 
   // ---- lifecycle
+  int UpdateOrder() const override { return update_order::kMissions; }
   void Awake() override;
   void Start() override;  // draws today's missions or restores them
   void OnDestroy() override;

@@ -11,6 +11,7 @@
 #include "engine/core/inspection.h"
 #include "engine/core/math.h"
 #include "engine/core/routine.h"
+#include "game/update_order.h"
 #include "world/item_weights.h"
 
 namespace engine {
@@ -44,6 +45,7 @@ class GameMechanics : public engine::Behaviour<GameMechanics>, public engine::In
   bool hidden = false;                     // in a hiding place
 
   // ---- lifecycle
+  int UpdateOrder() const override { return update_order::kMechanics; }
   void Awake() override;
   void Start() override;
   void FixedUpdate() override;

@@ -10,6 +10,7 @@
 #include "engine/core/component.h"
 #include "engine/core/inspection.h"
 #include "engine/core/math.h"
+#include "game/update_order.h"
 
 namespace engine {
 class Button;
@@ -44,6 +45,7 @@ class InputManager : public engine::Behaviour<InputManager>, public engine::Insp
   static constexpr float kRunMinUnitsPerSecond = 1.5f;
 
   // ---- lifecycle
+  int UpdateOrder() const override { return update_order::kInput; }
   void Awake() override;
   void Start() override;
   void Update() override;

@@ -9,6 +9,7 @@
 #include "engine/core/component.h"
 #include "engine/core/inspection.h"
 #include "engine/core/math.h"
+#include "game/update_order.h"
 
 namespace engine {
 class CharacterMover;
@@ -40,6 +41,7 @@ class PlayerMovement : public engine::Behaviour<PlayerMovement>, public engine::
   static float CurrentSpeedPerSecond();
 
   // ---- lifecycle
+  int UpdateOrder() const override { return update_order::kMovement; }
   void Awake() override;
   void Start() override;
   void Update() override;

@@ -7,6 +7,7 @@
 #include "engine/core/component.h"
 #include "engine/core/inspection.h"
 #include "engine/core/math.h"
+#include "game/update_order.h"
 
 namespace engine {
 class Image;
@@ -26,6 +27,7 @@ class UIManager : public engine::Behaviour<UIManager>, public engine::Inspectabl
       deathScreenUI;
   engine::NodeRef player;  // "Player"
 
+  int UpdateOrder() const override { return update_order::kUI; }
   void Awake() override;
   void Start() override;
   void Update() override;

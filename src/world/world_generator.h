@@ -7,6 +7,7 @@
 
 #include "engine/core/component.h"
 #include "engine/core/inspection.h"
+#include "game/update_order.h"
 #include "records/content_model.h"
 #include "world/item_weights.h"
 
@@ -40,6 +41,7 @@ class WorldGenerator : public engine::Behaviour<WorldGenerator>, public engine::
   int maxGameStartRepeats = 5;                       // bound on restarts when the player is not placed
 
   // ---- lifecycle
+  int UpdateOrder() const override { return update_order::kWorld; }
   void Awake() override;
   void Start() override;
   void FixedUpdate() override;

@@ -1,7 +1,9 @@
 // The scene graph and component lifecycle, as the game relies on them.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/core/component.h"
@@ -272,4 +274,60 @@ TEST(Scene, MovingUnderAnInactiveParentDisables) {
   room->SetParent(shelf);
   EXPECT_FALSE(room->activeInHierarchy());
   EXPECT_EQ(log, std::vector<std::string>{"room:OnDisable"});
+}
+
+// Every pass calls components by update order, then wake order; a component that wakes inside
+// a pass joins from the next pass, at its own place, and a destroyed one leaves no gap.
+TEST(Scene, PassesFollowUpdateOrderThenWakeOrder) {
+  struct Ordered : Component {
+    int order = 0;
+    std::string id;
+    std::vector<std::string>* log = nullptr;
+    std::function<void()> onFixed;
+    int UpdateOrder() const override { return order; }
+    void FixedUpdate() override {
+      log->push_back(id);
+      if (onFixed) std::exchange(onFixed, nullptr)();
+    }
+    void Update() override { log->push_back(id + "'"); }
+  };
+  std::vector<std::string> log;
+  Scene scene;
+  auto add = [&](const std::string& id, int order) {
+    Node* n = scene.CreateNode(id);
+    auto c = std::make_unique<Ordered>();
+    c->order = order;
+    c->id = id;
+    c->log = &log;
+    // Attached to an inactive node so the order is set before it wakes.
+    n->SetActive(false);
+    auto* raw = static_cast<Ordered*>(n->AttachComponent(std::move(c)));
+    n->SetActive(true);
+    return raw;
+  };
+  add("late", 5);
+  Ordered* early = add("early", -5);
+  add("a", 0);
+  Ordered* b = add("b", 0);
+  add("mid", -1);
+  early->onFixed = [&] { add("first", -10); };
+
+  scene.time().timeScale = 1;
+  scene.Frame(scene.time().fixedDeltaTime);
+  EXPECT_EQ(log, (std::vector<std::string>{"early", "mid", "a", "b", "late",  // "first" waits
+                                           "first'", "early'", "mid'", "a'", "b'", "late'"}));
+
+  log.clear();
+  scene.Destroy(b->nodePtr());
+  scene.Frame(0.0);  // b leaves at the end of this frame
+  add("c", 0);
+  scene.Frame(scene.time().fixedDeltaTime);
+  std::vector<std::string> fixed;
+  for (auto& l : log)
+    if (!l.ends_with("'")) fixed.push_back(l);
+  EXPECT_EQ(fixed, (std::vector<std::string>{"first", "early", "mid", "a", "c", "late"}));
+
+  std::vector<std::string> listed;
+  for (Component* c : scene.AwakeInUpdateOrder()) listed.push_back(static_cast<Ordered*>(c)->id);
+  EXPECT_EQ(listed, (std::vector<std::string>{"first", "early", "mid", "a", "c", "late"}));
 }

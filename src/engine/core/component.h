@@ -9,6 +9,11 @@
 //   OnDisable    each time it stops being enabled and active, and before OnDestroy
 //   OnDestroy    when destroyed, if it was ever awake
 //   OnApplicationPause(bool) / OnApplicationQuit  app notifications, to every awake component
+//
+// Within one pass (the FixedUpdates of a step, the Updates of a frame, a notification) the
+// scene calls components by UpdateOrder, lowest first, and by wake order among equals, so work
+// that must see another component's result of the same step says so instead of relying on the
+// order components happen to be listed in content.
 #include <memory>
 #include <string>
 
@@ -48,6 +53,9 @@ class Component : public Handled {
   virtual std::unique_ptr<Component> Clone() const { return nullptr; }
   // Name for logs and the inspection interface.
   virtual std::string TypeName() const;
+  // Place in every pass, lowest first (read once, when the component wakes).
+  virtual int UpdateOrder() const { return 0; }
+  int updateOrder() const { return updateOrder_; }
 
   // ---- routines
   RoutineHandle StartRoutine(Routine routine);
@@ -82,6 +90,7 @@ class Component : public Handled {
   bool startQueued_ = false;
   int routineCount_ = 0;
   size_t awakeIndex_ = 0;  // slot in the scene's list of awake components
+  int updateOrder_ = 0;    // UpdateOrder() as read at waking
 };
 
 // Base for components that can be cloned from templates: copies the fields of Derived.

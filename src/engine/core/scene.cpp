@@ -11,7 +11,17 @@ namespace engine {
 
 namespace {
 Scene* gCurrent = nullptr;
-}
+constexpr size_t kWokenInPass = static_cast<size_t>(-1);
+}  // namespace
+
+// Marks a walk over the awake list; the list does not move while one is running.
+struct AwakePass {
+  explicit AwakePass(Scene& s) : scene(s) { ++scene.passDepth_; }
+  ~AwakePass() {
+    if (--scene.passDepth_ == 0) scene.EndPass();
+  }
+  Scene& scene;
+};
 
 Scene* Scene::current() { return gCurrent; }
 
@@ -25,6 +35,10 @@ Scene::~Scene() {
   routines_.StopEverything();
   // Every component hears it goes, newest first, while all of the scene still exists, so
   // managers can let go of their static instance and nothing dangles into the next scene.
+  ++passDepth_;  // whatever wakes now never runs
+  for (Component* c : wokenInPass_)
+    if (c) awake_.push_back(c);
+  wokenInPass_.clear();
   for (size_t i = awake_.size(); i-- > 0;) {
     Component* c = awake_[i];
     if (!c) continue;
@@ -61,9 +75,45 @@ void Scene::Guard(Component* c, const char* hook, const std::function<void()>& c
 
 void Scene::WakeComponent(Component* c) {
   c->awake_ = true;
-  c->awakeIndex_ = awake_.size();
-  awake_.push_back(c);
+  c->updateOrder_ = c->UpdateOrder();
+  if (passDepth_ > 0) {
+    c->awakeIndex_ = kWokenInPass;
+    wokenInPass_.push_back(c);
+  } else {
+    InsertAwake(c);
+  }
   Guard(c, "Awake", [c] { c->Awake(); });
+}
+
+void Scene::InsertAwake(Component* c) {
+  // Right after the last live component of the same or a lower order, so the newest comes last
+  // among equals. Most components share the default order and wake after the managers, so this
+  // is usually the end of the list. Null entries (destroyed this frame) are stepped over.
+  size_t pos = awake_.size();
+  while (pos > 0) {
+    Component* prev = awake_[pos - 1];
+    if (prev && prev->updateOrder_ <= c->updateOrder_) break;
+    --pos;
+  }
+  awake_.insert(awake_.begin() + static_cast<std::ptrdiff_t>(pos), c);
+  for (size_t i = pos; i < awake_.size(); ++i)
+    if (awake_[i]) awake_[i]->awakeIndex_ = i;
+}
+
+void Scene::EndPass() {
+  if (wokenInPass_.empty()) return;
+  auto woken = std::move(wokenInPass_);
+  wokenInPass_.clear();
+  for (Component* c : woken)
+    if (c) InsertAwake(c);
+}
+
+std::vector<Component*> Scene::AwakeInUpdateOrder() const {
+  std::vector<Component*> out;
+  out.reserve(awake_.size());
+  for (Component* c : awake_)
+    if (c) out.push_back(c);
+  return out;
 }
 
 void Scene::ComponentActivated(Component* c) {
@@ -166,8 +216,12 @@ void Scene::DestroyComponentNow(Component* c) {
   }
   if (c->awake_) {
     Guard(c, "OnDestroy", [c] { c->OnDestroy(); });
-    awake_[c->awakeIndex_] = nullptr;
-    ++nullAwake_;
+    if (c->awakeIndex_ == kWokenInPass) {
+      std::replace(wokenInPass_.begin(), wokenInPass_.end(), c, static_cast<Component*>(nullptr));
+    } else {
+      awake_[c->awakeIndex_] = nullptr;
+      ++nullAwake_;
+    }
   }
 }
 
@@ -249,10 +303,12 @@ void Scene::RunFixedStep() {
   time_.fixedTime += time_.fixedDeltaTime;
   ++time_.stepCount;
   RunPendingStarts();
-  const size_t n = awake_.size();
-  for (size_t i = 0; i < n; ++i) {
-    Component* c = awake_[i];
-    if (c && c->live_ && c->started_) Guard(c, "FixedUpdate", [c] { c->FixedUpdate(); });
+  {
+    AwakePass pass(*this);
+    for (size_t i = 0; i < awake_.size(); ++i) {
+      Component* c = awake_[i];
+      if (c && c->live_ && c->started_) Guard(c, "FixedUpdate", [c] { c->FixedUpdate(); });
+    }
   }
   RunHooks(Stage::PhysicsSync);
   routines_.ResumePhysicsWaits();
@@ -261,8 +317,8 @@ void Scene::RunFixedStep() {
 
 void Scene::RunUpdates() {
   RunPendingStarts();
-  const size_t n = awake_.size();
-  for (size_t i = 0; i < n; ++i) {
+  AwakePass pass(*this);
+  for (size_t i = 0; i < awake_.size(); ++i) {
     Component* c = awake_[i];
     if (c && c->live_ && c->started_) Guard(c, "Update", [c] { c->Update(); });
   }
@@ -301,14 +357,14 @@ void Scene::Frame(double realDeltaSeconds) {
 }
 
 void Scene::NotifyApplicationPause(bool paused) {
-  const size_t n = awake_.size();
-  for (size_t i = 0; i < n; ++i)
+  AwakePass pass(*this);
+  for (size_t i = 0; i < awake_.size(); ++i)
     if (Component* c = awake_[i]) Guard(c, "OnApplicationPause", [c, paused] { c->OnApplicationPause(paused); });
 }
 
 void Scene::NotifyApplicationQuit() {
-  const size_t n = awake_.size();
-  for (size_t i = 0; i < n; ++i)
+  AwakePass pass(*this);
+  for (size_t i = 0; i < awake_.size(); ++i)
     if (Component* c = awake_[i]) Guard(c, "OnApplicationQuit", [c] { c->OnApplicationQuit(); });
 }
 

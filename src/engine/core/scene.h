@@ -95,12 +95,17 @@ class Scene {
   // Calls one hook of a component; an exception it throws is logged and the frame goes on.
   static void Guard(Component* c, const char* hook, const std::function<void()>& call);
 
+  // The awake components in the order every pass calls them: by UpdateOrder, then wake order.
+  std::vector<Component*> AwakeInUpdateOrder() const;
+
  private:
   friend class Node;
   friend class Component;
   void ComponentActivated(Component* c);    // node became active or component enabled
   void ComponentDeactivated(Component* c);  // the reverse
   void WakeComponent(Component* c);
+  void InsertAwake(Component* c);
+  void EndPass();
   void RunFixedStep();
   void RunUpdates();
   void RunHooks(Stage stage);
@@ -114,7 +119,13 @@ class Scene {
   Random random_;
   Clock clock_;
   RoutineScheduler routines_;
-  std::vector<Component*> awake_;      // in wake order; null entries compacted at frame end
+  // Sorted by (update order, wake index); null entries compacted at frame end. Components that
+  // wake while a pass walks the list wait in wokenInPass_ and join when the pass ends, so a
+  // pass neither skips nor repeats anyone.
+  std::vector<Component*> awake_;
+  std::vector<Component*> wokenInPass_;
+  int passDepth_ = 0;
+  friend struct AwakePass;
   std::vector<Ref<Component>> pendingStart_;
   std::vector<NodeRef> destroyQueue_;
   std::vector<Ref<Component>> componentDestroyQueue_;
