@@ -369,8 +369,9 @@ void UiSystem::ReadDevicePointers() {
   }
   const Vec2 m = input->mousePosition();
   // The mouse over a control highlights it as keyboard focus does, so both show the same thing
-  // and a key press goes on from where the mouse was.
-  if (m != lastMouse_ && !input->GetMouseButton(0)) {
+  // and a key press goes on from where the mouse was. Only a pointer that moves counts: where it
+  // happens to rest when the game starts must not steal focus from the first control.
+  if (lastMouse_ && m != *lastMouse_ && !input->GetMouseButton(0)) {
     const UiHit hit = HitTest(m);
     if (hit.usable && hit.control->takesFocus()) SetFocus(hit.control);
   }
@@ -455,9 +456,14 @@ void UiSystem::FocusNext(bool backwards) {
 
 void UiSystem::Submit() {
   Selectable* current = focus();
-  if (!current) return;
   const auto candidates = FocusCandidates();
-  if (std::find(candidates.begin(), candidates.end(), current) == candidates.end()) return;
+  if (!current || std::find(candidates.begin(), candidates.end(), current) == candidates.end()) {
+    // Enter on a screen where nothing is focused yet takes its first control, as a dialog's
+    // default button: a player pressing Enter on the title screen means Play.
+    if (candidates.empty()) return;
+    current = candidates.front();
+    SetFocus(current);
+  }
   Scene::Guard(current, "OnSubmit", [current] { current->OnSubmit(); });
 }
 

@@ -14,6 +14,7 @@
 // clicks only when released over itself. Several pointers at once are tracked independently.
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -150,7 +151,7 @@ class UiSystem : public UiDrawSource {
   std::vector<UiElement> elements_;
   uint64_t layoutCount_ = 0;
   InputDevice device_{};  // read at each layout
-  Vec2 lastMouse_{-1.f};
+  std::optional<Vec2> lastMouse_;
   std::map<int, Pointer> pointers_;
   std::set<int> endedOverUi_;  // released this frame over the UI
   Ref<Component> focus_;

@@ -261,6 +261,31 @@ TEST(UiEvents, MouseClicksUnlessItIsCapturedForLook) {
   EXPECT_EQ(b->clickCount(), 1);
 }
 
+TEST(UiEvents, AMovingMouseHighlightsWhatItIsOverAndEnterTakesTheFirstControlWhenNoneIs) {
+  UiScene s;
+  Node* menu = s.Screen("MainMenu");
+  Button* play = s.AddButton(menu, "Play", {0, 200});
+  Button* levels = s.AddButton(menu, "Levels", {0, 0});
+  Input& in = *s.input;
+  // The pointer rests over Levels when the game starts, as it does at a window's centre.
+  in.MouseMove(s.Center(levels));
+  s.Frame();
+  s.Frame();
+  EXPECT_EQ(s.ui->focus(), nullptr) << "where the pointer happens to rest steals no focus";
+  in.KeyDown("Return");
+  s.Frame();
+  in.KeyUp("Return");
+  s.Frame();
+  EXPECT_EQ(s.ui->focus(), play);
+  EXPECT_EQ(play->clickCount(), 1) << "Enter with nothing focused takes the first control";
+  in.MouseMove(s.Center(levels) + Vec2(5.f, 0.f));
+  s.Frame();
+  EXPECT_EQ(s.ui->focus(), levels);
+  in.MouseMove(s.Center(play));
+  s.Frame();
+  EXPECT_EQ(s.ui->focus(), play);
+}
+
 TEST(UiEvents, KeyboardAndGamepadMoveFocusAndPress) {
   UiScene s;
   Node* menu = s.Screen("MainMenu");
