@@ -2,6 +2,9 @@
 // settings, and the fades between screens.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
+
 #include "engine/core/bindings.h"
 #include "engine/core/inspection.h"
 #include "engine/core/log.h"
@@ -12,6 +15,7 @@
 #include "engine/ui/toggle.h"
 #include "game/game_manager.h"
 #include "game/object_manager.h"
+#include "game/saved_profile.h"
 #include "ui/ui_manager.h"
 
 using namespace quarnel;
@@ -341,4 +345,143 @@ TEST_F(Flow, WithoutScreensTheFlowStillRuns) {
   gm->PauseGame();
   gm->GoToMainMenu();
   EXPECT_TRUE(gm->gamePaused);
+}
+
+TEST_F(Flow, AGameThatBeginsWhileTheAppIsAwayStaysPausedUntilThePlayerIsBack) {
+  Begin();
+  // Away before the fade's midpoint, back after the fade ended; and away and back before it.
+  struct Case {
+    const char* name;
+    int framesBeforeAway;
+    double secondsAway;
+  } cases[] = {{"away during the fade, a minute", 5, 60}, {"away in the fade's first frame", 0, 3}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    scene.Frame(1.0 / 60);
+    gm->StartNewGame();
+    Frames(c.framesBeforeAway);
+    gm->OnApplicationPause(true);
+    const double startedAt = scene.time().gameTime;
+    Frames(static_cast<int>(c.secondsAway * 60));
+    EXPECT_EQ(ui->transitionsRunning(), 0) << "the fade ran its course meanwhile";
+    EXPECT_TRUE(gm->gamePaused);
+    EXPECT_EQ(scene.time().timeScale, 0.f);
+    EXPECT_EQ(scene.time().gameTime, startedAt) << "no play time passes with nobody there";
+    gm->OnApplicationPause(false);
+    Frames(2);
+    EXPECT_TRUE(gm->gamePaused) << "the player resumes by hand";
+    EXPECT_EQ(Alpha("PauseMenu"), 1.f);
+    EXPECT_TRUE(Takes("PauseMenu"));
+    gm->PauseGame();
+    EXPECT_FALSE(gm->gamePaused);
+    EXPECT_TRUE(Takes("PlayUI"));
+    gm->GoToMainMenu();
+    Frames(61);
+  }
+  // Away and back within the fade: the game begins as usual.
+  gm->StartNewGame();
+  Frames(3);
+  gm->OnApplicationPause(true);
+  gm->OnApplicationPause(false);
+  Frames(61);
+  EXPECT_FALSE(gm->gamePaused);
+  EXPECT_TRUE(Takes("PlayUI"));
+}
+
+TEST_F(Flow, GoingToTheBackgroundCheckpointsTheGameAndANormalEndCountsItOnce) {
+  Begin();
+  PlayFor(100);
+  gm->OnApplicationPause(true);
+  ASSERT_TRUE(prefs.HasKey("Stats Checkpoint"));
+  EXPECT_EQ(prefs.GetFloat("Stats Playtime"), 0.f) << "nothing counted yet: the game may still go on";
+  gm->OnApplicationPause(false);
+  gm->PauseGame();
+  Frames(40, 0.25);
+  gm->PlayerDied();
+  EXPECT_FALSE(prefs.HasKey("Stats Checkpoint")) << "the statistics save counts the game whole";
+  EXPECT_EQ(prefs.GetFloat("Stats Playtime"), 110.f);
+  EXPECT_FALSE(FoldStatsCheckpoint(prefs));
+  EXPECT_EQ(prefs.GetFloat("Stats Playtime"), 110.f);
+}
+
+TEST_F(Flow, ACheckpointLeftBehindIsFoldedInOnceAndANormalSaveClearsIt) {
+  // A game of 100 s in Level 0.7 with 3 slushies, killed in the background.
+  StatsCheckpoint killed;
+  killed.playSeconds = 100.7;
+  killed.levelSeconds = 40.2;
+  killed.levelNumber = "Level 0.7";
+  killed.slushies = 3;
+  WriteStatsCheckpoint(prefs, killed);
+  prefs.SetFloat("Stats Playtime", 50.f);
+  prefs.SetInt("Stats FoundSlushies", 1);
+  Begin();
+  EXPECT_FALSE(prefs.HasKey("Stats Checkpoint"));
+  EXPECT_EQ(prefs.GetFloat("Stats Playtime"), 150.f);
+  EXPECT_EQ(prefs.GetInt("Stats TimeRecord"), 100);
+  EXPECT_EQ(prefs.GetInt("Stats FoundSlushies"), 4);
+  EXPECT_EQ(prefs.GetInt("Stats TimeRecord Level 0.7"), 40);
+  EXPECT_FALSE(FoldStatsCheckpoint(prefs)) << "folded once only";
+  EXPECT_EQ(prefs.GetFloat("Stats Playtime"), 150.f);
+
+  // Damaged checkpoints are dropped with a warning and count nothing.
+  for (const char* text : {"", "[1,2]", "{\"playSeconds\":", "{\"slushies\":5}",
+                           "{\"playSeconds\":1e300,\"slushies\":-7}"}) {
+    SCOPED_TRACE(text);
+    const float before = prefs.GetFloat("Stats Playtime");
+    const int slushies = prefs.GetInt("Stats FoundSlushies");
+    prefs.SetString("Stats Checkpoint", text);
+    FoldStatsCheckpoint(prefs);
+    EXPECT_FALSE(prefs.HasKey("Stats Checkpoint"));
+    EXPECT_LE(prefs.GetFloat("Stats Playtime"), before + 19999.f);
+    EXPECT_GE(prefs.GetInt("Stats FoundSlushies"), slushies);
+  }
+}
+
+TEST_F(Flow, HandEditedProfileValuesAreReadIntoRangeAndPricesNeverOverflow) {
+  prefs.SetInt("Galactic Slushie", std::numeric_limits<int>::min());
+  prefs.SetInt("Upgrade Sanity", -100);
+  prefs.SetInt("Upgrade Stamina", 0);
+  prefs.SetFloat("Upgrade Flashlight", 2147483648.f);  // past int: the profile holds it as a real number
+  prefs.SetInt("Level 0.1", 7);
+  prefs.SetFloat("Stats Playtime", std::nanf(""));
+  prefs.SetInt("Stats TimeRecord", -5);
+  prefs.SetInt("Settings Sounds", 2);
+  prefs.SetInt("Selected Level", 3);
+  prefs.SetString("Somebody Else's Key", "kept");
+  int warnings = 0;
+  const int listener = engine::Log::AddListener([&](const std::string& text, const std::string&, engine::LogType type) {
+    warnings += type == engine::LogType::Warning && text.find("Upgrade Sanity") != std::string::npos;
+  });
+  Begin();
+  engine::Log::RemoveListener(listener);
+  EXPECT_EQ(prefs.GetInt("Galactic Slushie"), 0);
+  EXPECT_EQ(prefs.GetInt("Upgrade Sanity"), 100);
+  EXPECT_EQ(prefs.GetInt("Upgrade Stamina"), 100);
+  EXPECT_EQ(prefs.GetInt("Upgrade Flashlight"), 100);
+  EXPECT_EQ(prefs.GetInt("Level 0.1"), 1);
+  EXPECT_EQ(prefs.GetFloat("Stats Playtime"), 0.f);
+  EXPECT_EQ(prefs.GetInt("Stats TimeRecord"), 0);
+  EXPECT_EQ(prefs.GetInt("Settings Sounds"), 1);
+  EXPECT_EQ(prefs.GetString("Selected Level"), "Level 0");
+  EXPECT_EQ(prefs.GetString("Somebody Else's Key"), "kept");
+  EXPECT_EQ(warnings, 1);
+
+  // The price arithmetic at the ends of int (the sanitizers report any overflow).
+  struct Case {
+    int slushies, skill, wantSlushies, wantSkill;
+  } cases[] = {{std::numeric_limits<int>::min(), 130, std::numeric_limits<int>::min(), 130},
+               {std::numeric_limits<int>::max(), std::numeric_limits<int>::max(), std::numeric_limits<int>::max(),
+                std::numeric_limits<int>::max()},
+               {std::numeric_limits<int>::max(), std::numeric_limits<int>::min(), std::numeric_limits<int>::max(),
+                std::numeric_limits<int>::min() + 10},  // a price below nothing costs nothing
+               {std::numeric_limits<int>::max(), kMaxUpgradeValue - 10, std::numeric_limits<int>::max() - 99990,
+                kMaxUpgradeValue}};
+  for (auto& c : cases) {
+    SCOPED_TRACE(c.skill);
+    prefs.SetInt("Galactic Slushie", c.slushies);
+    prefs.SetInt("Upgrade Stamina", c.skill);
+    gm->UpgradeSkill("Upgrade Stamina");
+    EXPECT_EQ(prefs.GetInt("Galactic Slushie"), c.wantSlushies);
+    EXPECT_EQ(prefs.GetInt("Upgrade Stamina"), c.wantSkill);
+  }
 }
