@@ -23,10 +23,9 @@ ScriptOutcome AudioCommand(engine::ScriptContext& ctx, const std::vector<ScriptW
     double maxSeconds = 600;
     if (a.size() > 3) return ScriptOutcome::Bad("capture start takes at most MAXSECONDS");
     if (a.size() == 3) {
-      char* end = nullptr;
-      maxSeconds = std::strtod(a[2].text.c_str(), &end);
-      if (end != a[2].text.c_str() + a[2].text.size() || !(maxSeconds > 0))
-        return ScriptOutcome::Bad("MAXSECONDS must be a positive number");
+      if (!engine::ParseScriptNumber(a[2].text, 0, engine::kMaxScriptSeconds, maxSeconds) || !(maxSeconds > 0))
+        return ScriptOutcome::Bad("MAXSECONDS must be a positive number of seconds up to " +
+                                  std::to_string(static_cast<int>(engine::kMaxScriptSeconds)));
     }
     if (audio->output() != engine::AudioOutputKind::Loopback)
       return ScriptOutcome::Fail("capture needs the loopback output of a headless run");

@@ -125,13 +125,9 @@ void InstallWalkCommand() {
   engine::ScriptExtensions::AddCommand("walk", [](engine::ScriptContext& ctx, const std::vector<engine::ScriptWord>& a) {
     double limit = 60.0;
     if (a.size() == 3 && a[1].text == "within") {
-      try {
-        size_t used = 0;
-        limit = std::stod(a[2].text, &used);
-        if (used != a[2].text.size() || !(limit > 0.0)) throw std::invalid_argument("seconds");
-      } catch (...) {
-        return engine::ScriptOutcome::Bad("within takes a positive number of seconds");
-      }
+      if (!engine::ParseScriptNumber(a[2].text, 0, engine::kMaxScriptSeconds, limit) || !(limit > 0.0))
+        return engine::ScriptOutcome::Bad("within takes a positive number of seconds up to " +
+                                          std::to_string(static_cast<int>(engine::kMaxScriptSeconds)));
     } else if (a.size() != 1) {
       return engine::ScriptOutcome::Bad("takes TARGET [within S]");
     }

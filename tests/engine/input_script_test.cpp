@@ -116,6 +116,11 @@ TEST(InputScript, MalformedCommandsNameTheProblem) {
       {"mouse down 5", "button"},
       {"pause now", "takes nothing"},
       {"screenshot", "FILE"},
+      {"key down \"Left Shfit\"", "unknown key name \"Left Shfit\""},
+      {"key up Wx", "unknown key name"},
+      {"mouse look 1e300 0", "look takes two numbers within 100000 pixels"},
+      {"mouse move 0 -1e6", "within 100000 pixels"},
+      {"touch begin 1 1e9 10", "within 100000 pixels"},
   };
   for (const Case& c : cases) {
     ScriptResult r = RunScript(std::string(c.line) + "\n");

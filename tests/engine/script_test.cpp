@@ -127,7 +127,7 @@ TEST(Script, MalformedLinesEndWithStatusTwoNamingTheLine) {
   } cases[] = {
       {"frames 1\njump 3\n", "unknown command jump"},
       {"call Counter.Label \"open\n", "unclosed quote"},
-      {"frames many\n", "frames takes a count"},
+      {"frames many\n", "frames takes a whole count"},
       {"expect Counter.count = 1\n", "expect takes PATH OP VALUE"},
       {"get Nobody.field\n", "no manager named Nobody"},
       {"get Counter.nothing\n", "Counter has no field nothing"},
@@ -144,6 +144,46 @@ TEST(Script, MalformedLinesEndWithStatusTwoNamingTheLine) {
     EXPECT_EQ(r.lines.back()["error"].get<std::string>().rfind(c.error, 0), 0u)
         << c.script << " gave " << r.lines.back().dump();
   }
+}
+
+// Counts and values past what a script can mean are refused, naming the limit, instead of
+// running for ever, truncating, or reaching a field as a wrapped or infinite number.
+TEST(Script, CountsAndValuesPastTheirLimitsAreMalformed) {
+  struct Case {
+    const char* line;
+    const char* says;
+  } cases[] = {
+      {"frames 1.7", "frames takes a whole count from 0 to 10000000, got 1.7"},
+      {"frames 1e300", "got 1e300"},
+      {"frames 4294967296", "got 4294967296"},
+      {"frames 18446744073709551617", "whole count"},
+      {"steps -1", "steps takes a whole count"},
+      {"seconds 1e10", "seconds takes seconds from 0 to 86400"},
+      {"seconds inf", "seconds takes seconds"},
+      {"until Counter.count > 5 within 4294967296", "within takes seconds from 0 to 86400"},
+      {"set Counter.step 1e300", "Counter.step takes a whole number from -2147483648 to 2147483647, got 1e+300"},
+      {"set Counter.step 2147483648", "whole number"},
+      {"set Counter.step 2.5", "whole number"},
+      {"set Counter.paused 1", "takes true or false"},
+      {"set Counter.record.levelNumber -1e300", "Counter.record.levelNumber takes a whole number"},
+      {"set Counter.record {\"levelNumber\": 0.5}", "levelNumber takes a whole number"},
+      {"prefs set Weight 3000000000", "integer out of range"},
+      {"prefs set Weight 1e300", "out of float's range"},
+      {"set node:GUI/PlayUI.position [1e300, 0, 0]", "cannot set position"},
+  };
+  for (const Case& c : cases) {
+    ScriptRun r = RunScript(std::string(c.line) + "\nexpect Counter.step == 1\n");
+    EXPECT_EQ(r.status, 2) << c.line;
+    ASSERT_FALSE(r.lines.empty()) << c.line;
+    EXPECT_NE(r.lines.back()["error"].get<std::string>().find(c.says), std::string::npos)
+        << c.line << " gave " << r.lines.back().dump();
+    EXPECT_EQ(r.lines.back()["line"], 1) << c.line;
+  }
+  // The ends of the ranges are taken.
+  ScriptRun r = RunScript(
+      "set Counter.step 2147483647\nexpect Counter.step == 2147483647\nset Counter.step -2147483648\n"
+      "set Counter.step 3.0\nexpect Counter.step == 3\nframes 0\nseconds 0\nprefs set Weight 2.5\n");
+  EXPECT_EQ(r.status, 0) << r.err;
 }
 
 TEST(Script, StepsFailWhenTimeIsFrozen) {

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <string>
 
+#include <SDL.h>
+
 #include "engine/app/app.h"
 #include "engine/app/script_extensions.h"
 #include "engine/core/float_text.h"
@@ -14,13 +16,19 @@ namespace engine {
 
 namespace {
 
+// A position or movement in screen pixels.
 bool Number(const ScriptWord& w, float& out) {
-  const std::string& s = w.text;
   double d = 0;
-  if (!ParseDouble(s, d) || !std::isfinite(d)) return false;
+  if (!ParseScriptNumber(w.text, -kMaxScriptPixels, kMaxScriptPixels, d)) return false;
   out = static_cast<float>(d);
   return true;
 }
+
+const std::string kPixelRange = "within " + std::to_string(static_cast<int>(kMaxScriptPixels)) + " pixels";
+
+// A name the keyboard can send: SDL's key names, without case ("Left Shift", "w", "Escape").
+// A misspelt name would otherwise be held down for ever without anything reading it.
+bool IsKeyName(const std::string& name) { return SDL_GetKeyFromName(name.c_str()) != SDLK_UNKNOWN; }
 
 bool Integer(const ScriptWord& w, int& out) {
   const std::string& s = w.text;
@@ -34,6 +42,8 @@ Input& InputOf(ScriptContext& ctx) { return Input::Install(ctx.app.scene()); }
 ScriptOutcome KeyCommand(ScriptContext& ctx, const std::vector<ScriptWord>& a) {
   if (a.size() != 2 || (a[0].text != "down" && a[0].text != "up")) return ScriptOutcome::Bad("takes down NAME or up NAME");
   if (a[1].text.empty()) return ScriptOutcome::Bad("needs a key name");
+  if (!IsKeyName(a[1].text))
+    return ScriptOutcome::Bad("unknown key name \"" + a[1].text + "\" (SDL key names such as \"W\", \"Left Shift\", \"Escape\")");
   if (a[0].text == "down") InputOf(ctx).KeyDown(a[1].text);
   else InputOf(ctx).KeyUp(a[1].text);
   return ScriptOutcome::Ok();
@@ -50,7 +60,7 @@ ScriptOutcome TouchCommand(ScriptContext& ctx, const std::vector<ScriptWord>& a)
   if (!Integer(a[1], id) || id < 0) return ScriptOutcome::Bad("finger id must be a non-negative integer: " + a[1].text);
   Vec2 p(0.f);
   if (positioned && (!Number(a[2], p.x) || !Number(a[3], p.y)))
-    return ScriptOutcome::Bad("position must be two numbers in pixels");
+    return ScriptOutcome::Bad("position must be two numbers in pixels, " + kPixelRange);
   Input& in = InputOf(ctx);
   if (verb == "begin") in.TouchBegin(id, p);
   else if (verb == "move") in.TouchMove(id, p);
@@ -65,7 +75,7 @@ ScriptOutcome MouseCommand(ScriptContext& ctx, const std::vector<ScriptWord>& a)
   Input& in = InputOf(ctx);
   if (verb == "move" || verb == "look") {
     Vec2 v(0.f);
-    if (a.size() != 3 || !Number(a[1], v.x) || !Number(a[2], v.y)) return ScriptOutcome::Bad(verb + " takes two numbers");
+    if (a.size() != 3 || !Number(a[1], v.x) || !Number(a[2], v.y)) return ScriptOutcome::Bad(verb + " takes two numbers " + kPixelRange);
     if (verb == "move") in.MouseMove(v);
     else in.MouseLook(v);
     return ScriptOutcome::Ok();

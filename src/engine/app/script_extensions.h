@@ -2,6 +2,7 @@
 // How subsystems add commands and node properties to the automation script language.
 // The core commands (time, call, get, set, expect, until, prefs, log, date, quit) live in
 // script_runner.cpp; input, UI and rendering add theirs here when they are installed.
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
@@ -50,6 +51,22 @@ using NodePropertyReader = std::function<std::optional<nlohmann::json>(const Nod
 using ComponentFieldReader = std::function<std::optional<nlohmann::json>(const Node&, const std::string& field)>;
 using ComponentFieldWriter =
     std::function<bool(Node&, const std::string& field, const nlohmann::json& value, std::string& error)>;
+
+// The largest counts and values a script line takes. Past them a line is malformed: a count
+// near 2^32 would run for ever, and a movement of 1e300 pixels would leave the camera NaN.
+inline constexpr uint64_t kMaxScriptFrames = 10'000'000;  // frames and steps: about 46 hours at 60 fps
+inline constexpr double kMaxScriptSeconds = 86'400;       // seconds and within: a day
+inline constexpr double kMaxScriptPixels = 100'000;       // a position or movement on the screen
+inline constexpr double kMaxScriptCoordinate = 1'000'000; // a world position, as content allows
+
+// A whole number 0..max written in decimal digits: "12", not "1.7", "1e3", "-1" or "0x10".
+bool ParseScriptCount(const std::string& word, uint64_t max, uint64_t& out);
+// A finite decimal number within lo..hi.
+bool ParseScriptNumber(const std::string& word, double lo, double hi, double& out);
+// Why `value` cannot replace `current` (a field's value as it reads now): a whole number for a
+// whole-number field, within the range of int; a finite number within float's range for a
+// number; the same field by field inside a record. Empty when it fits.
+std::string ScriptValueMismatch(const nlohmann::json& current, const nlohmann::json& value);
 
 class ScriptExtensions {
  public:

@@ -1,5 +1,6 @@
 #include "engine/app/script_runner.h"
 
+#include <cfloat>
 #include <charconv>
 #include <cmath>
 #include <fstream>
@@ -272,7 +273,9 @@ bool ScriptRunner::SetPath(const std::string& path, const json& value, std::stri
       if (!value.is_array() || value.size() != 3) return false;
       for (int i = 0; i < 3; ++i) {
         if (!value[i].is_number()) return false;
-        out[i] = value[i].get<float>();
+        const double d = value[i].get<double>();
+        if (!std::isfinite(d) || std::fabs(d) > kMaxScriptCoordinate) return false;
+        out[i] = static_cast<float>(d);
       }
       return true;
     };
@@ -289,7 +292,8 @@ bool ScriptRunner::SetPath(const std::string& path, const json& value, std::stri
       n->SetActive(value.get<bool>());
       return true;
     }
-    error = "cannot set " + prop + " to " + value.dump() + " (position and rotation take [x, y, z], activeSelf a boolean)";
+    error = "cannot set " + prop + " to " + value.dump() + " (position and rotation take [x, y, z] within " +
+            std::to_string(static_cast<int>(kMaxScriptCoordinate)) + ", activeSelf a boolean)";
     return false;
   }
   const size_t dot = path.find('.');
@@ -313,6 +317,11 @@ bool ScriptRunner::SetPath(const std::string& path, const json& value, std::stri
   }
   try {
     if (sub == std::string::npos) {
+      const std::string why = ScriptValueMismatch(f->get(), value);
+      if (!why.empty()) {
+        error = path + " " + why;
+        return false;
+      }
       f->set(value);
     } else {
       // A field inside a record: change it in a copy and write the record back.
@@ -325,6 +334,11 @@ bool ScriptRunner::SetPath(const std::string& path, const json& value, std::stri
           return false;
         }
         cur = &(*cur)[p];
+      }
+      const std::string why = ScriptValueMismatch(*cur, value);
+      if (!why.empty()) {
+        error = path + " " + why;
+        return false;
       }
       *cur = value;
       f->set(whole);
@@ -422,21 +436,25 @@ bool ScriptRunner::RunUntil(const std::function<bool()>& done, uint64_t maxFrame
 }
 
 namespace {
-bool Count(const std::string& word, double& out) { return ParseNumber(word, out) && out >= 0; }
+const std::string kCountRange = "a whole count from 0 to " + std::to_string(kMaxScriptFrames);
+const std::string kSecondsRange = "seconds from 0 to " + std::to_string(static_cast<int>(kMaxScriptSeconds));
+bool ParseSeconds(const std::string& word, double& out) { return ParseScriptNumber(word, 0, kMaxScriptSeconds, out); }
 }  // namespace
 
 int ScriptRunner::Frames(Line& l) {
-  double n;
-  if (l.argc != 1 || !Count(l.w[1].text, n)) return Malformed(l, "frames takes a count");
-  for (uint64_t i = 0; i < static_cast<uint64_t>(n) && !app_.quitting(); ++i) RunFrame();
+  uint64_t n = 0;
+  if (l.argc != 1 || !ParseScriptCount(l.w[1].text, kMaxScriptFrames, n))
+    return Malformed(l, "frames takes " + kCountRange + (l.argc == 1 ? ", got " + l.w[1].text : ""));
+  for (uint64_t i = 0; i < n && !app_.quitting(); ++i) RunFrame();
   return 0;
 }
 
 int ScriptRunner::Steps(Line& l) {
-  double n;
-  if (l.argc != 1 || !Count(l.w[1].text, n)) return Malformed(l, "steps takes a count");
+  uint64_t n = 0;
+  if (l.argc != 1 || !ParseScriptCount(l.w[1].text, kMaxScriptFrames, n))
+    return Malformed(l, "steps takes " + kCountRange + (l.argc == 1 ? ", got " + l.w[1].text : ""));
   Scene& scene = app_.scene();
-  const uint64_t target = scene.time().stepCount + static_cast<uint64_t>(n);
+  const uint64_t target = scene.time().stepCount + n;
   if (!RunUntil([&] { return scene.time().stepCount >= target; }, 100000))
     return Failed(l, "steps: no physics steps ran in 100000 frames (is the time scale 0?)");
   return 0;
@@ -444,7 +462,8 @@ int ScriptRunner::Steps(Line& l) {
 
 int ScriptRunner::Seconds(Line& l) {
   double s;
-  if (l.argc != 1 || !Count(l.w[1].text, s)) return Malformed(l, "seconds takes a duration");
+  if (l.argc != 1 || !ParseSeconds(l.w[1].text, s))
+    return Malformed(l, "seconds takes " + kSecondsRange + (l.argc == 1 ? ", got " + l.w[1].text : ""));
   Scene& scene = app_.scene();
   const double target = scene.time().realTime + s - 1e-9;
   RunUntil([&] { return scene.time().realTime >= target; }, UINT64_MAX);
@@ -466,7 +485,7 @@ int ScriptRunner::UntilOrExpect(Line& l) {
   const ScriptWord& wantWord = w[i + 2];
   double within = 60;
   if (w.size() == i + 5 && cmd == "until" && w[i + 3].text == "within") {
-    if (!Count(w[i + 4].text, within)) return Malformed(l, "within takes seconds");
+    if (!ParseSeconds(w[i + 4].text, within)) return Malformed(l, "within takes " + kSecondsRange + ", got " + w[i + 4].text);
   } else if (w.size() != i + 3) {
     return Malformed(l, cmd + ": unexpected words after the value");
   }
@@ -577,6 +596,7 @@ int ScriptRunner::PrefsCommand(Line& l) {
       if (d < INT32_MIN || d > INT32_MAX) return Malformed(l, "integer out of range: " + val.text);
       p.SetInt(key, static_cast<int>(d));
     } else if (ParseNumber(val.text, d)) {
+      if (std::fabs(d) > FLT_MAX) return Malformed(l, "number out of float's range: " + val.text);
       p.SetFloat(key, static_cast<float>(d));
     } else {
       return Malformed(l, "prefs set takes an integer, a number with a point or a quoted string");

@@ -65,8 +65,9 @@ OnScreenStick* StickFor(UiSystem& ui, std::string& why) {
 
 ScriptOutcome Stick(ScriptContext& ctx, const std::vector<ScriptWord>& args) {
   Vec2 v;
-  if (args.size() != 2 || !ParseFloat(args[0].text, v.x) || !ParseFloat(args[1].text, v.y))
-    return ScriptOutcome::Bad("stick takes two numbers, X and Y");
+  if (args.size() != 2 || !ParseFloat(args[0].text, v.x) || !ParseFloat(args[1].text, v.y) || std::fabs(v.x) > 1 ||
+      std::fabs(v.y) > 1)
+    return ScriptOutcome::Bad("stick takes two numbers, X and Y, each from -1 to 1");
   UiSystem* ui = UiSystem::Of(ctx.app.scene());
   if (!ui) return ScriptOutcome::Fail("the scene has no UI");
   constexpr int finger = UiSystem::kScriptStickPointer;
