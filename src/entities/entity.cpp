@@ -17,7 +17,9 @@
 #include "game/layers.h"
 #include "game/saved_profile.h"
 #include "missions/mission_manager.h"
+#include "engine/render/light.h"
 #include "player/game_mechanics.h"
+#include "ui/ui_manager.h"
 
 namespace quarnel {
 
@@ -217,6 +219,15 @@ bool Entity::AgentOnMesh() const { return agent && agent->isOnNavMesh(); }
 bool Entity::AgentEnabled() const { return agent && agent->enabled(); }
 Vec3 Entity::PlayerPosition() const { return player ? player->position() : node().position(); }
 Vec3 Entity::PlayerForward() const { return player ? player->forward() : Vec3(0, 0, 1); }
+
+bool Entity::PlayerFlashlightOn() {
+  const GameMechanics* m = GameMechanics::instance;
+  return m && m->flashlightComponent && m->flashlightComponent->enabled();
+}
+
+void Entity::EntityEffect(const engine::Color& colour, float alpha) {
+  if (UIManager* ui = UIManager::instance) ui->EntityEffect(colour, alpha);
+}
 
 void Entity::ReportEncounter(const std::string& speciesName) { MissionManager::TriggerEncounterEntity(speciesName); }
 

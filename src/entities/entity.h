@@ -106,6 +106,10 @@ class Entity : public engine::Component, public engine::Inspectable {
   bool AgentEnabled() const;
   engine::Vec3 PlayerPosition() const;
   engine::Vec3 PlayerForward() const;
+  // The player's flashlight light is on (switched by the item, off with an empty battery).
+  static bool PlayerFlashlightOn();
+  // Tints the full-screen entity overlay.
+  static void EntityEffect(const engine::Color& colour, float alpha);
 
   // The daily missions' reports of an encounter and of an escape.
   void ReportEncounter(const std::string& speciesName);

@@ -3,9 +3,11 @@
 #include "audio/sound_content.h"
 #include "engine/content/content_db.h"
 #include "engine/nav/nav_agent.h"
+#include "engine/render/render_content.h"
 #include "entities/bacteria.h"
 #include "entities/entity_manager.h"
 #include "entities/entity_scripting.h"
+#include "entities/lurker.h"
 #include "entities/smiler.h"
 
 namespace quarnel {
@@ -62,6 +64,19 @@ void RegisterEntityComponents(ContentDb& db) {
     ReadEntity(s, r, db);
     for (const char* name : {"Smiler Idle", "Smiler Attack"})
       if (!HasSound(s, name)) r.Fail("sounds", std::string("needs a record named \"") + name + "\"");
+  });
+  c.Register<EntityLurker>("EntityLurker", [](EntityLurker& l, JsonReader& r, ContentDb& db) {
+    ReadEntity(l, r, db);
+    for (const char* name : {"Lurker Sighting", "Lurker Idle", "Lurker Attack"})
+      if (!HasSound(l, name)) r.Fail("sounds", std::string("needs a record named \"") + name + "\"");
+    // Each entry {"material": ID or material object}; entry lurkerType colours the eyes.
+    l.eyeMaterials.clear();
+    r.Array("eyeMaterials", [&](JsonReader& m, size_t) {
+      l.eyeMaterials.push_back(engine::ReadMaterialField(m, "material", db));
+      if (!l.eyeMaterials.back()) m.Fail("material", "missing required field");
+      m.Finish();
+    }, true);
+    if (l.eyeMaterials.size() < 3) r.Fail("eyeMaterials", "needs one material for each of the three types");
   });
   InstallEntityScripting();
 }

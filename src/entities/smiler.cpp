@@ -5,10 +5,7 @@
 
 #include "engine/core/random.h"
 #include "engine/core/scene.h"
-#include "engine/render/light.h"
 #include "entities/entity_manager.h"
-#include "player/game_mechanics.h"
-#include "ui/ui_manager.h"
 
 namespace quarnel {
 
@@ -46,19 +43,12 @@ void EntitySmiler::FixedUpdate() {
   }
 }
 
-bool EntitySmiler::FlashlightOn() const {
-  const GameMechanics* m = GameMechanics::instance;
-  return m && m->flashlightComponent && m->flashlightComponent->enabled();
-}
-
 Vec3 EntitySmiler::PointNearPlayer() const {
   if (auto p = NearestMeshPoint(PlayerPosition(), kPlacementUnits)) return *p;
   return node().position();
 }
 
-void EntitySmiler::TintOverlay(float alpha) {
-  if (UIManager* ui = UIManager::instance) ui->EntityEffect(engine::Color(1, 1, 1, 1), alpha);
-}
+void EntitySmiler::TintOverlay(float alpha) { EntityEffect(engine::Color(1, 1, 1, 1), alpha); }
 
 engine::Routine EntitySmiler::Status0Routine() {
   if (EntityManager::instance) EntityManager::instance->AddAttackingEntity(this, true);
@@ -115,7 +105,7 @@ engine::Routine EntitySmiler::Status1Routine() {
           break;
         }
         if (random().Value() <= kIdleChance) PlaySound("Smiler Idle");
-        if (timer >= kStarePausesBeforeCreep && FlashlightOn()) {
+        if (timer >= kStarePausesBeforeCreep && PlayerFlashlightOn()) {
           if (!AgentHasPath()) {
             co_await engine::WaitSeconds{1.0};
             SetAgentSpeed(walkspeed);

@@ -46,7 +46,6 @@ class EntitySmiler : public engine::Behaviour<EntitySmiler, Entity> {
   std::string TypeName() const override { return "EntitySmiler"; }
 
  private:
-  bool FlashlightOn() const;
   engine::Vec3 PointNearPlayer() const;  // mesh point within 2 units of the player, or own position
   void TintOverlay(float alpha);
 };

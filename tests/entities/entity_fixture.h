@@ -10,8 +10,11 @@
 #include "engine/nav/nav_agent.h"
 #include "engine/nav/nav_mesh_world.h"
 #include "engine/render/animator.h"
+#include "engine/render/material.h"
+#include "engine/render/mesh_renderer.h"
 #include "entities/bacteria.h"
 #include "entities/entity_manager.h"
+#include "entities/lurker.h"
 #include "entities/smiler.h"
 #include "player/player_fixture.h"
 
@@ -103,6 +106,11 @@ struct EntityWorld : player_test::PlayerWorld {
       n->template AddComponent<engine::Animator>();
       e->sounds = {Sound("Bacteria Idle", 2), Sound("Bacteria Attack", 2)};
       agent->stoppingDistance = 1.f;
+    } else if constexpr (std::is_same_v<Species, EntityLurker>) {
+      e->sounds = {Sound("Lurker Sighting", 1), Sound("Lurker Attack", 1), Sound("Lurker Idle", 1)};
+      for (int i = 0; i < 3; ++i) e->eyeMaterials.push_back(std::make_shared<engine::Material>());
+      agent->stoppingDistance = 0.8f;
+      agent->updateRotation = false;
     } else {
       e->sounds = {Sound("Smiler Idle", 2), Sound("Smiler Attack", 1)};
       agent->stoppingDistance = 0.5f;
@@ -119,7 +127,9 @@ struct EntityWorld : player_test::PlayerWorld {
         src->SetClip(clip);
         s.sources.emplace_back(src);
       }
-    n->CreateChild("Model");
+    Node* model = n->CreateChild("Model");
+    if constexpr (std::is_same_v<Species, EntityLurker>)
+      for (const char* eye : {"LurkerEye 1", "LurkerEye 2"}) model->CreateChild(eye)->AddComponent<engine::MeshRenderer>();
     Node* placed = (parent ? parent : &scene.root())->Adopt(std::move(n));
     return placed->template GetComponent<Species>();
   }
