@@ -21,6 +21,7 @@ using engine::Ref;
 AudioManager* AudioManager::instance = nullptr;
 Ref<AudioSource> AudioManager::currentMusic;
 std::function<float()> AudioManager::heartbeatSanity;
+float AudioManager::ambientVolume_ = 1.f;
 
 namespace {
 
@@ -102,7 +103,7 @@ void AudioManager::CreateAudioArray(Node* parent, std::vector<Sound>& soundArray
       src->spatialBlend = s.isGlobal ? 0.f : 1.f;
       src->rolloff = s.isGlobal ? engine::AudioRolloff::Logarithmic : engine::AudioRolloff::Linear;
       src->maxDistance = s.maxDistance;
-      src->volume = s.volume;
+      src->volume = s.type == kAmbient && s.isGlobal ? s.volume * ambientVolume_ : s.volume;
       src->pitch = s.pitch;
       s.sources.emplace_back(src);
     }
@@ -153,6 +154,17 @@ void AudioManager::MuteSoundType(int type, bool mute) {
   }
 }
 
+void AudioManager::SetAmbientVolume(float volume) {
+  ambientVolume_ = std::isfinite(volume) ? std::clamp(volume, 0.f, 1.f) : 1.f;
+  if (!instance) return;
+  // A fade under way takes the new level on its next frame.
+  for (auto& [name, s] : instance->sounds_.map) {
+    if (s->type != kAmbient) continue;
+    for (auto& src : s->sources)
+      if (src) src->volume = s->volume * ambientVolume_;
+  }
+}
+
 void AudioManager::LevelAmbientSound(bool enable) {
   if (!GameManager::instance) return;
   if (Sound* s = FindSound(GameManager::instance->currentLevel.levelNumber)) StartRoutine(FadeAmbientSound(s, enable));
@@ -162,7 +174,9 @@ engine::Routine AudioManager::FadeAmbientSound(Sound* sound, bool enable) {
   if (sound->sources.empty() || !sound->sources[0]) co_return;
   Ref<AudioSource> src = sound->sources[0];
   Ref<AudioManager> self(this);
-  const float volume = sound->volume;
+  const float authored = sound->volume;
+  const bool ambient = sound->type == kAmbient;
+  const auto volume = [&] { return ambient ? authored * ambientVolume_ : authored; };
   // A screen transition fades its level out at its start and in at its midpoint, and at the
   // usual frame rates both land on the same frame; whichever routine the scheduler resumes
   // first, the later fade owns the source and the earlier one leaves it alone from then on.
@@ -173,12 +187,12 @@ engine::Routine AudioManager::FadeAmbientSound(Sound* sound, bool enable) {
   const int steps = time().FramesIn(0.5, 30);
   for (int i = 1; i <= steps; ++i) {
     const float t = std::clamp(static_cast<float>(i) / steps, 0.f, 1.f);
-    src->volume = (enable ? t : 1.f - t) * volume;
+    src->volume = (enable ? t : 1.f - t) * volume();
     co_await engine::NextFrame{};
     if (overtaken()) co_return;
   }
   if (!enable) src->Stop();
-  src->volume = volume;
+  src->volume = volume();
 }
 
 float AudioManager::ReadSanity() {

@@ -71,6 +71,9 @@ class AudioManager : public engine::Behaviour<AudioManager>, public engine::Insp
   // Type 0 sets the listener volume (works without a manager); other types mute the sources of
   // the registered sounds of that type.
   static void MuteSoundType(int type, bool mute);
+  // The player's ambient volume, 0..1, on top of each ambient sound's own volume and its fades.
+  static void SetAmbientVolume(float volume);
+  static float ambientVolume() { return ambientVolume_; }
   // Fades the ambient sound named after the current level in (true) or out over half a second.
   void LevelAmbientSound(bool enable);
   engine::Routine FadeAmbientSound(Sound* sound, bool enable);
@@ -94,6 +97,7 @@ class AudioManager : public engine::Behaviour<AudioManager>, public engine::Insp
     Registry& operator=(const Registry&) { return *this; }
   };
   Registry sounds_;
+  static float ambientVolume_;
   std::map<const Sound*, uint32_t> fadeSerial_;  // the latest fade started on each ambient sound
 };
 

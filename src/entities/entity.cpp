@@ -13,6 +13,7 @@
 #include "engine/physics/physics_world.h"
 #include "engine/render/animator.h"
 #include "entities/entity_manager.h"
+#include "game/options_manager.h"
 #include "game/game_manager.h"
 #include "game/layers.h"
 #include "game/saved_profile.h"
@@ -109,7 +110,10 @@ void Entity::PlaySound(const std::string& name) {
   } else if (index < static_cast<int>(s.sources.size())) {
     source = s.sources[index].get();
   }
-  if (source && !source->isPlaying()) source->Play();
+  if (source && !source->isPlaying()) {
+    source->Play();
+    OptionsManager::CaptionSound(name, node().position(), s.maxDistance);
+  }
 }
 
 void Entity::HitPlayer(int32_t damage) {

@@ -6,6 +6,7 @@
 #include "entities/entity_components.h"
 #include "game/game_manager.h"
 #include "game/object_manager.h"
+#include "game/options_manager.h"
 #include "missions/mission_content.h"
 #include "game/level_components.h"
 #include "player/player_components.h"
@@ -28,6 +29,7 @@ void RegisterGameComponents(ContentDb& db) {
   c.Register<GameManager>("GameManager");
   c.Register<UIManager>("UIManager");
   c.Register<SaveNotice>("SaveNotice");
+  c.Register<OptionsManager>("OptionsManager");
   c.Register<WorldGenerator>("WorldGenerator");
   RegisterLevelComponents(db);        // LevelEventManager
   RegisterDiagnosticsComponents(db);  // LogMessageHandler

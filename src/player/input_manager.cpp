@@ -9,6 +9,7 @@
 #include "engine/ui/panel_group.h"
 #include "engine/ui/rect_transform.h"
 #include "game/game_manager.h"
+#include "game/options_manager.h"
 #include "player/game_mechanics.h"
 #include "player/player_inspect.h"
 #include "player/player_movement.h"
@@ -113,7 +114,7 @@ void InputManager::LookTouch() {
     if (t.phase == engine::TouchPhase::Moved) {
       // Screen pixels grow downwards here; the look deltas are defined on an upward y, where
       // dragging up gives a negative vertical delta. So x is negated and y passes as it is.
-      if (pm) pm->CameraRotation(Vec2(-t.deltaPosition.x, t.deltaPosition.y));
+      if (pm) pm->CameraRotation(Vec2(-t.deltaPosition.x, t.deltaPosition.y) * OptionsManager::TouchLookScale());
     } else if (t.phase == engine::TouchPhase::Ended) {
       touchID = kNoTouch;
     }
@@ -133,12 +134,13 @@ void InputManager::DesktopLook() {
   if (!input->touchEmulation) {
     if (input->pointerCaptured()) {
       const Vec2 d = input->mouseDelta();
-      if (d != Vec2(0.f)) look(Vec2(-d.x, d.y) * mouseLookScale);
+      if (d != Vec2(0.f)) look(Vec2(-d.x, d.y) * mouseLookScale * OptionsManager::MouseLookScale());
     } else if (input->GetMouseButton(0)) {
       // Development mode keeps the pointer free for the on-screen controls: the view turns
       // while the button is held, starting without a jump on the frame it goes down.
       const Vec2 p = input->mousePosition();
-      if (!input->GetMouseButtonDown(0)) look(Vec2(mousePos.x - p.x, p.y - mousePos.y));
+      if (!input->GetMouseButtonDown(0))
+        look(Vec2(mousePos.x - p.x, p.y - mousePos.y) * OptionsManager::MouseLookScale());
       mousePos = p;
     }
   }

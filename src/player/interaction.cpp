@@ -12,6 +12,7 @@
 #include "engine/ui/image.h"
 #include "engine/ui/text.h"
 #include "game/saved_profile.h"
+#include "game/options_manager.h"
 #include "player/game_mechanics.h"
 #include "player/player_movement.h"
 #include "ui/ui_manager.h"
@@ -212,7 +213,7 @@ void GameMechanics::Hide(bool startNewGame) {
     const engine::Prefs* prefs = s.prefs();
     run->SetActive(!hidden && prefs && prefs->GetInt(keys::kSettingsRunButton) == 1);
   }
-  if (auto* camera = cam.get()) camera->fieldOfView = hidden ? kHiddenFieldOfView : kFieldOfView;
+  if (auto* camera = cam.get()) camera->fieldOfView = hidden ? kHiddenFieldOfView : OptionsManager::FieldOfView();
 
   if (!startNewGame) {
     AudioManager::Play("Locker", 0.f);

@@ -61,7 +61,9 @@ void UIManager::BackOutOfSubMenu(const engine::Input& in) {
   const Way ways[] = {{settingsMenu.get(), {"Panel/Header/Image Return", "Panel/Header/Image Exit"}},
                       {levelMenu.get(), {"Back", nullptr}},
                       {upgradeMenu.get(), {"Back", nullptr}},
-                      {missionMenu.get(), {"Back", nullptr}}};
+                      {missionMenu.get(), {"Back", nullptr}},
+                      {scene().Find("GUI/OptionsMenu"), {"Back", nullptr}},
+                      {scene().Find("GUI/BrightnessMenu"), {"Panel/Continue", nullptr}}};
   auto* ui = engine::UiSystem::Of(scene());
   if (!ui) return;
   for (const Way& w : ways) {

@@ -15,6 +15,7 @@
 #include "engine/ui/text.h"
 #include "entities/entity_manager.h"
 #include "game/game_manager.h"
+#include "game/options_manager.h"
 #include "game/saved_profile.h"
 #include "game/level_event_manager.h"
 #include "player/game_mechanics.h"
@@ -228,7 +229,8 @@ void UIManager::EntityEffect(Color color, float alpha) {
     StartRoutine(EntityEffectFadeOut(engine::Ref<engine::Image>(img)));
     return;
   }
-  img->color = Color(color.r, color.g, color.b, alpha);
+  // Players who asked for fewer flashes get the same colour at a gentler strength.
+  img->color = Color(color.r, color.g, color.b, OptionsManager::EffectAlpha(color, alpha));
 }
 
 engine::Routine UIManager::EntityEffectFadeOut(engine::Ref<engine::Image> image) {

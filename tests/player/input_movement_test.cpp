@@ -95,7 +95,8 @@ TEST_F(Look, TheCapturedMouseAndTheRightStickTurnTheView) {
   EXPECT_NEAR(std::fmod(Yaw() + 360.f, 360.f), 40 * 0.5f * 0.2f, 1e-3) << "mouse right turns right";
   input->MouseLook({0, -20});
   Frames(1);
-  EXPECT_NEAR(pm->xRotation, -20 * 0.5f * 0.5f, 1e-4) << "mouse up looks up";
+  // The mouse turns the same degrees per count up and down as left and right.
+  EXPECT_NEAR(pm->xRotation, -20 * 0.5f * 0.2f, 1e-4) << "mouse up looks up";
   input->PadAxis("righty", 1.f);
   Frames(1);
   EXPECT_GT(pm->xRotation, -5.f) << "the right stick pushed down looks down";

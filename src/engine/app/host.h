@@ -24,6 +24,10 @@ class Host {
   virtual void Close() {}
   // The game controllers this host feeds into Input (also the scripts' virtual controller).
   virtual Gamepads& gamepads() = 0;
+  // A desktop window can go fullscreen; phones and headless runs cannot.
+  virtual bool canFullscreen() const { return false; }
+  virtual bool fullscreen() const { return false; }
+  virtual void SetFullscreen(bool on) {}
 };
 
 // Fixed frame length, no devices; audio renders to a loopback device at the same pace.

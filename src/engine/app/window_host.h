@@ -51,8 +51,9 @@ class WindowHost : public Host {
   // Call before the scene goes (the App does): the renderer lets go of the GL device first.
   void Close() override;
 
-  void SetFullscreen(bool on);
-  bool fullscreen() const { return fullscreen_; }
+  bool canFullscreen() const override { return window_ != nullptr; }
+  void SetFullscreen(bool on) override;
+  bool fullscreen() const override { return fullscreen_; }
   Vec2 drawableSize() const;
   GlDevice* device() const { return device_.get(); }
   const WindowConfig& config() const { return config_; }

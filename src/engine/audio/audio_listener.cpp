@@ -11,6 +11,7 @@ namespace engine {
 namespace {
 // Kept for runs without an audio system, so the setting still reads back.
 float gFallbackVolume = 1.f;
+float gFallbackMaster = 1.f;
 }  // namespace
 
 void AudioListener::SetVolume(float volume) {
@@ -21,6 +22,16 @@ void AudioListener::SetVolume(float volume) {
 float AudioListener::volume() {
   if (AudioSystem* system = AudioSystem::Current()) return system->listenerVolume();
   return gFallbackVolume;
+}
+
+void AudioListener::SetMasterVolume(float volume) {
+  if (AudioSystem* system = AudioSystem::Current()) system->SetMasterVolume(volume);
+  else gFallbackMaster = std::clamp(std::isfinite(volume) ? volume : 1.f, 0.f, 1.f);
+}
+
+float AudioListener::masterVolume() {
+  if (AudioSystem* system = AudioSystem::Current()) return system->masterVolume();
+  return gFallbackMaster;
 }
 
 void AudioListener::OnEnable() {

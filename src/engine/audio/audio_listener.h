@@ -18,6 +18,9 @@ class AudioListener : public Behaviour<AudioListener> {
  public:
   static void SetVolume(float volume);  // 0..1, on the current scene's audio system
   static float volume();
+  // The player's master volume, multiplied with the listener volume. 0..1.
+  static void SetMasterVolume(float volume);
+  static float masterVolume();
 
   void OnEnable() override;
   void OnDisable() override;

@@ -170,6 +170,10 @@ void AudioSystem::SetListenerVolume(float volume) {
   listenerVolume_ = std::clamp(std::isfinite(volume) ? volume : 0.f, 0.f, 1.f);
 }
 
+void AudioSystem::SetMasterVolume(float volume) {
+  masterVolume_ = std::clamp(std::isfinite(volume) ? volume : 1.f, 0.f, 1.f);
+}
+
 void AudioSystem::PauseAll() {
   for (AudioSource* s : sources_)
     if (s->isPlaying()) s->state_.pausedByAll = true;
@@ -212,7 +216,7 @@ void AudioSystem::SyncListener() {
     listenerPosition_ = l->node().position();
     listenerRotation_ = l->node().rotation();
   }
-  if (al_) al_->SetListener(listenerPosition_, Forward(listenerRotation_), Up(listenerRotation_), listenerVolume_);
+  if (al_) al_->SetListener(listenerPosition_, Forward(listenerRotation_), Up(listenerRotation_), listenerVolume_ * masterVolume_);
 }
 
 void AudioSystem::ReleaseVoice(AudioSource* s, bool letFinish) {

@@ -70,6 +70,10 @@ class AudioSystem {
   // ---- listener
   float listenerVolume() const { return listenerVolume_; }
   void SetListenerVolume(float volume);  // clamped to 0..1
+  // The player's master volume, heard on top of the listener volume (which the game's sound
+  // setting switches between 0 and 1), so neither overrides the other. Clamped to 0..1.
+  float masterVolume() const { return masterVolume_; }
+  void SetMasterVolume(float volume);
   AudioListener* activeListener() const { return listeners_.empty() ? nullptr : listeners_.back(); }
 
   // ---- global pause (the game's pause menu, the app going to the background)
@@ -114,6 +118,7 @@ class AudioSystem {
   uint64_t clock_ = 0;
   double clockOrigin_ = 0;  // scene real time at install
   float listenerVolume_ = 1.f;
+  float masterVolume_ = 1.f;
   Vec3 listenerPosition_{0.f};  // kept when no listener is active
   Quat listenerRotation_{1.f, 0.f, 0.f, 0.f};
   std::vector<AudioSource*> sources_;

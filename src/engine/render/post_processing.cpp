@@ -10,13 +10,26 @@ namespace engine {
 
 namespace {
 std::atomic<bool> gHdrSupported{false};
+std::atomic<float> gBrightness{1.f};
 }
 
 bool PostProcessing::IsHdrTargetSupported() { return gHdrSupported.load(); }
 void PostProcessing::SetHdrTargetSupported(bool supported) { gHdrSupported.store(supported); }
 
+void PostProcessing::SetDisplayBrightness(float brightness) {
+  gBrightness.store(std::isfinite(brightness) ? std::clamp(brightness, kMinBrightness, kMaxBrightness) : 1.f);
+}
+
+float PostProcessing::displayBrightness() { return gBrightness.load(); }
+
+float PostProcessing::ApplyBrightness(float linear, float brightness) {
+  const float b = std::isfinite(brightness) ? std::clamp(brightness, kMinBrightness, kMaxBrightness) : 1.f;
+  return std::pow(std::clamp(linear, 0.f, 1.f), 1.f / b);
+}
+
 PostUniforms ComputePostUniforms(const PostProcessing* post, bool hdrTarget) {
   PostUniforms u;
+  u.gamma = 1.f / gBrightness.load();
   if (!post || !post->isActiveAndEnabled()) return u;
   const VignetteSettings& v = post->vignette;
   if (v.enabled) {
@@ -27,7 +40,7 @@ PostUniforms ComputePostUniforms(const PostProcessing* post, bool hdrTarget) {
   }
   const ColorGradingSettings& g = post->grading;
   if (g.enabled) {
-    u.colorFilter = SrgbToLinear(g.colorFilter);
+    u.colorFilter = SrgbToLinear(g.shownFilter ? *g.shownFilter : g.colorFilter);
     // High dynamic range grading needs the unclamped image; without one it falls back quietly.
     const bool hdr = g.mode == GradingMode::HighDynamicRange && hdrTarget;
     u.gradingMode = hdr ? 1 : 0;

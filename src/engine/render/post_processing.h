@@ -1,6 +1,8 @@
 #pragma once
 // Post-processing on the camera's node: a vignette and colour grading, applied together in one
 // full-screen pass over the offscreen image of the 3D view.
+#include <optional>
+
 #include "engine/core/component.h"
 
 namespace engine {
@@ -20,6 +22,9 @@ struct ColorGradingSettings {
   GradingMode mode = GradingMode::LowDynamicRange;
   Color colorFilter = kWhite;  // multiplies the image (sRGB, as authored)
   float postExposure = 0.f;    // stops, high dynamic range only
+  // When set, drawn instead of colorFilter, which keeps the value the game's rules read and
+  // write (a smoothed filter for players who asked for fewer flashes).
+  std::optional<Color> shownFilter;
 };
 
 class PostProcessing : public Behaviour<PostProcessing> {
@@ -31,6 +36,16 @@ class PostProcessing : public Behaviour<PostProcessing> {
   // device has checked (headless runs have none), so grading falls back to low dynamic range.
   static bool IsHdrTargetSupported();
   static void SetHdrTargetSupported(bool supported);  // by the GL device
+
+  // The player's brightness for the whole 3D view, with or without this component: 1 shows
+  // the image as lit, above 1 lifts the dark tones (a display gamma), below 1 deepens them.
+  // Lamps and white stay where they are. Clamped to kMinBrightness..kMaxBrightness.
+  static constexpr float kMinBrightness = 0.5f, kMaxBrightness = 2.f;
+  static void SetDisplayBrightness(float brightness);
+  static float displayBrightness();
+  // What the post pass makes of a linear value at a brightness (the calibration screen's
+  // marks preview the pass with it).
+  static float ApplyBrightness(float linear, float brightness);
 };
 
 // What the post pass's shader receives, computed on the CPU so it can be checked without GL.
@@ -42,6 +57,7 @@ struct PostUniforms {
   int gradingMode = 0;                      // 0 low, 1 high dynamic range (tone mapped)
   Color colorFilter{1.f};                   // linear
   float exposure = 1.f;                     // linear multiplier
+  float gamma = 1.f;                        // applied to the linear result: 1 / brightness
 };
 
 // `hdrTarget`: whether the scene was rendered into a high-dynamic-range target this frame. A

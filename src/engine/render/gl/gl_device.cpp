@@ -473,6 +473,7 @@ void GlDevice::DrawPost(const FramePlan& plan) {
   glUniform1i(p["uGradingMode"], u.gradingMode);
   glUniform4fv(p["uColorFilter"], 1, &u.colorFilter[0]);
   glUniform1f(p["uExposure"], u.exposure);
+  glUniform1f(p["uGamma"], u.gamma);
   glActiveTexture(GL_TEXTURE0);
   glBindTexture(GL_TEXTURE_2D, sceneColor_);
   glBindVertexArray(emptyVao_);

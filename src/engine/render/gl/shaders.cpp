@@ -138,6 +138,7 @@ uniform vec4 uVignette;       // intensity, smoothness, centre x, centre y
 uniform int uGradingMode;     // 0 low, 1 high dynamic range
 uniform vec4 uColorFilter;
 uniform float uExposure;
+uniform float uGamma;         // the player's brightness
 out vec4 fragColor;
 
 vec3 ToneMap(vec3 c) {
@@ -156,6 +157,7 @@ void main() {
   vec2 d = abs(vUv - uVignette.zw) * uVignette.x;
   float factor = pow(clamp(1.0 - dot(d, d), 0.0, 1.0), uVignette.y);
   c *= mix(uVignetteColor.rgb, vec3(1.0), factor);
+  c = pow(clamp(c, 0.0, 1.0), vec3(uGamma));
   // Linear to sRGB for the window.
   vec3 lo = c * 12.92;
   vec3 hi = 1.055 * pow(c, vec3(1.0 / 2.4)) - 0.055;
