@@ -19,6 +19,7 @@
 #include "engine/render/post_processing.h"
 #include "engine/ui/image.h"
 #include "engine/ui/panel_group.h"
+#include "engine/ui/rect_transform.h"
 #include "engine/ui/slider.h"
 #include "engine/ui/text.h"
 #include "engine/ui/toggle.h"
@@ -51,10 +52,10 @@ constexpr size_t kCaptionLines = 3;
 constexpr float kDimMark = 0.0025f, kClearMark = 0.02f;
 // Reduced flashing: flashes keep this share of their strength, and the shown colour filter
 // follows the rules' filter with this time constant and never drops below this share of the
-// level's own filter.
+// brightness of the level's own filter.
 constexpr float kFlashShare = 0.4f;
 constexpr float kFilterSeconds = 0.35f;
-constexpr float kFilterFloor = 0.55f;
+constexpr float kFilterFloor = 0.45f;
 constexpr float kHudScales[] = {1.f, 1.25f, 1.5f};
 
 // Cached for the per-frame readers; kept without a manager so tests of the look work alone.
@@ -406,10 +407,12 @@ void OptionsManager::Apply(const std::string& key) {
 }
 
 void OptionsManager::ApplyHudTextSize() {
-  Node* hud = scene().Find("GUI/PlayUI");
-  if (!hud) return;
+  // The texts a player reads while playing; the buttons' labels and key hints sit in fixed
+  // boxes beside other controls and keep their size.
   const float scale = HudTextScale();
-  std::vector<Node*> stack{hud};
+  std::vector<Node*> stack;
+  for (const char* path : {"GUI/PlayUI/Interaction", "GUI/PlayUI/Display/Items", "GUI/PlayUI/Captions"})
+    if (Node* n = scene().Find(path)) stack.push_back(n);
   while (!stack.empty()) {
     Node* n = stack.back();
     stack.pop_back();
@@ -447,12 +450,18 @@ void OptionsManager::ApplyFlashFilter() {
   // below the level's own colour, so a blackout becomes a dip.
   const float dt = std::max(0.f, time().unscaledDeltaTime);
   shownFilter_ = Lerp(shownFilter_, target, 1.f - std::exp(-dt / kFilterSeconds));
-  Color floor = GameManager::instance ? GameManager::instance->currentLevel.colorFilter : Color(1.f);
-  floor = floor * kFilterFloor;
+  // The floor is a brightness, not a colour: a tint the rules chose (the chase's red) keeps its
+  // hue and is only lifted, while a blackout rests at a dim copy of the level's own colour. The
+  // smoothed state is held at the floor too, so the view comes back from the dip at once.
+  const Color level = GameManager::instance ? GameManager::instance->currentLevel.colorFilter : Color(1.f);
+  const float minimum = kFilterFloor * std::max({level.r, level.g, level.b});
+  const float brightest = std::max({shownFilter_.r, shownFilter_.g, shownFilter_.b});
+  if (brightest < minimum) {
+    const float a = shownFilter_.a;
+    shownFilter_ = brightest > 1e-4f ? shownFilter_ * (minimum / brightest) : level * kFilterFloor;
+    shownFilter_.a = a;
+  }
   Color shown = shownFilter_;
-  shown.r = std::max(shown.r, floor.r);
-  shown.g = std::max(shown.g, floor.g);
-  shown.b = std::max(shown.b, floor.b);
   shown.a = target.a;
   pp->grading.shownFilter = shown;
 }
@@ -515,8 +524,16 @@ void OptionsManager::UpdateCaptions() {
 void OptionsManager::ShowCaption(const std::string& text) {
   Node* n = scene().Find(kCaptionText);
   if (!n) return;
-  if (Node* box = n->parent()) box->SetActive(!text.empty());
-  if (auto* t = n->GetComponent<engine::Text>(); t && t->text() != text) t->SetText(text);
+  auto* t = n->GetComponent<engine::Text>();
+  if (Node* box = n->parent()) {
+    box->SetActive(!text.empty());
+    // The box grows with its lines and the HUD's text size.
+    if (auto* rect = box->GetComponent<engine::RectTransform>(); rect && t) {
+      const auto lines = static_cast<float>(std::count(text.begin(), text.end(), '\n') + 1);
+      rect->sizeDelta.y = lines * t->fontSize * 1.25f + 32.f;
+    }
+  }
+  if (t && t->text() != text) t->SetText(text);
 }
 
 void OptionsManager::Inspect(engine::FieldList& f) {
