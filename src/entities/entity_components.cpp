@@ -8,6 +8,7 @@
 #include "entities/entity_manager.h"
 #include "entities/entity_scripting.h"
 #include "entities/lurker.h"
+#include "entities/skin_stealer.h"
 #include "entities/smiler.h"
 
 namespace quarnel {
@@ -77,6 +78,14 @@ void RegisterEntityComponents(ContentDb& db) {
       m.Finish();
     }, true);
     if (l.eyeMaterials.size() < 3) r.Fail("eyeMaterials", "needs one material for each of the three types");
+  });
+  c.Register<EntitySkinStealer>("EntitySkinStealer", [](EntitySkinStealer& s, JsonReader& r, ContentDb& db) {
+    ReadEntity(s, r, db);
+    for (const char* name : {"SkinStealer Idle", "SkinStealer Attack"})
+      if (!HasSound(s, name)) r.Fail("sounds", std::string("needs a record named \"") + name + "\"");
+    // The murmur tests the records at index 1 and 2 before it plays.
+    if (s.sounds.size() <= EntitySkinStealer::kAttackRecord)
+      r.Fail("sounds", "needs at least three records: the sound tests look at those at index 1 and 2");
   });
   InstallEntityScripting();
 }

@@ -15,6 +15,7 @@
 #include "entities/bacteria.h"
 #include "entities/entity_manager.h"
 #include "entities/lurker.h"
+#include "entities/skin_stealer.h"
 #include "entities/smiler.h"
 #include "player/player_fixture.h"
 
@@ -105,6 +106,10 @@ struct EntityWorld : player_test::PlayerWorld {
     if constexpr (std::is_same_v<Species, EntityBacteria>) {
       n->template AddComponent<engine::Animator>();
       e->sounds = {Sound("Bacteria Idle", 2), Sound("Bacteria Attack", 2)};
+      agent->stoppingDistance = 1.f;
+    } else if constexpr (std::is_same_v<Species, EntitySkinStealer>) {
+      n->template AddComponent<engine::Animator>();
+      e->sounds = {Sound("SkinStealer Steps", 1), Sound("SkinStealer Idle", 2), Sound("SkinStealer Attack", 1)};
       agent->stoppingDistance = 1.f;
     } else if constexpr (std::is_same_v<Species, EntityLurker>) {
       e->sounds = {Sound("Lurker Sighting", 1), Sound("Lurker Attack", 1), Sound("Lurker Idle", 1)};
