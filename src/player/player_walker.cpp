@@ -96,7 +96,16 @@ bool PlayerWalker::Steer(const Vec3& target) {
   // have been passed by sliding along a wall.
   Vec3 next = target;
   auto* nav = engine::NavMeshWorld::Of(scene_);
-  if (nav && nav->CalculatePath(body.feet, target, engine::kNavAllAreas, path_)) {
+  bool planned = nav && nav->CalculatePath(body.feet, target, engine::kNavAllAreas, path_);
+  // Tiles of rooms that have just appeared are still being built: without them the path ends
+  // short of the target or leads the wrong way (into another room, which the maze then makes
+  // current). The bot waits for the mesh rather than walking on a guess; a script may run
+  // frames faster than the builders keep up with.
+  if (nav && (!planned || !path_.complete) && !nav->isUpToDate()) {
+    nav->Flush();
+    planned = nav->CalculatePath(body.feet, target, engine::kNavAllAreas, path_);
+  }
+  if (planned) {
     for (const Vec3& c : path_.corners)
       if (Flat(c - body.feet) > kCornerUnits) {
         next = c;
