@@ -72,7 +72,7 @@ Wav ReadWav(const std::filesystem::path& file) {
 TEST(AudioCapture, AScriptedRunWritesItsMixAndTheLevelsFollowTheGame) {
   const auto dir = testing_support::TempDir("audio_walk");
   const std::string cmd = "cd " + dir.string() + " && " + QUARNEL_BINARY +
-                          " --headless --seed 3 --lang en --profile profile.json --script " QUARNEL_SOURCE_DIR
+                          " --headless --seed 4 --lang en --profile profile.json --script " QUARNEL_SOURCE_DIR
                           "/tests/scripts/audio_walk.script > out.txt 2>&1";
   const int status = std::system(cmd.c_str());
   ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << (dir / "out.txt");
