@@ -136,6 +136,8 @@ TEST(Script, MalformedLinesEndWithStatusTwoNamingTheLine) {
       {"call Nobody.Run\n", "no operation named Nobody.Run"},
       {"prefs set Key maybe\n", "prefs set takes an integer, a number with a point or a quoted string"},
       {"date 2026-02-30 10:00:00\n", "not a date and time: 2026-02-30 10:00:00"},
+      {"frames 1\nget \"\xae\"\n", "not UTF-8 text at byte 6 of the line"},
+      {"get \"\xc3\"\n", "not UTF-8 text at byte 6"},
   };
   for (auto& c : cases) {
     ScriptRun r = RunScript(c.script);

@@ -79,6 +79,26 @@ bool TokenizeScriptLine(const std::string& line, std::vector<ScriptWord>& words,
   return true;
 }
 
+namespace {
+// The byte where `s` stops being UTF-8, or npos. Output is JSON, which holds only UTF-8.
+size_t InvalidUtf8At(const std::string& s) {
+  for (size_t i = 0; i < s.size();) {
+    const auto c = static_cast<unsigned char>(s[i]);
+    const size_t n = c < 0x80 ? 1 : (c >> 5) == 0x6 ? 2 : (c >> 4) == 0xE ? 3 : (c >> 3) == 0x1E ? 4 : 0;
+    if (n == 0 || i + n > s.size()) return i;
+    for (size_t k = 1; k < n; ++k)
+      if ((static_cast<unsigned char>(s[i + k]) >> 6) != 0x2) return i;
+    // Overlong forms and surrogates are not UTF-8 either.
+    const auto c1 = static_cast<unsigned char>(n > 1 ? s[i + 1] : 0);
+    if ((n == 2 && c < 0xC2) || (n == 3 && c == 0xE0 && c1 < 0xA0) || (n == 3 && c == 0xED && c1 >= 0xA0) ||
+        (n == 4 && c == 0xF0 && c1 < 0x90) || (n == 4 && (c > 0xF4 || (c == 0xF4 && c1 >= 0x90))))
+      return i;
+    i += n;
+  }
+  return std::string::npos;
+}
+}  // namespace
+
 ScriptParse ParseScript(const std::string& text) {
   ScriptParse p;
   std::istringstream in(text);
@@ -89,6 +109,11 @@ ScriptParse ParseScript(const std::string& text) {
     ScriptLine l;
     l.number = number;
     std::string error;
+    if (const size_t at = InvalidUtf8At(line); at != std::string::npos) {
+      p.errorLine = number;
+      p.error = "not UTF-8 text at byte " + std::to_string(at + 1) + " of the line";
+      return p;
+    }
     if (!TokenizeScriptLine(line, l.words, error)) {
       p.errorLine = number;
       p.error = error;

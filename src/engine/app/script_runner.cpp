@@ -90,7 +90,8 @@ ScriptRunner::~ScriptRunner() {
 }
 
 void ScriptRunner::Print(const json& j) {
-  out_ << j.dump() << "\n";
+  // Text the game holds need not be UTF-8; it must not stop the run.
+  out_ << j.dump(-1, ' ', false, json::error_handler_t::replace) << "\n";
   out_.flush();
 }
 
@@ -399,6 +400,17 @@ const std::map<std::string, ScriptRunner::Command>& ScriptRunner::Commands() {
 
 int ScriptRunner::Execute(const ScriptLine& line, bool& stop) {
   Line l{line, line.words, line.words.size() - 1, stop};
+  // A command that throws is a fault of the game, reported on its line; the run goes no further.
+  try {
+    return Dispatch(l);
+  } catch (const std::exception& e) {
+    Log::Exception(std::string("script line ") + std::to_string(line.number) + ": " + e.what());
+    return Failed(l, std::string("the command raised an error: ") + e.what());
+  }
+}
+
+int ScriptRunner::Dispatch(Line& l) {
+  const ScriptLine& line = l.line;
   const std::string& cmd = line.words[0].text;
   auto it = Commands().find(cmd);
   if (it != Commands().end()) return (this->*(it->second))(l);

@@ -46,6 +46,7 @@ class ScriptRunner {
   static const std::map<std::string, Command>& Commands();
 
   int Execute(const ScriptLine& line, bool& stop);
+  int Dispatch(Line& l);
   // Status 2, naming the line.
   int Malformed(const Line& l, const std::string& message);
   // Status 1, naming the line; 0 (and the run stops) when time ran out because the app quit.
