@@ -4,7 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
+#include <fstream>
 #include <limits>
+#include <sstream>
 
 #include "engine/audio/audio_listener.h"
 #include "engine/core/prefs.h"
@@ -296,4 +299,20 @@ TEST_F(Options, TheBrightnessScreenMarksItselfSeenAndGoesBackWhereItCameFrom) {
   EXPECT_EQ(At<engine::PanelGroup>("GUI/OptionsMenu")->alpha, 1.f);
   EXPECT_TRUE(At<engine::Toggle>(std::string(kBody) + "Right/Captions/Toggle")->isOn());
   EXPECT_EQ(ValueOf("Left/Brightness"), "180%");
+}
+
+TEST(OptionsScript, TheScreenWorksByKeyboardAndGamepad) {
+  const auto dir = testing_support::TempDir("options_keys");
+  const auto out = dir / "out.txt";
+  const std::string cmd = std::string(QUARNEL_BINARY) + " --headless --seed 3 --lang en --profile " +
+                          (dir / "profile.json").string() + " --script " + QUARNEL_SOURCE_DIR +
+                          "/tests/scripts/options_keys.script > " + out.string() + " 2>&1";
+  const int status = std::system(cmd.c_str());
+  std::ifstream in(out);
+  std::stringstream text;
+  text << in.rdbuf();
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << text.str();
+  engine::Prefs saved(dir / "profile.json");
+  EXPECT_FLOAT_EQ(saved.GetFloat(keys::kSettingsFieldOfView), 69.f) << "kept for the next start";
+  EXPECT_EQ(saved.GetInt(keys::kSettingsBrightnessCalibrated), 1);
 }
