@@ -113,9 +113,11 @@ async function main() {
       await tap(phone, 'GUI/MainMenu/Settings');
       await phone.waitFor('the settings menu', async () => (await phone.read('UIManager.inputScreen')) === 'SettingsMenu', STEP_SECONDS);
       before = await phone.read(`node:${toggle}.isOn`);
+      const stored = await phone.eval('window.quarnelStored || 0');
       await tap(phone, toggle);
       assert((await phone.read(`node:${toggle}.isOn`)) === !before, 'the toggle did not change');
-      await tap(phone, 'GUI/SettingsMenu/Back');
+      await phone.waitFor('the changed profile to reach IndexedDB', async () => (await phone.eval('window.quarnelStored || 0')) > stored, STEP_SECONDS);
+      await tap(phone, 'GUI/SettingsMenu/Panel/Header/Image Exit');
       await phone.waitFor('the main menu again', async () => (await phone.read('UIManager.inputScreen')) === 'MainMenu', STEP_SECONDS);
     });
 
@@ -138,6 +140,9 @@ async function main() {
     await check('a reload keeps the changed setting', async () => {
       await phone.reload();
       await waitReady(phone);
+      await framesPass(phone, 5);
+      await tap(phone, 'GUI/MainMenu/Settings');
+      await phone.waitFor('the settings menu', async () => (await phone.read('UIManager.inputScreen')) === 'SettingsMenu', STEP_SECONDS);
       assert((await phone.read(`node:${toggle}.isOn`)) === !before, 'the setting was lost on reload');
       assert(phone.errors.length === 0, `console errors:\n${phone.errors.join('\n')}`);
     });

@@ -93,6 +93,7 @@ class Page {
     this.browser = browser;
     this.sessionId = sessionId;
     this.errors = [];
+    this.interventions = [];
     this.console = [];
     browser.on((msg) => {
       if (msg.sessionId !== sessionId) return;
@@ -104,7 +105,15 @@ class Page {
         const d = msg.params.exceptionDetails;
         this.errors.push(`exception: ${(d.exception && d.exception.description) || d.text}`);
       } else if (msg.method === 'Log.entryAdded' && msg.params.entry.level === 'error') {
-        this.errors.push(`log: ${msg.params.entry.text} ${msg.params.entry.url || ''}`);
+        const e = msg.params.entry;
+        // Chromium's notice that a touch arrived while the page's main thread was still busy
+        // drawing (software WebGL takes most of a second a frame here), so the touch could not
+        // be held back from scrolling: input timing, not a fault of the page.
+        if (e.source === 'intervention' && /^Ignored attempt to cancel a touch\w+ event with cancelable=false/.test(e.text)) {
+          this.interventions.push(e.text);
+          return;
+        }
+        this.errors.push(`log: ${e.text} ${e.url || ''}`);
       }
     });
   }

@@ -229,6 +229,19 @@ void App::RunFrame() {
   }
   host_->EndFrame();
   if (gSignalled || scene_->quitRequested()) Quit();
+  if constexpr (platform::kBrowser) SaveSoon();
+}
+
+void App::SaveSoon() {
+  // A browser may end a page without a word (a phone discarding a background tab, a reload
+  // that outruns the store), so a changed profile is written within a moment, not only when
+  // the page hides or closes.
+  if (quitting_ || !prefs_->dirty()) return;
+  const auto now = std::chrono::steady_clock::now();
+  if (now < nextSaveSoon_) return;
+  // A save that failed (the store full, say) is tried again less often; its notice is up already.
+  const bool saved = prefs_->Save();
+  nextSaveSoon_ = now + std::chrono::seconds(saved ? kSaveSoonSeconds : kSaveSoonRetrySeconds);
 }
 
 void App::SetBackground(bool background) {

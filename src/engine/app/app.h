@@ -1,6 +1,7 @@
 #pragma once
 // The application: command line, content, the scene and its services, the host that drives
 // frames, automation, and an orderly quit that flushes the profile.
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <string>
@@ -91,6 +92,10 @@ class App {
   bool prepared_ = false;
   static constexpr double kStartSliceSeconds = 0.012;  // per animation frame before the menu
   static constexpr double kFrameSliceSeconds = 0.002;  // per frame of play
+  void SaveSoon();
+  static constexpr int kSaveSoonSeconds = 1;  // at most one such save a second
+  static constexpr int kSaveSoonRetrySeconds = 30;
+  std::chrono::steady_clock::time_point nextSaveSoon_{};
   std::vector<double> frameSeconds_;  // wall time of each frame, when benchmarking
   bool quitting_ = false;
   bool shutDown_ = false;

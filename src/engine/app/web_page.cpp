@@ -10,6 +10,7 @@
 #include "engine/app/app.h"
 #include "engine/app/script_runner.h"
 #include "engine/app/window_host.h"
+#include "engine/ui/ui_system.h"
 
 namespace {
 
@@ -31,6 +32,14 @@ EMSCRIPTEN_KEEPALIVE void quarnel_page_visibility(int hidden) { SetBackground(hi
 EMSCRIPTEN_KEEPALIVE void quarnel_page_closing() {
   engine::App* app = engine::App::current();
   if (app) app->SetBackground(true);
+}
+
+// The page's safe area (a notch, rounded corners, a home bar) in drawing-buffer pixels kept
+// clear at the left, top, right and bottom: the play controls stay inside it.
+EMSCRIPTEN_KEEPALIVE void quarnel_safe_area(float left, float top, float right, float bottom) {
+  engine::App* app = engine::App::current();
+  if (!app) return;
+  if (auto* ui = engine::UiSystem::Of(app->scene())) ui->SetSafeAreaInsets({left, top, right, bottom});
 }
 
 // Reads a path as scripts do (Manager.field, node:PATH.PROPERTY, time.*) and returns it as JSON
