@@ -308,8 +308,10 @@ void GameManager::ApplyLevelLook() {
   if (!mainCamera) return;
   if (engine::Node* flash = mainCamera->FindChild("Flashlight"))
     if (auto* light = flash->GetComponent<engine::Light>()) light->intensity = currentLevel.flashlightIntensity;
-  if (auto* pp = mainCamera->GetComponent<engine::PostProcessing>(); pp && pp->grading.enabled)
+  if (auto* pp = mainCamera->GetComponent<engine::PostProcessing>(); pp && pp->grading.enabled) {
     pp->grading.colorFilter = currentLevel.colorFilter;
+    pp->grading.postExposure = currentLevel.postExposure;
+  }
   if (!currentLevel.lightMaterial.empty())
     if (auto* db = scene().GetService<engine::ContentDb>())
       if (auto lamp = db->Find<engine::MaterialAsset>(currentLevel.lightMaterial); lamp && lamp->material)

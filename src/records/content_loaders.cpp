@@ -23,6 +23,7 @@ void to_json(nlohmann::json& j, const Level& l) {
        {"differentSanityUsage", l.differentSanityUsage},
        {"runningCost", l.runningCost},
        {"colorFilter", {l.colorFilter.r, l.colorFilter.g, l.colorFilter.b, l.colorFilter.a}},
+       {"postExposure", l.postExposure},
        {"flashlightIntensity", l.flashlightIntensity},
        {"lampsIntensity", l.lampsIntensity},
        {"lightMaterial", l.lightMaterial},
@@ -192,6 +193,8 @@ std::shared_ptr<const Level> LoadLevel(JsonReader& r, ContentDb& db) {
   r.InRange("runningCost", l->runningCost, 0.f, 100.f);
   r.Optional("colorFilter", l->colorFilter);
   for (int i = 0; i < 4; ++i) r.InRange("colorFilter/" + std::to_string(i), l->colorFilter[i], 0.f, 100.f);
+  r.Optional("postExposure", l->postExposure);
+  r.InRange("postExposure", l->postExposure, -8.f, 8.f);
   r.Optional("flashlightIntensity", l->flashlightIntensity);
   r.InRange("flashlightIntensity", l->flashlightIntensity, 0.f, 1000.f);
   r.Optional("lampsIntensity", l->lampsIntensity);

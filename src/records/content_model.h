@@ -98,6 +98,7 @@ struct Level {
   bool differentSanityUsage = false;
   float runningCost = 0.f;        // stamina per physics step while running
   engine::Color colorFilter{1.f};
+  float postExposure = 0.f;       // stops of exposure before the colour filter (high dynamic range grading)
   float flashlightIntensity = 1.f;
   float lampsIntensity = 1.f;
   std::string lightMaterial;      // lamp material whose emission follows lampsIntensity; "" = none

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "engine/input/input.h"
+#include "engine/render/post_processing.h"
+#include "game/level_event_manager.h"
 #include "game/level_run.h"
 #include "game/real_game.h"
 #include "player/game_mechanics.h"
@@ -31,5 +33,19 @@ TEST(LevelRunGame, ARunnerHoldingForwardKeepsGoingForAMinuteAndStaysAhead) {
     EXPECT_NEAR(player->position().z, 0.f, 0.7f) << "no steering was needed";
     EXPECT_FALSE(GameManager::instance->gamePaused) << "alive";
     EXPECT_GT(LevelRun::distance, 110.f) << "a runner gains a unit a second on the crowd";
+  }
+}
+
+TEST(LevelRunGame, TheChaseGradesWithItsOwnExposureAndOtherLevelsWithout) {
+  for (const char* level : {"Level Run", "Level 0"}) {
+    SCOPED_TRACE(level);
+    testing_support::RealGame g(3);
+    g.Play(level);
+    auto* grading = g.scene().Find("Player/Main Camera")->GetComponent<engine::PostProcessing>();
+    ASSERT_NE(grading, nullptr);
+    EXPECT_FLOAT_EQ(grading->grading.postExposure, LevelEventManager::instance->currentlevel.postExposure);
+    // The chase's palette passes a tenth of the image at most: tone-mapped without these stops it is black.
+    if (std::string(level) == "Level Run") EXPECT_GE(grading->grading.postExposure, 2.f);
+    else EXPECT_EQ(grading->grading.postExposure, 0.f);
   }
 }

@@ -201,6 +201,10 @@ void RoutineScheduler::ResumeFrameWaits() {
         Log::Exception(e.what(), "routine condition");
         Stop(s);
         continue;
+      } catch (...) {
+        Log::Exception("unknown exception", "routine condition");
+        Stop(s);
+        continue;
       }
       if (!holds) continue;
     }

@@ -293,6 +293,8 @@ void Scene::RunHooks(Stage stage) {
       list[i].fn();
     } catch (const std::exception& e) {
       Log::Exception(e.what(), "stage hook " + list[i].name);
+    } catch (...) {
+      Log::Exception("unknown exception", "stage hook " + list[i].name);
     }
   }
 }
