@@ -9,8 +9,8 @@
 
 namespace {
 
-int RunScript(const std::string& script, const std::filesystem::path& profile) {
-  const std::string cmd = std::string(QUARNEL_BINARY) + " --headless --seed 3 --lang en --profile " + profile.string() +
+int RunScript(const std::string& script, const std::filesystem::path& profile, int seed = 3) {
+  const std::string cmd = std::string(QUARNEL_BINARY) + " --headless --seed " + std::to_string(seed) + " --lang en --profile " + profile.string() +
                           " --script " + std::string(QUARNEL_SOURCE_DIR) + "/tests/scripts/" + script + " > " +
                           (profile.parent_path() / (script + ".out")).string() + " 2>&1";
   const int status = std::system(cmd.c_str());
@@ -18,6 +18,11 @@ int RunScript(const std::string& script, const std::filesystem::path& profile) {
 }
 
 }  // namespace
+
+TEST(LevelScripts, LevelZeroBringsAnEntityToAStandingPlayer) {
+  const auto dir = testing_support::TempDir("standing");
+  EXPECT_EQ(RunScript("level0_standing.script", dir / "p.json", 1), 0) << (dir / "level0_standing.script.out");
+}
 
 TEST(LevelScripts, LevelZeroPointSevenFlickersAndComesBack) {
   const auto dir = testing_support::TempDir("flicker");
