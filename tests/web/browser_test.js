@@ -1,12 +1,14 @@
 'use strict';
 // The browser version in a real headless Chromium, against the local server:
-//   the page loads with no console error and the main menu renders (not a flat picture);
-//   a touch on Play (the browser's own touch events) starts a game; the on-screen stick walks;
-//   a setting changed by touch survives a reload (the profile persisted in IndexedDB);
-//   on a desktop page, a click plays, the keyboard walks and the mouse looks.
-// Usage: node tests/web/browser_test.js [--out DIR] [--size WxH] [--frames]
-//   DIR gets the screenshots; the viewport is a landscape phone's 2340x1080 unless given;
-//   --frames also prints frame times measured in the page.
+//   a phone held sideways: the page loads with no console error and the main menu renders (not a
+//   flat picture); a touch (the browser's own touch events) changes a setting and it reaches
+//   IndexedDB; a touch on Play starts a game; the play controls keep out of the safe area; the
+//   on-screen stick walks; a reload keeps the changed setting;
+//   the same phone held upright: the turn hint shows and a tap lets the game be played upright;
+//   a desktop page: a click plays, the keyboard walks and the mouse looks.
+// Usage: node tests/web/browser_test.js [--out DIR] [--size WxH] [--scale N] [--frames]
+//   DIR gets the screenshots; the phone is WxH CSS pixels at N device pixels each, by default
+//   780x360 at 3 (a 2340x1080 screen); --frames also prints frame times measured in the page.
 // Needs build/web (./quarnel web). Prints "N passed, N failed" last.
 const { spawn } = require('child_process');
 const fs = require('fs');
@@ -14,11 +16,11 @@ const path = require('path');
 const { Browser, decodePng, pictureSpread, sleep } = require('../../tools/web/cdp.js');
 
 const root = path.resolve(__dirname, '..', '..');
-const argOut = process.argv.indexOf('--out');
-const outDir = argOut > 0 ? path.resolve(process.argv[argOut + 1]) : path.join(root, 'build', 'web-test');
+const outDir = path.resolve(process.argv.includes('--out') ? process.argv[process.argv.indexOf('--out') + 1] : path.join(root, 'build', 'web-test'));
 const measureFrames = process.argv.includes('--frames');
-const argSize = process.argv.indexOf('--size');
-const [W, H] = argSize > 0 ? process.argv[argSize + 1].split('x').map(Number) : [2340, 1080];
+const arg = (name, fallback) => { const i = process.argv.indexOf(name); return i > 0 ? process.argv[i + 1] : fallback; };
+const [W, H] = arg('--size', '780x360').split('x').map(Number);
+const SCALE = Number(arg('--scale', '3'));
 // Software WebGL on a loaded two-core machine draws a frame or two a second: generous waits.
 const LOAD_SECONDS = 240, STEP_SECONDS = 120;
 
@@ -47,7 +49,8 @@ function startServer() {
   });
 }
 
-const centre = (r) => ({ x: r[0] + r[2] / 2, y: r[1] + r[3] / 2 });
+// The game's rects are in drawing-buffer pixels; the browser's input takes CSS pixels.
+const centre = (page, r) => ({ x: (r[0] + r[2] / 2) / page.scale, y: (r[1] + r[3] / 2) / page.scale });
 
 async function waitReady(page) {
   await page.waitFor('the page to finish preparing', () => page.eval('window.quarnelReady === true'), LOAD_SECONDS);
@@ -61,7 +64,7 @@ async function framesPass(page, n) {
 async function tap(page, nodePath) {
   const rect = await page.read(`node:${nodePath}.screenRect`);
   assert(Array.isArray(rect) && rect[2] > 0 && rect[3] > 0, `${nodePath} is not laid out (${JSON.stringify(rect)})`);
-  const p = centre(rect);
+  const p = centre(page, rect);
   await page.touch('touchStart', [p]);
   await framesPass(page, 2);
   await page.touch('touchEnd', []);
@@ -84,16 +87,37 @@ function summary(times) {
   return { frames: s.length, meanMs: +(s.reduce((a, b) => a + b, 0) / s.length).toFixed(2), p50Ms: +q(0.5).toFixed(2), p99Ms: +q(0.99).toFixed(2) };
 }
 
+async function walkWithStick(page, shot) {
+  const stick = centre(page, await page.read(`node:${STICK}.screenRect`));
+  const start = await page.read('node:Player.position');
+  await page.touch('touchStart', [{ ...stick, id: 1 }]);
+  for (let i = 1; i <= 5; ++i) await page.touch('touchMove', [{ x: stick.x, y: stick.y - 10 * i, id: 1 }]);
+  await page.waitFor('the player to walk', async () => distance(await page.read('node:Player.position'), start) > 1, STEP_SECONDS);
+  await page.screenshot(shot);
+  await page.touch('touchEnd', []);
+}
+
+async function startByTouch(page) {
+  await tap(page, 'GUI/MainMenu/Play');
+  await page.waitFor('the game to start', async () => (await page.read('GameManager.gamePaused')) === false &&
+    (await page.read('node:GUI/PlayUI.alpha')) === 1, STEP_SECONDS);
+  await page.waitFor('the transition to end', async () => (await page.read('UIManager.transitionsRunning')) === 0, STEP_SECONDS);
+}
+
+function noErrors(page) { assert(page.errors.length === 0, `console errors:\n${page.errors.join('\n')}`); }
+
+const STICK = 'GUI/PlayUI/Left Controller/Parent/Stick';
+const TOGGLE = 'GUI/SettingsMenu/Panel/Body Settings/List/Scroll/Setting Button to run/Image';
+
 async function main() {
   fs.mkdirSync(outDir, { recursive: true });
   assert(fs.existsSync(path.join(root, 'build', 'web', 'quarnel.wasm')), 'build/web has no quarnel.wasm: run ./quarnel web first');
   const { server, url } = await startServer();
-  const browser = await Browser.launch({ width: W, height: H });
+  const browser = await Browser.launch({ width: W * SCALE, height: H * SCALE });
   try {
-    // ---- a phone: landscape, touch only
+    // ---- a phone held sideways, touch only
     const phone = await browser.newPage();
-    await phone.enable({ width: W, height: H, touch: true });
-    const toggle = 'GUI/SettingsMenu/Panel/Body Settings/List/Scroll/Setting Button to run/Image';
+    await phone.enable({ width: W, height: H, touch: true, scale: SCALE });
     let before;
 
     await check('the page loads and shows the main menu with no console error', async () => {
@@ -103,38 +127,39 @@ async function main() {
       assert((await phone.read('node:GUI/MainMenu.alpha')) === 1, 'the main menu is not shown');
       assert((await phone.read('GameManager.gamePaused')) === true, 'the game is not paused at the menu');
       const img = decodePng(await phone.screenshot(path.join(outDir, 'menu-phone.png')));
-      assert(img.width === W && img.height === H, `screenshot is ${img.width}x${img.height}`);
+      assert(img.width === W * SCALE && img.height === H * SCALE, `screenshot is ${img.width}x${img.height}`);
       const spread = pictureSpread(img);
       assert(spread.stddev > 4 && spread.colours > 8, `the menu looks flat: ${JSON.stringify(spread)}`);
-      assert(phone.errors.length === 0, `console errors:\n${phone.errors.join('\n')}`);
+      noErrors(phone);
     });
 
-    await check('a touch changes a setting in the settings menu', async () => {
+    await check('a touch changes a setting in the settings menu and the profile reaches IndexedDB', async () => {
       await tap(phone, 'GUI/MainMenu/Settings');
       await phone.waitFor('the settings menu', async () => (await phone.read('UIManager.inputScreen')) === 'SettingsMenu', STEP_SECONDS);
-      before = await phone.read(`node:${toggle}.isOn`);
+      before = await phone.read(`node:${TOGGLE}.isOn`);
       const stored = await phone.eval('window.quarnelStored || 0');
-      await tap(phone, toggle);
-      assert((await phone.read(`node:${toggle}.isOn`)) === !before, 'the toggle did not change');
+      await tap(phone, TOGGLE);
+      assert((await phone.read(`node:${TOGGLE}.isOn`)) === !before, 'the toggle did not change');
       await phone.waitFor('the changed profile to reach IndexedDB', async () => (await phone.eval('window.quarnelStored || 0')) > stored, STEP_SECONDS);
       await tap(phone, 'GUI/SettingsMenu/Panel/Header/Image Exit');
       await phone.waitFor('the main menu again', async () => (await phone.read('UIManager.inputScreen')) === 'MainMenu', STEP_SECONDS);
     });
 
-    await check('a touch on Play starts a game and the on-screen stick walks', async () => {
-      await tap(phone, 'GUI/MainMenu/Play');
-      await phone.waitFor('the game to start', async () => (await phone.read('GameManager.gamePaused')) === false &&
-        (await phone.read('node:GUI/PlayUI.alpha')) === 1, STEP_SECONDS);
-      await phone.waitFor('the transition to end', async () => (await phone.read('UIManager.transitionsRunning')) === 0, STEP_SECONDS);
-      const stick = centre(await phone.read('node:GUI/PlayUI/Left Controller/Parent/Stick.screenRect'));
-      const start = await phone.read('node:Player.position');
-      await phone.touch('touchStart', [{ ...stick, id: 1 }]);
-      for (let i = 1; i <= 5; ++i) await phone.touch('touchMove', [{ x: stick.x, y: stick.y - 30 * i, id: 1 }]);
-      await phone.waitFor('the player to walk', async () => distance(await phone.read('node:Player.position'), start) > 1, STEP_SECONDS);
-      await phone.screenshot(path.join(outDir, 'walk-phone.png'));
-      await phone.touch('touchEnd', []);
-      if (measureFrames) console.log(`# frame times, phone page in play: ${JSON.stringify(summary(await frameTimes(phone, 10)))}`);
-      assert(phone.errors.length === 0, `console errors:\n${phone.errors.join('\n')}`);
+    await check('a touch on Play starts a game, the controls keep out of the safe area and the stick walks', async () => {
+      await startByTouch(phone);
+      // A notch on the left and a home bar below, as a phone held sideways has them: the page
+      // hands them to the game when it resizes, and the stick moves in by as much.
+      const [x0, y0] = await phone.read(`node:${STICK}.screenRect`);
+      const inset = { left: 40, right: 40, top: 0, bottom: 20 };
+      await phone.send('Emulation.setSafeAreaInsetsOverride', { insets: inset });
+      await phone.eval("window.dispatchEvent(new Event('resize'))");
+      await phone.waitFor('the stick to move out of the safe area', async () => {
+        const [x, y] = await phone.read(`node:${STICK}.screenRect`);
+        return Math.abs(x - x0 - inset.left * SCALE) < 1 && Math.abs(y0 - y - inset.bottom * SCALE) < 1;
+      }, STEP_SECONDS);
+      await walkWithStick(phone, path.join(outDir, 'walk-phone.png'));
+      if (measureFrames) console.log(`# frame times, phone page in play (${W * SCALE}x${H * SCALE}): ${JSON.stringify(summary(await frameTimes(phone, 10)))}`);
+      noErrors(phone);
     });
 
     await check('a reload keeps the changed setting', async () => {
@@ -143,19 +168,44 @@ async function main() {
       await framesPass(phone, 5);
       await tap(phone, 'GUI/MainMenu/Settings');
       await phone.waitFor('the settings menu', async () => (await phone.read('UIManager.inputScreen')) === 'SettingsMenu', STEP_SECONDS);
-      assert((await phone.read(`node:${toggle}.isOn`)) === !before, 'the setting was lost on reload');
-      assert(phone.errors.length === 0, `console errors:\n${phone.errors.join('\n')}`);
+      assert((await phone.read(`node:${TOGGLE}.isOn`)) === !before, 'the setting was lost on reload');
+      noErrors(phone);
     });
     await phone.send('Page.close').catch(() => {});
 
+    // ---- the same phone held upright
+    const upright = await browser.newPage();
+    await upright.enable({ width: H, height: W, touch: true, scale: SCALE });
+    await check('held upright the page asks to turn, and after a tap the game plays upright', async () => {
+      await upright.goto(url);
+      await waitReady(upright);
+      await framesPass(upright, 5);
+      const hint = () => upright.eval("getComputedStyle(document.getElementById('turn')).display");
+      assert((await hint()) === 'flex', 'the turn hint is not shown');
+      await upright.screenshot(path.join(outDir, 'menu-upright.png'));
+      // The tap lands where Play lies under the hint: the hint takes it, the menu does not.
+      const play = centre(upright, await upright.read('node:GUI/MainMenu/Play.screenRect'));
+      await upright.touch('touchStart', [play]);
+      await framesPass(upright, 2);
+      await upright.touch('touchEnd', []);
+      await upright.waitFor('the hint to go', async () => (await hint()) === 'none', STEP_SECONDS);
+      await framesPass(upright, 3);
+      assert((await upright.read('GameManager.gamePaused')) === true, 'the tap on the hint went through to Play');
+      await startByTouch(upright);
+      await walkWithStick(upright, path.join(outDir, 'walk-upright.png'));
+      noErrors(upright);
+    });
+    await upright.send('Page.close').catch(() => {});
+
     // ---- a desktop browser: mouse and keyboard
     const desk = await browser.newPage();
-    await desk.enable({ width: W, height: H, touch: false });
+    const [DW, DH] = [W * SCALE, H * SCALE];
+    await desk.enable({ width: DW, height: DH, touch: false });
     await check('on a desktop page a click plays, the keyboard walks and the mouse looks', async () => {
       await desk.goto(url);
       await waitReady(desk);
       await framesPass(desk, 5);
-      const play = centre(await desk.read('node:GUI/MainMenu/Play.screenRect'));
+      const play = centre(desk, await desk.read('node:GUI/MainMenu/Play.screenRect'));
       await desk.mouse('mouseMoved', play.x, play.y);
       await desk.mouse('mousePressed', play.x, play.y, { button: 'left', buttons: 1, clickCount: 1 });
       await desk.mouse('mouseReleased', play.x, play.y, { button: 'left', buttons: 0, clickCount: 1 });
@@ -166,11 +216,11 @@ async function main() {
       await desk.waitFor('the player to walk', async () => distance(await desk.read('node:Player.position'), start) > 1, STEP_SECONDS);
       await desk.key('keyUp', 'w', 'KeyW', 87);
       const look = await desk.read('node:Player.rotation');
-      for (let i = 1; i <= 10; ++i) await desk.mouse('mouseMoved', W / 2 + 40 * i, H / 2);
+      for (let i = 1; i <= 10; ++i) await desk.mouse('mouseMoved', DW / 2 + 40 * i, DH / 2);
       await desk.waitFor('the view to turn', async () => Math.abs((await desk.read('node:Player.rotation'))[1] - look[1]) > 1, STEP_SECONDS);
       await desk.screenshot(path.join(outDir, 'walk-desktop.png'));
-      if (measureFrames) console.log(`# frame times, desktop page in play: ${JSON.stringify(summary(await frameTimes(desk, 10)))}`);
-      assert(desk.errors.length === 0, `console errors:\n${desk.errors.join('\n')}`);
+      if (measureFrames) console.log(`# frame times, desktop page in play (${DW}x${DH}): ${JSON.stringify(summary(await frameTimes(desk, 10)))}`);
+      noErrors(desk);
     });
   } finally {
     await browser.close();

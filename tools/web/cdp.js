@@ -120,11 +120,13 @@ class Page {
 
   send(method, params) { return this.browser.send(method, params, this.sessionId); }
 
-  async enable({ width, height, touch }) {
+  // A page of width x height CSS pixels at `scale` device pixels each (a phone's is 2 to 3).
+  async enable({ width, height, touch, scale = 1 }) {
+    this.scale = scale;
     await this.send('Runtime.enable');
     await this.send('Log.enable');
     await this.send('Page.enable');
-    await this.send('Emulation.setDeviceMetricsOverride', { width, height, deviceScaleFactor: 1, mobile: !!touch,
+    await this.send('Emulation.setDeviceMetricsOverride', { width, height, deviceScaleFactor: scale, mobile: !!touch,
       screenOrientation: { type: width >= height ? 'landscapePrimary' : 'portraitPrimary', angle: width >= height ? 90 : 0 } });
     if (touch) await this.send('Emulation.setTouchEmulationEnabled', { enabled: true, maxTouchPoints: 5 });
   }
