@@ -16,6 +16,7 @@
 #include "game/level0.h"
 #include "game/level_run.h"
 #include "player/player_walker.h"
+#include "entities/entity_manager.h"
 #include "real_game.h"
 
 using namespace quarnel;
@@ -63,6 +64,7 @@ WalkFigures WalkTheMaze(const char* level, uint64_t seed, int legs, float* atSta
   engine::Scene& scene = game.scene();
   WorldGenerator* wg = WorldGenerator::instance;
   wg->currentLevel.entities.clear();  // nobody hunts the walker: the walk is about the rooms
+  if (EntityManager* em = EntityManager::instance) em->DeleteEntities(false);  // nor those already placed
   Node* player = game.player();
   *atStart = FarthestLiveSpawn(scene, player->position());
   const bool levelZero = std::string(level) == "Level 0";
@@ -96,7 +98,8 @@ WalkFigures WalkTheMaze(const char* level, uint64_t seed, int legs, float* atSta
     const Vec3 goal = target->child(0)->FindChild("Spawnpoint")->position();
     bool reached = false;
     const double start = scene.time().gameTime;
-    while (!reached && scene.time().gameTime - start < 60.0) {
+    // Bounded by frames too: a paused game (a death) stands game time still.
+    for (int frame = 0; !reached && frame < 60 * 60 && scene.time().gameTime - start < 60.0; ++frame) {
       reached = walker.Steer(goal);
       // The maze is a graph, not a map: rooms may overlap, and a path into one can cross the
       // floor of another, which then becomes the current room and hides the one aimed at. The
@@ -171,7 +174,8 @@ TEST(MazeScale, LevelZerosRuleBringsABacteriaInFromAfar) {
       ASSERT_TRUE(target);
       const Vec3 goal = target->child(0)->FindChild("Spawnpoint")->position();
       const double start = scene.time().gameTime;
-      while (broughtAt < 0.f && !walker.Steer(goal) && scene.time().gameTime - start < 60.0) game.Frames(1);
+      for (int frame = 0; frame < 60 * 60 && broughtAt < 0.f && !walker.Steer(goal) && scene.time().gameTime - start < 60.0; ++frame)
+        game.Frames(1);
       previous = current->transform.get();
     }
     probe->onStep = nullptr;

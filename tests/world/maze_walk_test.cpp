@@ -1,76 +1,116 @@
-// The real game, headless: start a game and walk from room to room; the maze grows ahead of
-// the player and falls away behind.
+// The real game, headless: start a game in each level and walk from room to room with the
+// walking bot (the movement input only, never a teleport). The player passes the doorways, the
+// maze grows ahead of the player and falls away behind, and no room is ever joined at a doorway
+// walled up in its variant.
 #include <gtest/gtest.h>
 
-#include "engine/app/app.h"
-#include "engine/app/engine_setup.h"
-#include "engine/core/log.h"
+#include "engine/core/random.h"
 #include "engine/physics/physics_world.h"
-#include "game/game_manager.h"
-#include "game_setup.h"
-#include "test_support.h"
-#include "world/world_generator.h"
+#include "game/layers.h"
+#include "game/level_run.h"
+#include "player/player_walker.h"
+#include "entities/entity_manager.h"
+#include "real_game.h"
 
 using namespace quarnel;
 using engine::Node;
+using engine::Vec3;
 
-TEST(MazeWalk, TheMazeGrowsAheadAndShrinksBehind) {
-  for (const char* level : {"Level 0", "Level 0.1", "Level 0.7", "Level Run"}) {
-    engine::AppOptions o;
-    o.headless = true;
-    o.seed = 11;
-    o.contentDir = std::string(QUARNEL_SOURCE_DIR) + "/content";
-    o.profilePath = (testing_support::TempDir("maze") / "profile.json").string();
-    engine::App app(o);
-    engine::SetUpEngine(app);
-    SetUpGame(app);
-    ASSERT_EQ(app.Boot(), 0);
-    engine::Scene& scene = app.scene();
-    app.prefs().SetString("Selected Level", level);
-    GameManager::instance->ChangeLevelProperties(level, false);
-    GameManager::instance->StartNewGame();
-    for (int i = 0; i < 70; ++i) app.RunFrame();
-    WorldGenerator* wg = WorldGenerator::instance;
-    ASSERT_FALSE(GameManager::instance->gamePaused) << level;
-    ASSERT_EQ(wg->currentLevel.levelNumber, level);
-    Node* player = scene.Find("Player");
-    Node* rooms = scene.Find("Rooms");
+namespace {
 
-    size_t entered = 0, maxLive = 0;
-    engine::Random pick(3);
-    for (int move = 0; move < 25; ++move) {
-      auto current = wg->currentRoom;
-      ASSERT_TRUE(current) << level;
-      std::vector<Node*> next;
-      for (auto& s : current->surroundingRooms)
-        if (s && s->activeInHierarchy()) next.push_back(s.get());
-      ASSERT_FALSE(next.empty()) << level << ": a room with no way on";
-      Node* target = next[pick.Range(0, static_cast<int>(next.size()))];
-      Node* spawn = target->child(0)->FindChild("Spawnpoint");
-      player->SetPosition(spawn->position() + engine::Vec3(0, 1.f, 0));
-      for (int i = 0; i < 3; ++i) app.RunFrame();
-      // Rooms may overlap in space (the maze is a graph, not a map): where two floors lie on
-      // top of each other the room found below the player is the one the ray meets first.
-      if (wg->currentRoom->transform.get() != target) {
-        auto hit = engine::PhysicsWorld::Of(scene)->Raycast(player->position(), {0, -1, 0}, 3.f,
-                                                            engine::Layers::Mask({"Room"}));
-        ASSERT_TRUE(hit) << level << " move " << move;
-        ASSERT_EQ(hit->node->parent()->parent(), wg->currentRoom->transform.get()) << level << " move " << move;
+// Every placed room is joined at a doorway open in its variant, which faces back at the
+// doorway of the room it serves and lies on it.
+void ExpectJoinedAtOpenDoorways(const std::string& what) {
+  const auto& rooms = WorldGenerator::instance->generatedRooms;
+  for (auto& g : rooms) {
+    if (!g->transform) continue;
+    const auto exits = WorldGenerator::CombinedExits(*g->room, g->variant);
+    if (exits.empty()) continue;
+    ASSERT_LT(static_cast<size_t>(g->exit), exits.size()) << what;
+    const Exitpoint& e = exits[g->exit];
+    EXPECT_TRUE(e.variant == 0 || e.variant == g->variant)
+        << what << ": room " << g->room->ID << "." << g->variant << " joined at exit " << g->exit
+        << ", which is open only in variant " << e.variant;
+    for (auto& o : rooms) {
+      if (o == g || !o->transform) continue;
+      const auto theirs = WorldGenerator::CombinedExits(*o->room, o->variant);
+      for (size_t i = 0; i < theirs.size() && i < o->surroundingRooms.size(); ++i) {
+        if (o->surroundingRooms[i].get() != g->transform.get() || g->surroundingRooms[g->exit].get() != o->transform.get())
+          continue;
+        EXPECT_EQ((theirs[i].rotation + 180) % 360, e.rotation) << what;
+        EXPECT_LT(glm::length(o->transform->position() + theirs[i].position - g->transform->position() - e.position),
+                  1e-3f)
+            << what << ": room " << g->room->ID << "." << g->variant << "'s joining doorway lies off the one it serves";
       }
-      ++entered;
-      // Right after a change the live rooms are the current one and its neighbours.
-      size_t active = 0;
-      for (auto& r : wg->generatedRooms) active += r->transform->activeSelf();
-      size_t neighbours = 1;
-      for (auto& s : wg->currentRoom->surroundingRooms)
-        if (s && s->parent() == rooms) ++neighbours;
-      EXPECT_EQ(active, neighbours) << level << " move " << move;
-      maxLive = std::max(maxLive, rooms->childCount());
     }
-    EXPECT_EQ(entered, 25u);
-    EXPECT_LT(maxLive, 30u) << level << ": the maze must stay bounded";
-    // Retired rooms are gone a few seconds later.
-    for (int i = 0; i < 11 * 60; ++i) app.RunFrame();
-    EXPECT_EQ(scene.Find("DeletedRooms")->childCount(), 0u) << level;
   }
+}
+
+}  // namespace
+
+TEST(MazeWalk, WalkingOnTheMazeGrowsAheadAndFallsAwayBehind) {
+  for (const char* level : {"Level 0", "Level 0.1", "Level 0.7", "Level Run"})
+    for (uint64_t seed : {11, 12, 13, 14}) {
+      const std::string name = std::string(level) + " seed " + std::to_string(seed);
+      world_test::RealGame game;
+      ASSERT_TRUE(game.Start(level, seed)) << name;
+      engine::Scene& scene = game.scene();
+      WorldGenerator* wg = WorldGenerator::instance;
+      wg->currentLevel.entities.clear();  // the walk is about the rooms: nobody hunts
+      if (EntityManager* em = EntityManager::instance) em->DeleteEntities(false);  // nor those already placed
+      if (Node* crowd = LevelRun::levelRunEntities.get()) scene.Destroy(crowd);
+      Node* rooms = scene.Find("Rooms");
+      Node* player = game.player();
+      ExpectJoinedAtOpenDoorways(name + " at the start");
+
+      PlayerWalker walker(scene);
+      engine::Random pick(seed);
+      Node* previous = nullptr;
+      size_t entered = 0, maxLive = 0;
+      for (int leg = 0; leg < 8; ++leg) {
+        auto current = wg->currentRoom;
+        ASSERT_TRUE(current) << name;
+        // Onward where there is a way on, back where there is none.
+        std::vector<Node*> next;
+        for (auto& s : current->surroundingRooms)
+          if (s && s->activeInHierarchy() && s.get() != previous) next.push_back(s.get());
+        if (next.empty() && previous && previous->activeInHierarchy()) next.push_back(previous);
+        ASSERT_FALSE(next.empty()) << name << " leg " << leg << ": a room with no way on";
+        Node* target = next[pick.Range(0, static_cast<int>(next.size()))];
+        const Vec3 goal = target->child(0)->FindChild("Spawnpoint")->position();
+        const double start = scene.time().gameTime;
+        bool arrived = false;
+        // Bounded by frames too: a paused game (a death) stands game time still.
+        for (int frame = 0; !arrived && frame < 60 * 60 && scene.time().gameTime - start < 60.0; ++frame) {
+          arrived = walker.Steer(goal);
+          // Rooms may overlap (the maze is a graph, not a map): a path can cross another
+          // room's floor, which becomes current and hides the one aimed at. The leg ends there.
+          if (!arrived && !target->activeInHierarchy() && wg->currentRoom != current) arrived = true;
+          if (!arrived) game.Frames(1);
+        }
+        walker.Release();
+        ASSERT_TRUE(arrived) << name << " leg " << leg << ": stuck " << walker.Whereabouts();
+        game.Frames(2);
+        ASSERT_NE(wg->currentRoom, current) << name << " leg " << leg << ": walked in but the maze did not follow";
+        // The room below the player is the current one.
+        auto hit = engine::PhysicsWorld::Of(scene)->Raycast(player->position(), {0, -1, 0}, 3.f, layers::kRoomMask);
+        ASSERT_TRUE(hit) << name << " leg " << leg;
+        EXPECT_EQ(hit->node->parent()->parent(), wg->currentRoom->transform.get()) << name << " leg " << leg;
+        ++entered;
+        // The live rooms are the current one and the rooms behind its open doorways.
+        size_t active = 0, keep = 1;
+        for (auto& r : wg->generatedRooms) active += r->transform->activeSelf();
+        for (auto& s : wg->currentRoom->surroundingRooms)
+          if (s && s->parent() == rooms) ++keep;
+        EXPECT_EQ(active, keep) << name << " leg " << leg;
+        ExpectJoinedAtOpenDoorways(name + " leg " + std::to_string(leg));
+        maxLive = std::max(maxLive, rooms->childCount());
+        previous = current->transform.get();
+      }
+      EXPECT_EQ(entered, 8u) << name;
+      EXPECT_LT(maxLive, 30u) << name << ": the maze must stay bounded";
+      // Retired rooms are gone a few seconds later.
+      game.Frames(11 * 60);
+      EXPECT_EQ(scene.Find("DeletedRooms")->childCount(), 0u) << name;
+    }
 }

@@ -1,6 +1,8 @@
 // The endless maze: placing, growing, hiding and retiring rooms, and furnishing them.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "engine/core/log.h"
 #include "engine/core/prefs.h"
 #include "engine/core/scene.h"
@@ -134,6 +136,80 @@ TEST_F(World, RoomsLeftTwoStepsBehindAreRetiredAndDestroyedLater) {
   for (int i = 0; i < 10 * 50; ++i) scene.Frame(0.02);
   EXPECT_FALSE(south);
   EXPECT_LE(wg->generatedRooms.size(), 4u);
+}
+
+TEST_F(World, ASlotHeldByARetiredRoomStaysHiddenAndIsRefilledOnceItIsDestroyed) {
+  Begin();
+  auto first = wg->generatedRooms[0];
+  engine::NodeRef south = wg->generatedRooms[2]->transform;  // behind the first room's south doorway
+  ASSERT_EQ(first->surroundingRooms[1].get(), south.get());
+  const Vec3 southAt = south->position();
+  WalkTo({0, 0, 15});
+  WalkTo({0, 0, 25});  // the south room, hidden one change ago, is retired
+  ASSERT_TRUE(south);
+  ASSERT_EQ(south->parent()->name(), "DeletedRooms");
+  WalkTo({0, 0, 15});
+  WalkTo({0, 0, 5});  // back in the first room while the retired one waits for destruction
+  EXPECT_EQ(wg->currentRoom, first);
+  EXPECT_EQ(first->surroundingRooms[1].get(), south.get()) << "the slot still holds the retired room";
+  EXPECT_FALSE(south->activeSelf()) << "a retired room stays hidden";
+  EXPECT_EQ(south->parent()->name(), "DeletedRooms");
+  for (auto& r : wg->generatedRooms) EXPECT_NE(r->transform.get(), south.get()) << "nor is it placed again";
+
+  // Destroyed, the slot counts as empty, and entering the first room again fills it.
+  for (int i = 0; i < 10 * 50; ++i) scene.Frame(0.02);
+  ASSERT_FALSE(south);
+  EXPECT_TRUE(first->SlotEmpty(1));
+  WalkTo({0, 0, 15});
+  WalkTo({0, 0, 5});
+  ASSERT_FALSE(first->SlotEmpty(1));
+  Node* refilled = first->surroundingRooms[1].get();
+  EXPECT_TRUE(refilled->activeSelf());
+  EXPECT_EQ(refilled->parent()->name(), "Rooms");
+  EXPECT_EQ(refilled->position(), southAt) << "behind the same doorway";
+}
+
+TEST_F(World, ATemplateListedTwiceLeavesThePoolOnceWhenEntered) {
+  level.rooms = {Hall(1), Hall(2), Hall(3), Hall(4), Hall(5)};
+  level.rooms.push_back(level.rooms[0]);  // Hall 1 twice
+  Begin();
+  wg->possibleRooms = level.rooms;  // six entries: entering one leaves five, no refill
+  auto doubled = level.rooms[0];
+  Node* root = scene.Instantiate(*doubled->gameObjects[0], scene.Find("Rooms"), Vec3(300, 0, 0), engine::Quat(1, 0, 0, 0));
+  wg->generatedRooms.push_back(std::make_shared<WorldGenerator::GeneratedRoom>(root, doubled, 1, 0, nullptr));
+  wg->GetSurroundingRooms(wg->generatedRooms.back());
+  EXPECT_EQ(wg->possibleRooms.size(), 5u);
+  EXPECT_EQ(std::count(wg->possibleRooms.begin(), wg->possibleRooms.end(), doubled), 1) << "its first copy only";
+  EXPECT_EQ(wg->possibleRooms.back(), doubled) << "the later copy stays";
+}
+
+namespace {
+
+// Moves the player half a unit whenever a room holding it is placed: after the first room,
+// whose clone wakes before the player is put on its spawn point, every neighbour pushes the
+// player off it.
+struct PushesThePlayer : engine::Behaviour<PushesThePlayer> {
+  void Awake() override {
+    if (Node* p = scene().Find("Player")) p->SetPosition(p->position() + Vec3(0.5f, 0, 0));
+  }
+};
+
+}  // namespace
+
+TEST_F(World, APlayerPushedOffTheSpawnPointRestartsTheGameABoundedNumberOfTimes) {
+  for (auto& r : level.rooms) {
+    auto tmpl = std::const_pointer_cast<Node>(r->gameObjects[0]);
+    tmpl->child(0)->AddComponent<PushesThePlayer>();
+  }
+  Begin();
+  int said = 0;
+  for (auto& e : errors) said += e.find("could not be placed") != std::string::npos;
+  EXPECT_EQ(said, 1) << "after the bounded repeats the game goes on, saying so once";
+  EXPECT_EQ(wg->maxGameStartRepeats, 5);
+  // Each attempt placed a fresh first room and removed the last: one maze remains.
+  scene.Frame(0.0);
+  EXPECT_EQ(scene.Find("Rooms")->childCount(), wg->generatedRooms.size());
+  EXPECT_EQ(wg->generatedRooms.size(), 3u);
 }
 
 TEST_F(World, ThePoolRefillsBelowFiveAndEnteredTemplatesLeaveIt) {
@@ -329,24 +405,74 @@ TEST_F(Furnished, EntrancesAfterTheFirstMinuteAreLockedByTheirChance) {
 }
 
 TEST_F(Furnished, TheFirstRoomIsLitAtOnceLaterRoomsOneLampAtATime) {
-  Begin();
+  // A quarter of ordinary slots stay empty: the first seed whose first room has a desk.
+  for (uint64_t seed = 1;; ++seed) {
+    ASSERT_LT(seed, 30u) << "no seed placed a desk in the first room";
+    scene.random().Seed(seed);
+    Begin();
+    if (wg->generatedRooms[0]->transform->Find("1/Objects/0/Desk")) break;
+    scene.Destroy(scene.Find("Managers"));
+    scene.Frame(0.0);
+  }
   auto lit = [](Node* room) {
     Node* lamp = room->Find("1/Objects/0/Point Light");
     return lamp && lamp->GetComponent<engine::Light>() != nullptr;
   };
   Node* first = wg->generatedRooms[0]->transform.get();
-  Node* slot = first->Find("1/Objects/0");
-  if (slot && slot->FindChild("Desk")) {
-    EXPECT_TRUE(lit(first));
-    auto* l = slot->Find("Point Light")->GetComponent<engine::Light>();
-    EXPECT_EQ(l->range, 5.f);
-    EXPECT_EQ(l->intensity, 2.f);
-    EXPECT_EQ(l->cullingMask, engine::Layers::Mask({"Object", "Entrance"}));
-  }
+  EXPECT_TRUE(lit(first));
+  auto* l = first->Find("1/Objects/0/Point Light")->GetComponent<engine::Light>();
+  EXPECT_EQ(l->range, 5.f);
+  EXPECT_EQ(l->intensity, 2.f);
+  EXPECT_EQ(l->cullingMask, engine::Layers::Mask({"Object", "Entrance"}));
   // Later rooms light one lamp every 0.2 s of real time: their routines wait after each lamp,
   // also while the game is paused.
   EXPECT_GT(scene.routines().liveCount(), 0u);
   scene.time().timeScale = 0;
   for (int i = 0; i < 3; ++i) scene.Frame(0.1);
   EXPECT_EQ(scene.routines().liveCount(), 0u);
+  for (auto& r : wg->generatedRooms)
+    if (r->transform->Find("1/Objects/0/Desk")) EXPECT_TRUE(lit(r->transform.get()));
+}
+
+TEST_F(Furnished, SpecialSlotsWaitForTheTimerAndItemsNeedARateAndAWeight) {
+  auto spot = std::make_shared<RoomObject>();
+  spot->objectName = "Spot";
+  spot->gameObjects.push_back(std::shared_ptr<const Node>(Node::CreateDetached("spot look")));
+  level.specialRoomObjects = {spot};
+  level.specialSpawnTimer = 60;
+  struct Case {
+    double playedSeconds;
+    int itemSpawnrate, maxInInventory;
+    bool special, items;
+  } cases[] = {
+      {10, 100, 3, false, true},  // before the timer: the special slot goes
+      {61, 100, 3, true, true},   // after it: a special
+      {61, 0, 3, true, false},    // item rate 0: desks without items
+      {61, 100, 0, true, false},  // every item weighs 0: no item
+  };
+  for (const Case& c : cases) {
+    level.itemSpawnrate = c.itemSpawnrate;
+    level.items = {{almond, c.maxInInventory, 10}};
+    Begin();
+    gm->timeGameStart = scene.time().gameTime - c.playedSeconds;
+    std::vector<Node*> before;
+    for (auto& r : wg->generatedRooms) before.push_back(r->transform.get());
+    for (int i = 0; i < 6; ++i) WalkTo({0, 0, 15.f + 10.f * i});
+    scene.Frame(0.0);
+    int specials = 0, desks = 0, bottles = 0;
+    for (auto& r : wg->generatedRooms) {  // the rooms placed since
+      if (std::find(before.begin(), before.end(), r->transform.get()) != before.end()) continue;
+      Node* objects = r->transform->Find("1/Objects");
+      specials += objects->Find("1/Spot") != nullptr;
+      if (Node* d = objects->Find("0/Desk")) ++desks, bottles += static_cast<int>(d->Find("Item")->childCount());
+    }
+    SCOPED_TRACE("played " + std::to_string(c.playedSeconds) + " s, item rate " + std::to_string(c.itemSpawnrate) +
+                 ", maximum " + std::to_string(c.maxInInventory));
+    EXPECT_EQ(specials > 0, c.special);
+    EXPECT_GT(desks, 0);
+    EXPECT_EQ(bottles > 0, c.items);
+    if (c.items) EXPECT_EQ(bottles, desks);
+    scene.Destroy(scene.Find("Managers"));
+    scene.Frame(0.0);
+  }
 }
