@@ -473,7 +473,7 @@ bool TooLong(const std::string& line) {
 }
 
 // The invariants play keeps: the player's position is finite, and each meter lies between 0
-// and its upgraded maximum (only finite where a script may have written it directly).
+// (sanity: -100) and its upgraded maximum (only finite where a script may have written it directly).
 std::string CheckState(engine::App& app, bool metersInRange) {
   if (engine::Node* player = app.scene().Find("Player")) {
     const auto p = player->position();
@@ -488,8 +488,10 @@ std::string CheckState(engine::App& app, bool metersInRange) {
     if (m == maxima.end()) continue;
     const json v = f.get();
     const double max = app.prefs().GetInt(m->second, 100);
+    // An entity's last hit, or its instant kill (-100), takes sanity below 0 as the player dies.
+    const double min = f.name == "sanity" ? -100.0 : 0.0;
     if (!v.is_number() || !std::isfinite(v.get<double>()) ||
-        (metersInRange && (v.get<double>() < 0 || v.get<double>() > max)))
+        (metersInRange && (v.get<double>() < min || v.get<double>() > max)))
       return "GameMechanics." + f.name + " reads " + v.dump() + " (maximum " + json(max).dump() + ")";
   }
   return "";
