@@ -47,6 +47,7 @@ constexpr const char* kCaptionText = "GUI/PlayUI/Captions/Text";
 constexpr float kShippedFieldOfView = 65.f;
 constexpr double kCaptionSeconds = 3.0;
 constexpr size_t kCaptionLines = 3;
+constexpr float kCaptionWidth = 760.f;  // canvas units at the normal text size
 // The two marks of the brightness screen, as linear values of the 3D view: the dark one should
 // just show, the other one clearly.
 constexpr float kDimMark = 0.0025f, kClearMark = 0.02f;
@@ -165,6 +166,12 @@ void OptionsManager::RegisterBindings() {
   b->Add("OptionsManager.OpenBrightnessMenu", this, &OptionsManager::OpenBrightnessMenu);
   b->Add("OptionsManager.CloseBrightnessMenu", this, &OptionsManager::CloseBrightnessMenu);
   b->Add("OptionsManager.SetOption", this, &OptionsManager::SetOption);
+  // A script's way to hear an entity sound at a point, as the entities report theirs.
+  b->Add<void, std::string, float, float, float, float>(
+      "OptionsManager.CaptionSound",
+      std::function<void(std::string, float, float, float, float)>(
+          [](std::string name, float x, float y, float z, float maxDistance) { CaptionSound(name, Vec3(x, y, z), maxDistance); }),
+      this);
 }
 
 engine::Prefs* OptionsManager::prefs() const { return scene().prefs(); }
@@ -527,10 +534,10 @@ void OptionsManager::ShowCaption(const std::string& text) {
   auto* t = n->GetComponent<engine::Text>();
   if (Node* box = n->parent()) {
     box->SetActive(!text.empty());
-    // The box grows with its lines and the HUD's text size.
+    // The box grows with its lines and the HUD's text size, so a caption never wraps.
     if (auto* rect = box->GetComponent<engine::RectTransform>(); rect && t) {
       const auto lines = static_cast<float>(std::count(text.begin(), text.end(), '\n') + 1);
-      rect->sizeDelta.y = lines * t->fontSize * 1.25f + 32.f;
+      rect->sizeDelta = Vec2(kCaptionWidth * HudTextScale(), lines * t->fontSize * 1.25f + 32.f);
     }
   }
   if (t && t->text() != text) t->SetText(text);
