@@ -482,14 +482,18 @@ std::string CheckState(engine::App& app, bool metersInRange) {
   const std::map<std::string, std::string> maxima = {{"stamina", quarnel::keys::kUpgradeStamina},
                                                      {"sanity", quarnel::keys::kUpgradeSanity},
                                                      {"flashlightBattery", quarnel::keys::kUpgradeFlashlight}};
+  const engine::FieldList manager = app.inspection().Fields("GameManager");
+  const engine::InspectedField* pausedField = manager.Find("gamePaused");
+  const bool paused = !pausedField || pausedField->get() != json(false);
   const engine::FieldList fields = app.inspection().Fields("GameMechanics");
   for (const auto& f : fields.fields()) {
     auto m = maxima.find(f.name);
     if (m == maxima.end()) continue;
     const json v = f.get();
     const double max = app.prefs().GetInt(m->second, 100);
-    // An entity's last hit, or its instant kill (-100), takes sanity below 0 as the player dies.
-    const double min = f.name == "sanity" ? -100.0 : 0.0;
+    // An entity's last hit, or its instant kill (-100), takes sanity below 0 as the player dies;
+    // the game is paused on the death screen from then on, so in play it stays at 0 or above.
+    const double min = f.name == "sanity" && paused ? -100.0 : 0.0;
     if (!v.is_number() || !std::isfinite(v.get<double>()) ||
         (metersInRange && (v.get<double>() < min || v.get<double>() > max)))
       return "GameMechanics." + f.name + " reads " + v.dump() + " (maximum " + json(max).dump() + ")";
@@ -592,7 +596,7 @@ int Soak(double minutes, uint64_t seed) {
   const long rssStart = RssMegabytes();
   long rssAfterWarmUp = 0, rssMax = rssStart;
   uint64_t actions = 0, games = 0, badStates = 0, scriptErrors = 0;
-  std::map<std::string, uint64_t> levelsPlayed;
+  std::map<std::string, uint64_t> levelsPlayed, badKinds;
   std::string firstBadState;
   const char* moveKeys[] = {"W", "A", "S", "D"};
   while (std::chrono::duration<double>(Clock::now() - start).count() < minutes * 60) {
@@ -633,7 +637,8 @@ int Soak(double minutes, uint64_t seed) {
     }
     if (std::string why = CheckState(*app, true); !why.empty()) {
       ++badStates;
-      if (firstBadState.empty()) firstBadState = why;
+      ++badKinds[why.substr(0, why.find(" reads"))];
+      if (firstBadState.empty()) firstBadState = why + " after: " + s.str();
     }
     if (app->quitting()) break;
     const long rss = RssMegabytes();
@@ -660,6 +665,7 @@ int Soak(double minutes, uint64_t seed) {
                   {"memoryGrowing", growing}};
   if (!firstProblem.empty()) summary["firstLogProblem"] = firstProblem;
   if (!firstBadState.empty()) summary["firstBadState"] = firstBadState;
+  if (!badKinds.empty()) summary["badStateKinds"] = badKinds;
   std::cout << summary.dump() << std::endl;
   return exceptions || badStates || scriptErrors || growing ? 1 : 0;
 }
