@@ -57,7 +57,7 @@ void UIManager::RegisterBindings() {
   engine::Ref<UIManager> self(this);
   b->Add<void, std::string>("UIManager.OpenUI", std::function<void(std::string)>([self](std::string path) {
     Node* n = self->scene().Find(path);
-    if (!n) throw std::runtime_error("no screen at " + path);
+    if (!n) throw engine::BadCall("no screen at " + path);
     self->OpenUI(n);
   }), this);
   b->Add<void, std::string>("UIManager.ShowOrHideUI", std::function<void(std::string)>([self](std::string path) {

@@ -403,9 +403,9 @@ int ScriptRunner::Execute(const ScriptLine& line, bool& stop) {
   // A command that throws is a fault of the game, reported on its line; the run goes no further.
   try {
     return Dispatch(l);
-  } catch (const std::exception& e) {
-    Log::Exception(std::string("script line ") + std::to_string(line.number) + ": " + e.what());
-    return Failed(l, std::string("the command raised an error: ") + e.what());
+  } catch (...) {
+    Log::UnhandledException("script line " + std::to_string(line.number));
+    return Failed(l, "the command raised an error: " + Log::Describe(std::current_exception()));
   }
 }
 
@@ -563,6 +563,7 @@ int ScriptRunner::CallOperation(Line& l) {
   for (size_t i = 2; i < l.w.size(); ++i) args.push_back(ValueOf(l.w[i]));
   if (!app_.bindings().Has(l.w[1].text)) return Malformed(l, "no operation named " + l.w[1].text);
   BindingResult r = app_.bindings().Call(l.w[1].text, args);
+  if (r.threw) return Failed(l, r.error);  // the fault is in the log already
   if (!r.ok) return Malformed(l, r.error);
   return 0;
 }

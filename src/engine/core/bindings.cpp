@@ -1,5 +1,7 @@
 #include "engine/core/bindings.h"
 
+#include "engine/core/log.h"
+
 namespace engine {
 
 void Bindings::AddRaw(const std::string& name, size_t arity, Invoker invoker) {
@@ -19,8 +21,11 @@ BindingResult Bindings::Call(const std::string& name, const std::vector<nlohmann
   if (it == entries_.end()) return {false, "no operation named " + name, {}};
   try {
     return it->second.invoker(args);
-  } catch (const std::exception& e) {
-    return {false, name + " failed: " + e.what(), {}};
+  } catch (const BadCall& e) {
+    return {false, name + ": " + e.what(), {}};
+  } catch (...) {
+    Log::UnhandledException("operation " + name);
+    return {false, name + " threw: " + Log::Describe(std::current_exception()), {}, true};
   }
 }
 

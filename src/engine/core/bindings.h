@@ -5,6 +5,7 @@
 // operation's parameter types; an operation that returns a Routine has it started on its owner.
 #include <functional>
 #include <map>
+#include <stdexcept>
 #include <string>
 #include <type_traits>
 #include <vector>
@@ -21,6 +22,13 @@ struct BindingResult {
   bool ok = false;
   std::string error;        // why the call did not happen
   RoutineHandle routine;    // when the operation returned a routine
+  bool threw = false;       // the operation itself threw; already reported as an exception
+};
+
+// Thrown by an operation that refuses its arguments (a screen path that names no screen): the
+// caller gets a bad call, as for a wrong argument count, and the log no fault.
+struct BadCall : std::runtime_error {
+  using std::runtime_error::runtime_error;
 };
 
 class Bindings {
@@ -50,6 +58,9 @@ class Bindings {
   // Removes every binding whose name starts with "Prefix." (a manager's operations).
   void RemovePrefix(const std::string& prefix);
 
+  // A missing name, a wrong argument or a BadCall is a bad call: ok false and an error. Anything
+  // else the operation throws is a fault: reported once through Log::UnhandledException, then
+  // returned with `threw` set so callers do not report it again.
   BindingResult Call(const std::string& name, const std::vector<nlohmann::json>& args) const;
   bool Has(const std::string& name) const { return entries_.count(name) != 0; }
   std::vector<std::string> Names() const;

@@ -33,7 +33,10 @@ const char* Log::TypeName(LogType type) {
 void Log::Write(LogType type, const std::string& text, const std::string& stack) {
   auto& s = State();
   if (s.echo && (s.echoInfo || type != LogType::Log)) {
-    std::fprintf(stderr, "[%s] %s\n", TypeName(type), text.c_str());
+    if (type == LogType::Exception && !stack.empty())
+      std::fprintf(stderr, "[%s] %s (in %s)\n", TypeName(type), text.c_str(), stack.c_str());
+    else
+      std::fprintf(stderr, "[%s] %s\n", TypeName(type), text.c_str());
   }
   // A listener that logs must not recurse without end.
   if (s.depth > 4) return;
@@ -47,6 +50,25 @@ void Log::Write(LogType type, const std::string& text, const std::string& stack)
     }
   }
   --s.depth;
+}
+
+void Log::UnhandledException(const std::string& where) { UnhandledException(std::current_exception(), where); }
+
+void Log::UnhandledException(const std::exception_ptr& error, const std::string& where) {
+  // Whatever was thrown, a std::exception or not, becomes one line of the same shape.
+  Exception(Describe(error), where);
+}
+
+std::string Log::Describe(const std::exception_ptr& error) {
+  if (error) {
+    try {
+      std::rethrow_exception(error);
+    } catch (const std::exception& e) {
+      return e.what();
+    } catch (...) {
+    }
+  }
+  return "unknown exception";
 }
 
 int Log::AddListener(Listener listener) {

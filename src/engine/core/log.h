@@ -1,5 +1,6 @@
 #pragma once
 // The game's log: levels, listeners and a sink to stderr.
+#include <exception>
 #include <functional>
 #include <string>
 #include <vector>
@@ -21,6 +22,14 @@ class Log {
     Write(LogType::Exception, text, stack);
   }
   static void Write(LogType type, const std::string& text, const std::string& stack = "");
+
+  // The one report of a fault nobody handled: an exception line whose stack names `where` (a
+  // component's hook, a stage hook, an operation). Inside a catch block the first form reports
+  // the exception being handled; the log listener restarts the level or quits on these lines.
+  static void UnhandledException(const std::string& where);
+  static void UnhandledException(const std::exception_ptr& error, const std::string& where);
+  // What was thrown, as those lines word it: what() of a std::exception, else "unknown exception".
+  static std::string Describe(const std::exception_ptr& error);
 
   // Listeners are called in the order added; the id removes one again.
   static int AddListener(Listener listener);

@@ -115,15 +115,8 @@ void RoutineScheduler::Resume(RoutineState* s) {
   s->stack.back().resume();
   s->running = false;
   if (s->error) {
-    std::string what = "unknown error";
-    try {
-      std::rethrow_exception(s->error);
-    } catch (const std::exception& e) {
-      what = e.what();
-    } catch (...) {
-    }
     const std::string owner = s->owner ? s->owner->TypeName() : std::string("?");
-    Log::Exception(what, "routine of " + owner);
+    Log::UnhandledException(s->error, "routine of " + owner);
     s->error = nullptr;
   }
   if (s->finished || s->stopped) Finish(s);
@@ -197,12 +190,9 @@ void RoutineScheduler::ResumeFrameWaits() {
       bool holds = false;
       try {
         holds = s->condition && s->condition();
-      } catch (const std::exception& e) {
-        Log::Exception(e.what(), "routine condition");
-        Stop(s);
-        continue;
       } catch (...) {
-        Log::Exception("unknown exception", "routine condition");
+        Log::UnhandledException(std::string("condition of a routine of ") +
+                                (s->owner ? s->owner->TypeName() : std::string("?")));
         Stop(s);
         continue;
       }

@@ -13,6 +13,8 @@
 #include <coroutine>
 #include <exception>
 #include <functional>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "engine/core/handle.h"
@@ -91,6 +93,14 @@ struct NextPhysicsStep {  // resumes after the next physics step's FixedUpdates
   void await_resume() const noexcept {}
 };
 struct Until {  // checked once a frame, after the Updates
+  // A constructor rather than an aggregate, and not copyable: GCC 12 destroys the temporaries of
+  // `co_await Until{lambda}` a second time when the awaiter is an aggregate, which frees a
+  // condition whose captures do not fit inside std::function twice.
+  template <class F>
+    requires std::is_invocable_r_v<bool, F&>
+  Until(F&& f) : condition(std::forward<F>(f)) {}
+  Until(const Until&) = delete;
+  Until& operator=(const Until&) = delete;
   std::function<bool()> condition;
   bool await_ready() const noexcept { return false; }
   void await_suspend(Routine::Handle h);

@@ -64,10 +64,8 @@ Node* Scene::CreateNode(std::string name, Node* parent) {
 void Scene::Guard(Component* c, const char* hook, const std::function<void()>& call) {
   try {
     call();
-  } catch (const std::exception& e) {
-    Log::Exception(e.what(), c->TypeName() + "." + hook);
   } catch (...) {
-    Log::Exception("unknown exception", c->TypeName() + "." + hook);
+    Log::UnhandledException(c->TypeName() + "." + hook);
   }
 }
 
@@ -278,7 +276,7 @@ void Scene::CompactComponents() {
 // ---- the frame
 
 int Scene::AddStageHook(Stage stage, std::string name, StageHook hook) {
-  hooks_[static_cast<size_t>(stage)].push_back({nextHookId_, std::move(name), std::move(hook)});
+  hooks_[static_cast<size_t>(stage)].push_back({nextHookId_, std::move(name), std::make_shared<StageHook>(std::move(hook))});
   return nextHookId_++;
 }
 
@@ -287,14 +285,16 @@ void Scene::RemoveStageHook(int id) {
 }
 
 void Scene::RunHooks(Stage stage) {
-  auto& list = hooks_[static_cast<size_t>(stage)];
-  for (size_t i = 0; i < list.size(); ++i) {
+  // A hook may add or remove hooks: the ones registered when the stage began run, except those
+  // removed meanwhile, and a hook that removes itself lives until it returns.
+  const std::vector<Hook> snapshot = hooks_[static_cast<size_t>(stage)];
+  for (const Hook& hook : snapshot) {
+    const auto& list = hooks_[static_cast<size_t>(stage)];
+    if (std::none_of(list.begin(), list.end(), [&](const Hook& h) { return h.id == hook.id; })) continue;
     try {
-      list[i].fn();
-    } catch (const std::exception& e) {
-      Log::Exception(e.what(), "stage hook " + list[i].name);
+      (*hook.fn)();
     } catch (...) {
-      Log::Exception("unknown exception", "stage hook " + list[i].name);
+      Log::UnhandledException("stage hook " + hook.name);
     }
   }
 }

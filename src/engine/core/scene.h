@@ -137,7 +137,7 @@ class Scene {
   struct Hook {
     int id;
     std::string name;
-    StageHook fn;
+    std::shared_ptr<StageHook> fn;  // shared so a stage can run hooks from a snapshot of the list
   };
   std::array<std::vector<Hook>, static_cast<size_t>(Stage::Count)> hooks_;
   int nextHookId_ = 1;

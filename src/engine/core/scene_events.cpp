@@ -49,10 +49,8 @@ void SceneEvents::RaiseSceneLoaded(Scene& scene) {
     const SceneLoadedHandler handler = it->handler;
     try {
       handler(scene);
-    } catch (const std::exception& e) {
-      Log::Exception(std::string("scene loaded handler: ") + e.what());
     } catch (...) {
-      Log::Exception("scene loaded handler: unknown exception");
+      Log::UnhandledException("scene loaded handler");
     }
   }
 }

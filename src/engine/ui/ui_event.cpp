@@ -18,7 +18,7 @@ void InvokeBindings(Component& owner, const char* eventName, const std::vector<U
   const std::string path = owner.node().Path();
   for (const UiBindingCall& c : snapshot) {
     const BindingResult r = bindings->Call(c.call, c.args);
-    if (!r.ok) Log::Error(path + " " + eventName + " \"" + c.call + "\": " + r.error);
+    if (!r.ok && !r.threw) Log::Error(path + " " + eventName + " \"" + c.call + "\": " + r.error);
   }
 }
 
