@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "engine/content/content_db.h"
+#include "engine/core/layers.h"
+#include "engine/core/node.h"
 #include "engine/core/prefs.h"
 #include "records/content_loaders.h"
 #include "records/content_model.h"
@@ -57,6 +59,28 @@ TEST(ContentModel, TheShippedCatalogueLoads) {
   EXPECT_EQ(level0->items[0].item, db.Get<Item>("items/almond")) << "items are shared, not copied";
   Level copy = *level0;
   EXPECT_EQ(copy.items[0].item.get(), level0->items[0].item.get());
+}
+
+// The interaction ray aims at "Object" nodes and reads what lies under their "Item" child: a
+// piece of furniture on that layer without one (and not a hiding place) would be aimed at and
+// show nothing.
+TEST(ContentModel, EveryFurnishingOnTheObjectLayerHoldsItemsOrHidesThePlayer) {
+  auto app = testing_support::LoadGameContent();
+  engine::ContentDb& db = app->content();
+  const int object = engine::Layers::NameToLayer("Object");
+  int looks = 0;
+  for (const char* id : {"levels/level0", "levels/level0_1", "levels/level0_7", "levels/level_run"}) {
+    auto level = db.Get<Level>(id);
+    auto all = level->roomObjects;
+    all.insert(all.end(), level->specialRoomObjects.begin(), level->specialRoomObjects.end());
+    for (auto& ro : all)
+      for (auto& look : ro->gameObjects) {
+        ++looks;
+        if (look->layer() != object || look->tag() == "Hiding") continue;
+        EXPECT_TRUE(look->FindChild("Item")) << ro->objectName << " (" << look->name() << ") is on \"Object\" with no \"Item\" child";
+      }
+  }
+  EXPECT_GT(looks, 10);
 }
 
 TEST(ContentModel, RoomsAreCheckedForWhatTheMazeNeeds) {
