@@ -212,7 +212,10 @@ engine::Routine UIManager::UILevelTransition(std::string levelName, bool doorSou
       co_await engine::WaitRealSeconds{2.0};
       if (AudioManager::instance) AudioManager::instance->LevelAmbientSound(true);
       if (doorSound) AudioManager::Play("Close Door");
-      InteractableUI(playUI.get());
+      // Paused during the wait (the app went to the background): the pause menu came up and
+      // keeps the input, or its Resume could not be pressed.
+      const bool paused = GameManager::instance && GameManager::instance->gamePaused;
+      InteractableUI(paused ? pauseMenuUI.get() : playUI.get());
       if (GameMechanics* meters = GameMechanics::instance) meters->Hide(true);
       SetOverlay("EntityEffect", Color(0, 0, 0, 0));
     }

@@ -1,0 +1,45 @@
+// A level transition interrupted by the app going to the background: the game pauses, the
+// pause menu comes up and keeps the input through the rest of the black wait, and resuming
+// ends the transition in play.
+#include <gtest/gtest.h>
+
+#include "engine/core/inspection.h"
+#include "ui/ui_manager.h"
+#include "world/real_game.h"
+
+using namespace quarnel;
+
+namespace {
+
+std::string Field(engine::App& app, const std::string& manager, const std::string& name) {
+  for (const auto& f : app.inspection().Fields(manager).fields())
+    if (f.name == name) return f.get().get<std::string>();
+  return "<no field>";
+}
+
+}  // namespace
+
+TEST(LevelTransitionPause, TheBackgroundDuringTheBlackWaitLeavesInputWithThePauseMenu) {
+  world_test::RealGame game;
+  ASSERT_TRUE(game.Start("Level 0", 3));
+  UIManager* ui = UIManager::instance;
+  GameManager* gm = GameManager::instance;
+  ui->StartRoutine(ui->UILevelTransition("Level 0.1", true));
+  // Into the black wait: the new level is built at the fade's midpoint.
+  for (int i = 0; i < 300 && gm->currentLevel.levelNumber != "Level 0.1"; ++i) game.Frames(1);
+  ASSERT_EQ(gm->currentLevel.levelNumber, "Level 0.1");
+  game.Frames(5);
+  gm->OnApplicationPause(true);
+  game.Frames(1);
+  gm->OnApplicationPause(false);
+  ASSERT_TRUE(gm->gamePaused);
+  game.Frames(3 * 60);  // past the end of the two-second wait
+  EXPECT_TRUE(gm->gamePaused);
+  EXPECT_EQ(Field(*game.app, "UIManager", "inputScreen"), "PauseMenu") << "the paused game's menu takes the input";
+  EXPECT_EQ(ui->transitionsRunning(), 1) << "the fade holds while paused";
+  gm->PauseGame();  // Resume
+  for (int i = 0; i < 300 && ui->transitionsRunning() > 0; ++i) game.Frames(1);
+  EXPECT_EQ(ui->transitionsRunning(), 0);
+  EXPECT_FALSE(gm->gamePaused);
+  EXPECT_EQ(Field(*game.app, "UIManager", "inputScreen"), "PlayUI");
+}
