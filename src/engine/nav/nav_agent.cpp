@@ -118,6 +118,9 @@ bool NavAgent::SetDestination(const Vec3& target) {
 }
 
 bool NavAgent::Plan(const Vec3& target) {
+  // A new destination keeps the agent's pace: a chaser that re-aims every step must not stop
+  // dead and accelerate again each time.
+  const float pace = currentSpeed_;
   ResetPath();
   Vec3 end;
   bool complete = false;
@@ -128,6 +131,7 @@ bool NavAgent::Plan(const Vec3& target) {
   destination_ = end;
   pathComplete_ = complete;
   hasPath_ = true;
+  currentSpeed_ = pace;
   RefreshCorners();
   if (remaining_ <= stoppingDistance + kArrived) Arrive();
   return true;
