@@ -16,6 +16,7 @@
 #include "engine/render/material.h"
 #include "engine/render/post_processing.h"
 #include "engine/render/quality.h"
+#include "engine/render/renderer.h"
 #include "engine/ui/toggle.h"
 #include "entities/entity_manager.h"
 #include "game/object_manager.h"
@@ -305,6 +306,8 @@ void GameManager::SetPlayerCameraOn(bool on) {
 }
 
 void GameManager::ApplyLevelLook() {
+  if (engine::Renderer* r = engine::Renderer::Of(scene()))
+    r->settings().ambient = currentLevel.ambient.value_or(engine::RenderSettings{}.ambient);
   if (!mainCamera) return;
   if (engine::Node* flash = mainCamera->FindChild("Flashlight"))
     if (auto* light = flash->GetComponent<engine::Light>()) light->intensity = currentLevel.flashlightIntensity;

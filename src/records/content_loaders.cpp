@@ -199,6 +199,10 @@ std::shared_ptr<const Level> LoadLevel(JsonReader& r, ContentDb& db) {
   r.InRange("flashlightIntensity", l->flashlightIntensity, 0.f, 1000.f);
   r.Optional("lampsIntensity", l->lampsIntensity);
   r.InRange("lampsIntensity", l->lampsIntensity, 0.f, 1000.f);
+  if (engine::Color ambient; r.Optional("ambient", ambient)) {
+    for (int i = 0; i < 3; ++i) r.InRange("ambient/" + std::to_string(i), ambient[i], 0.f, 1.f);
+    l->ambient = ambient;
+  }
   // A checked reference: a misspelt material would otherwise leave the lamps unlit unnoticed.
   if (r.Optional("lightMaterial", l->lightMaterial) && !db.IsType<engine::MaterialAsset>(l->lightMaterial))
     r.Fail("lightMaterial", db.Has(l->lightMaterial) ? "asset \"" + l->lightMaterial + "\" is a " +

@@ -4,6 +4,7 @@
 // runs; assets (Room, RoomObject, Item, Entrance) are shared by reference, Level is copied
 // by value by the components that hold one (its lists stay shared references).
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -106,6 +107,9 @@ struct Level {
   std::vector<ItemSpawnrate> items;
   std::vector<ItemAtStart> itemsAtStart;
   float chaseSpeed = 0.f;         // units per second a chasing group advances ("Level Run"); 0 = none
+  // The light every surface gets where no lamp reaches (sRGB): what keeps walls, doors and
+  // furniture readable in a dark level. Unset leaves the renderer's own.
+  std::optional<engine::Color> ambient;
 };
 
 // A short JSON summary for scripts and the debug overlay.

@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <set>
 
 #include "engine/app/window_host.h"
 #include "engine/core/scene.h"
@@ -159,6 +160,50 @@ TEST_F(RenderScreenshotTest, QualityZeroRendersAtScaleAndScreenshotWritesPng) {
   std::string error;
   ASSERT_TRUE(host->Screenshot(file, &error)) << error;
   EXPECT_GT(std::filesystem::file_size(file), 1000u);
+}
+
+// The low quality stores the 3D view in 8 bits, the high one in floats with a tone curve: the
+// middle and dark tones must come out alike (the curve only rolls off what would clip), and a
+// dim lamp's falloff must stay a smooth ramp in both rather than a few rings.
+TEST_F(RenderScreenshotTest, BothQualitiesShowTheSameExposureAndDimLightHasNoRings) {
+  post->grading.mode = GradingMode::HighDynamicRange;
+  Renderer::Of(scene)->settings().fog = false;
+  light->intensity = 0.12f;
+  light->range = 12;
+  Quality::SetLevel(0);
+  const Bitmap low = Render("dim_quality0");
+  Quality::SetLevel(2);
+  const Bitmap high = Render("dim_quality2");
+  ASSERT_TRUE(PostProcessing::IsHdrTargetSupported());
+  for (const Bitmap* img : {&low, &high}) {
+    SCOPED_TRACE(img == &low ? "quality 0" : "quality 2");
+    // Distinct levels of green among the dark pixels (below 40 of 255): an 8-bit linear store
+    // leaves about six there (0, 13, 22, 28, 34, 38), a smooth ramp nearly all forty.
+    std::set<int> levels;
+    for (int y = 0; y < img->height; ++y)
+      for (int x = 0; x < img->width; ++x) {
+        const int g = static_cast<int>(img->Pixel(x, y).g * 255.f + 0.5f);
+        if (g < 40) levels.insert(g);
+      }
+    EXPECT_GE(levels.size(), 30u);
+  }
+  const float lowAll = Luma(Mean(low, 0, 0, 1, 1)), highAll = Luma(Mean(high, 0, 0, 1, 1));
+  EXPECT_GT(lowAll, 0.02f);
+  EXPECT_NEAR(highAll, lowAll, lowAll * 0.1f);
+  const float lowFar = Luma(Mean(low, 0.3f, 0.4f, 0.7f, 0.6f)), highFar = Luma(Mean(high, 0.3f, 0.4f, 0.7f, 0.6f));
+  EXPECT_NEAR(highFar, lowFar, std::max(lowFar * 0.15f, 0.01f));
+
+  // A lamp bright enough to clip: the high quality rolls it off, so it may be dimmer there, but
+  // never by more than the shoulder takes.
+  light->intensity = 6;
+  light->range = 5;
+  Quality::SetLevel(0);
+  const Bitmap lowBright = Render("bright_quality0");
+  Quality::SetLevel(2);
+  const Bitmap highBright = Render("bright_quality2");
+  const float lb = Luma(Mean(lowBright, 0, 0, 1, 1)), hb = Luma(Mean(highBright, 0, 0, 1, 1));
+  EXPECT_LE(hb, lb * 1.05f);
+  EXPECT_GT(hb, lb * 0.8f);
 }
 
 TEST_F(RenderScreenshotTest, ShadersCompileAsGles3) {

@@ -216,7 +216,9 @@ void GlDevice::EnsureTargets(const FramePlan& plan) {
   if (fw == finalW_ && fh == finalH_ && sw == sceneW_ && sh == sceneH_ && hdr == sceneHdr_ && samples == samples_) return;
   ReleaseTargets();
   finalW_ = fw, finalH_ = fh, sceneW_ = sw, sceneH_ = sh, sceneHdr_ = hdr, samples_ = samples;
-  const GLenum colorFormat = hdr ? GL_RGBA16F : GL_RGBA8;
+  // Without a float target the scene is stored sRGB-encoded: linear 8-bit values leave only a
+  // handful of steps in the dark tones, which show as rings around every lamp.
+  const GLenum colorFormat = hdr ? GL_RGBA16F : GL_SRGB8_ALPHA8;
 
   glGenTextures(1, &sceneColor_);
   glBindTexture(GL_TEXTURE_2D, sceneColor_);
@@ -358,7 +360,25 @@ void GlDevice::BindLightmap(const FramePlan& plan, int index) {
   glActiveTexture(GL_TEXTURE0);
 }
 
+namespace {
+// GLES always encodes into sRGB attachments; desktop GL only while this is on. Nothing but the
+// scene pass writes to an sRGB target.
+void SrgbWrites(bool on) {
+#ifdef GL_FRAMEBUFFER_SRGB
+  if (!platform::kGlEs) on ? glEnable(GL_FRAMEBUFFER_SRGB) : glDisable(GL_FRAMEBUFFER_SRGB);
+#else
+  (void)on;
+#endif
+}
+}  // namespace
+
 void GlDevice::DrawScene(const FramePlan& plan) {
+  SrgbWrites(true);
+  DrawSceneInto(plan);
+  SrgbWrites(false);
+}
+
+void GlDevice::DrawSceneInto(const FramePlan& plan) {
   glBindFramebuffer(GL_FRAMEBUFFER, msaaFbo_ ? msaaFbo_ : sceneFbo_);
   glViewport(0, 0, sceneW_, sceneH_);
   glDisable(GL_SCISSOR_TEST);

@@ -40,6 +40,7 @@ class GlDevice : public RenderDevice {
   bool Init(std::string* error);
   void EnsureTargets(const FramePlan& plan);
   void DrawScene(const FramePlan& plan);
+  void DrawSceneInto(const FramePlan& plan);
   void DrawPost(const FramePlan& plan);
   void DrawUi(const UiDrawList& ui);
   const GpuMesh& MeshFor(const MeshPtr& mesh);

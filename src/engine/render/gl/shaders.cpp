@@ -142,9 +142,21 @@ uniform float uGamma;         // the player's brightness
 out vec4 fragColor;
 
 vec3 ToneMap(vec3 c) {
-  // A filmic curve (Narkowicz's fit of ACES): keeps the middle tones, rolls bright lamps off.
-  c *= 0.6;
-  return clamp((c * (2.51 * c + 0.03)) / (c * (2.43 * c + 0.59) + 0.14), 0.0, 1.0);
+  // Unchanged up to the knee, so both qualities show the same exposure; above it a soft
+  // shoulder rolls the lamps off toward white instead of clipping them.
+  const float knee = 0.6;
+  vec3 over = max(c - knee, 0.0);
+  vec3 rolled = knee + (1.0 - knee) * (1.0 - exp(-over / (1.0 - knee)));
+  return mix(c, rolled, step(knee, c));
+}
+
+// Half a step of the 8-bit output, different at every pixel, so smooth dark gradients do not
+// break into rings.
+float Dither() {
+  vec2 p = gl_FragCoord.xy;
+  float a = fract(sin(dot(p, vec2(12.9898, 78.233))) * 43758.5453);
+  float b = fract(sin(dot(p + 17.0, vec2(12.9898, 78.233))) * 43758.5453);
+  return (a + b - 1.0) / 255.0;
 }
 
 void main() {
@@ -162,7 +174,7 @@ void main() {
   vec3 lo = c * 12.92;
   vec3 hi = 1.055 * pow(c, vec3(1.0 / 2.4)) - 0.055;
   c = mix(lo, hi, step(vec3(0.0031308), c));
-  fragColor = vec4(c, 1.0);
+  fragColor = vec4(clamp(c + Dither(), 0.0, 1.0), 1.0);
 }
 )";
 
