@@ -107,6 +107,7 @@ void GameMechanics::FixedUpdate() {
   CheckStamina();
   CheckSanity();
   CheckFlashlight();
+  ShowFlashlightState();
 }
 
 // ---- maxima
@@ -227,6 +228,19 @@ void GameMechanics::TintSanity() {
   const Color tint(1.f, 0.5f + 0.5f * r, 0.5f + 0.5f * r, 0.45f);
   for (const char* path : {"Sanity/Bar/Fill Area/Fill", "Sanity/Image"})
     if (auto* img = Status(path) ? Status(path)->GetComponent<engine::Image>() : nullptr) img->color = tint;
+}
+
+void GameMechanics::ShowFlashlightState() {
+  // The button lights up with the light, so a glance tells whether the battery is running.
+  Node* button = Status("Buttons/Flashlight/Image");
+  if (!button) return;
+  const engine::Light* light = flashlightComponent.get();
+  const bool on = light && light->enabled();
+  if (auto* bg = button->GetComponent<engine::Image>())
+    bg->color = on ? Color(0.93f, 0.8f, 0.4f, 0.92f) : Color(0.08f, 0.08f, 0.09f, 0.62f);
+  if (Node* icon = button->FindChild("Icon"))
+    if (auto* img = icon->GetComponent<engine::Image>())
+      img->color = on ? Color(0.08f, 0.07f, 0.05f, 1.f) : Color(0.95f, 0.95f, 0.92f, 1.f);
 }
 
 void GameMechanics::UpdateUI(std::string name, bool gameStart) {

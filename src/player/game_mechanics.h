@@ -93,6 +93,7 @@ class GameMechanics : public engine::Behaviour<GameMechanics>, public engine::In
   engine::Node* Status(const char* path) const;  // below "GUI/PlayUI/Display"
   void SetBar(const char* path, float value, bool setMaximum = false);
   void TintSanity();
+  void ShowFlashlightState();  // the flashlight button shows whether the light is on
   void ShowPrompt(const std::string& label, int icon);
   void HidePrompt();
   bool promptShown() const;

@@ -169,6 +169,8 @@ void main() {
   vec2 d = abs(vUv - uVignette.zw) * uVignette.x;
   float factor = pow(clamp(1.0 - dot(d, d), 0.0, 1.0), uVignette.y);
   c *= mix(uVignetteColor.rgb, vec3(1.0), factor);
+  // A coloured vignette also glows faintly at the edges, so its warning reads over black too.
+  c += uVignetteColor.rgb * (1.0 - factor) * 0.08;
   c = pow(clamp(c, 0.0, 1.0), vec3(uGamma));
   // Linear to sRGB for the window.
   vec3 lo = c * 12.92;
