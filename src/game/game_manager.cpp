@@ -63,6 +63,7 @@ void GameManager::RegisterBindings() {
   if (!b) return;
   b->Add("GameManager.StartNewGame", this, &GameManager::StartNewGame);
   b->Add("GameManager.GoToMainMenu", this, &GameManager::GoToMainMenu);
+  b->Add("GameManager.Retry", this, &GameManager::Retry);
   b->Add("GameManager.GameStartOrMainMenu", this, &GameManager::GameStartOrMainMenu);
   b->Add("GameManager.PauseGame", this, &GameManager::PauseGame);
   // Desktop players leave from the menus as from the window's close button: the profile is
@@ -144,6 +145,12 @@ void GameManager::GoToMainMenu() {
     GameStartOrMainMenu(false);
     ChangeLevelProperties(PrefsOf(scene()).GetString(keys::kSelectedLevel), false);
   }
+}
+
+void GameManager::Retry() {
+  if (!dead_) return;
+  if (!currentLevel.levelNumber.empty()) PrefsOf(scene()).SetString(keys::kSelectedLevel, currentLevel.levelNumber);
+  StartNewGame();
 }
 
 void GameManager::GameStartOrMainMenu(bool startGame) {

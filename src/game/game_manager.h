@@ -37,6 +37,9 @@ class GameManager : public engine::Behaviour<GameManager>, public engine::Inspec
   // ---- flow
   void StartNewGame();
   void GoToMainMenu();
+  // From the death screen: a new game in the level the player died in, which becomes the
+  // selected level (every level played is unlocked).
+  void Retry();
   void GameStartOrMainMenu(bool startGame);
   void PauseGame();
   void PlayerDied();

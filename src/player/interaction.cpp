@@ -209,6 +209,8 @@ void GameMechanics::Hide(bool startNewGame) {
   engine::Scene& s = scene();
   if (Node* stick = s.Find("GUI/PlayUI/Left Controller/Parent")) stick->SetActive(!hidden);
   if (Node* leave = s.Find("GUI/PlayUI/Left Controller/Hide Button")) leave->SetActive(hidden);
+  // Inside, the door's back with its vent slits frames the view out.
+  if (Node* inside = s.Find("GUI/PlayUI/Locker View")) inside->SetActive(hidden);
   if (Node* run = s.Find("GUI/PlayUI/Right/Run Button")) {
     const engine::Prefs* prefs = s.prefs();
     run->SetActive(!hidden && prefs && prefs->GetInt(keys::kSettingsRunButton) == 1);

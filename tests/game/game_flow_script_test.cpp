@@ -56,6 +56,11 @@ TEST(GameScript, BenchmarkModeReportsFramesStepsAndRoomChanges) {
   EXPECT_GT(report["roomChange"]["count"].get<int>(), 0);
 }
 
+TEST(GameScript, RetryStartsAgainInTheLevelOfDeathAndTheFlashlightButtonShowsTheLight) {
+  const auto dir = testing_support::TempDir("script_retry");
+  ASSERT_EQ(RunGameScript("death_retry.script", dir / "profile.json"), 0) << (dir / "out.txt");
+}
+
 TEST(GameScript, GamepadWorksMenusAndPlayThroughSdlsVirtualController) {
   const auto dir = testing_support::TempDir("gamepad");
   ASSERT_EQ(RunGameScript("gamepad_play.script", dir / "profile.json"), 0) << (dir / "out.txt");
