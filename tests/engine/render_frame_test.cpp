@@ -246,10 +246,16 @@ TEST_F(RenderFrameTest, PostProcessingSettingsBecomeTheShaderUniforms) {
   } cases[] = {{"HDR asked, target there", true, GradingMode::HighDynamicRange, 1},
                {"HDR asked, no target", false, GradingMode::HighDynamicRange, 0},
                {"LDR asked", true, GradingMode::LowDynamicRange, 0}};
+  post->grading.postExposure = 3.f;
   for (const Case& c : cases) {
     post->grading.mode = c.mode;
-    EXPECT_EQ(ComputePostUniforms(post, c.hdrTarget).gradingMode, c.want) << c.what;
+    const PostUniforms graded = ComputePostUniforms(post, c.hdrTarget);
+    EXPECT_EQ(graded.gradingMode, c.want) << c.what;
+    // Exposure applies in both ranges (the low one clamps after it), so a level that needs it
+    // looks alike on either quality setting.
+    EXPECT_FLOAT_EQ(graded.exposure, 8.f) << c.what;
   }
+  post->grading.postExposure = 0.f;
   post->SetEnabled(false);
   const PostUniforms none = ComputePostUniforms(post, true);
   EXPECT_EQ(none.vignetteIntensity, 0.f);

@@ -44,7 +44,8 @@ PostUniforms ComputePostUniforms(const PostProcessing* post, bool hdrTarget) {
     // High dynamic range grading needs the unclamped image; without one it falls back quietly.
     const bool hdr = g.mode == GradingMode::HighDynamicRange && hdrTarget;
     u.gradingMode = hdr ? 1 : 0;
-    u.exposure = hdr ? std::exp2(g.postExposure) : 1.f;
+    // Both modes expose first; the low one then clamps to the displayable range before the filter.
+    u.exposure = std::exp2(g.postExposure);
   }
   return u;
 }

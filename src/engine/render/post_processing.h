@@ -21,7 +21,7 @@ struct ColorGradingSettings {
   bool enabled = true;
   GradingMode mode = GradingMode::LowDynamicRange;
   Color colorFilter = kWhite;  // multiplies the image (sRGB, as authored)
-  float postExposure = 0.f;    // stops, high dynamic range only
+  float postExposure = 0.f;    // stops; the low range clamps after it, before the filter
   // When set, drawn instead of colorFilter, which keeps the value the game's rules read and
   // write (a smoothed filter for players who asked for fewer flashes).
   std::optional<Color> shownFilter;

@@ -164,7 +164,7 @@ void main() {
   if (uGradingMode == 1) {
     c = ToneMap(c * uExposure * uColorFilter.rgb);
   } else {
-    c = clamp(c, 0.0, 1.0) * uColorFilter.rgb;
+    c = clamp(c * uExposure, 0.0, 1.0) * uColorFilter.rgb;
   }
   vec2 d = abs(vUv - uVignette.zw) * uVignette.x;
   float factor = pow(clamp(1.0 - dot(d, d), 0.0, 1.0), uVignette.y);
