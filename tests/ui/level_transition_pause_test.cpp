@@ -3,6 +3,8 @@
 // ends the transition in play.
 #include <gtest/gtest.h>
 
+#include "audio/audio_manager.h"
+#include "engine/audio/audio_source.h"
 #include "engine/core/inspection.h"
 #include "ui/ui_manager.h"
 #include "world/real_game.h"
@@ -42,4 +44,37 @@ TEST(LevelTransitionPause, TheBackgroundDuringTheBlackWaitLeavesInputWithThePaus
   EXPECT_EQ(ui->transitionsRunning(), 0);
   EXPECT_FALSE(gm->gamePaused);
   EXPECT_EQ(Field(*game.app, "UIManager", "inputScreen"), "PlayUI");
+}
+
+namespace {
+
+bool Sounding(const char* name) {
+  AudioManager::Sound* s = AudioManager::instance->FindSound(name);
+  if (!s) return false;
+  for (auto& src : s->sources)
+    if (src && src->isPlaying()) return true;
+  return false;
+}
+
+}  // namespace
+
+TEST(LevelTransitionPause, ADoorOpensAtTheStartAndClosesAfterTheBlackWait) {
+  world_test::RealGame game;
+  ASSERT_TRUE(game.Start("Level 0", 3));
+  UIManager* ui = UIManager::instance;
+  ASSERT_TRUE(AudioManager::instance->FindSound("Open Door") && AudioManager::instance->FindSound("Close Door"));
+  ui->StartRoutine(ui->UILevelTransition("Level 0.7", true));
+  game.Frames(1);
+  EXPECT_TRUE(Sounding("Open Door"));
+  EXPECT_FALSE(Sounding("Close Door"));
+  int closedAt = -1, builtAt = -1;
+  for (int i = 0; i < 600 && ui->transitionsRunning() > 0; ++i) {
+    game.Frames(1);
+    if (builtAt < 0 && GameManager::instance->currentLevel.levelNumber == "Level 0.7") builtAt = i;
+    if (closedAt < 0 && Sounding("Close Door")) closedAt = i;
+  }
+  ASSERT_GE(builtAt, 0);
+  ASSERT_GE(closedAt, 0) << "the door never closed";
+  EXPECT_GE(closedAt - builtAt, 110) << "it closes after the two seconds in the dark";
+  EXPECT_FALSE(GameManager::instance->gamePaused);
 }
