@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <fstream>
 #include <sstream>
+#include <stdexcept>
 
 #include "engine/app/script_parser.h"
 #include "engine/app/script_runner.h"
@@ -186,6 +187,21 @@ TEST(Script, CountsAndValuesPastTheirLimitsAreMalformed) {
       "set Counter.step 2147483647\nexpect Counter.step == 2147483647\nset Counter.step -2147483648\n"
       "set Counter.step 3.0\nexpect Counter.step == 3\nframes 0\nseconds 0\nprefs set Weight 2.5\n");
   EXPECT_EQ(r.status, 0) << r.err;
+}
+
+// A command that throws is the game's fault: its line fails (status 1) naming the error, the
+// error is logged, and the run does not end in an uncaught exception.
+TEST(Script, ACommandThatThrowsFailsItsLine) {
+  ScriptExtensions::AddCommand("explode", [](ScriptContext&, const std::vector<ScriptWord>&) -> ScriptOutcome {
+    throw std::runtime_error("boom");
+  });
+  ScriptRun r = RunScript("log on\nframes 1\nexplode\nframes 1\n");
+  EXPECT_EQ(r.status, 1);
+  ASSERT_FALSE(r.lines.empty());
+  EXPECT_EQ(r.lines.back(), nlohmann::json::parse(R"({"error": "the command raised an error: boom", "line": 3})"));
+  bool logged = false;
+  for (const auto& l : r.lines) logged |= l.contains("log") && l["log"] == "exception";
+  EXPECT_TRUE(logged);
 }
 
 TEST(Script, StepsFailWhenTimeIsFrozen) {
