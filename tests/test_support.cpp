@@ -4,6 +4,9 @@
 #include <random>
 #include <string>
 
+#include <gtest/gtest.h>
+
+#include "engine/core/scene.h"
 #include "game/layers.h"
 
 namespace testing_support {
@@ -20,6 +23,17 @@ std::filesystem::path TempDir(const std::string& tag) {
              ("quarnel-" + tag + "-" + std::to_string(rd()) + "-" + std::to_string(counter++));
   std::filesystem::create_directories(dir);
   return dir;
+}
+
+void ExpectSoundScene(const engine::Scene& scene) {
+  static const engine::Scene* reported = nullptr;
+  if (reported == &scene) return;
+  const std::vector<std::string> problems = scene.Validate();
+  if (problems.empty()) return;
+  reported = &scene;
+  std::string text;
+  for (const auto& p : problems) text += "\n  " + p;
+  ADD_FAILURE() << "the scene is unsound after frame " << scene.time().frameCount << ":" << text;
 }
 
 }  // namespace testing_support

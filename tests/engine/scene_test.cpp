@@ -331,3 +331,30 @@ TEST(Scene, PassesFollowUpdateOrderThenWakeOrder) {
   for (Component* c : scene.AwakeInUpdateOrder()) listed.push_back(static_cast<Ordered*>(c)->id);
   EXPECT_EQ(listed, (std::vector<std::string>{"first", "early", "mid", "a", "c", "late"}));
 }
+
+// The validator holds on a scene that woke, moved, switched off and destroyed things inside
+// its passes, and names what is left over when the frame's destruction has not run yet.
+TEST(Scene, ValidateHoldsBetweenFramesAndNamesLeftovers) {
+  struct Churn : Component {
+    int order = 0;
+    int UpdateOrder() const override { return order; }
+    void Update() override {
+      Node* spare = node().CreateChild("spare");
+      spare->AddComponent<Churn>()->order = -order;
+      if (node().childCount() > 2) scene().Destroy(node().child(0));
+      if (node().childCount() > 1) node().child(1)->SetActive(!node().child(1)->activeSelf());
+    }
+  };
+  Scene scene;
+  scene.time().timeScale = 1;
+  for (int i = 0; i < 3; ++i) scene.CreateNode("n" + std::to_string(i))->AddComponent<Churn>()->order = i - 1;
+  for (int f = 0; f < 5; ++f) {
+    scene.Frame(scene.time().fixedDeltaTime);
+    EXPECT_EQ(scene.Validate(), std::vector<std::string>{}) << "after frame " << f;
+  }
+  Node* doomed = scene.CreateNode("doomed");
+  scene.Destroy(doomed);
+  EXPECT_EQ(scene.Validate(), std::vector<std::string>{"doomed is pending destruction after the frame ended"});
+  scene.Frame(0.0);
+  EXPECT_EQ(scene.Validate(), std::vector<std::string>{});
+}

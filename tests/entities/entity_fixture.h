@@ -154,6 +154,7 @@ struct EntityWorld : player_test::PlayerWorld {
     for (int i = 0; i < limit; ++i) {
       if (done()) return true;
       scene.Frame(0.02);
+      testing_support::ExpectSoundScene(scene);
     }
     return done();
   }

@@ -39,12 +39,18 @@ struct RealGame {
 
   engine::Scene& scene() { return app->scene(); }
   void Frames(int n) {
-    for (int i = 0; i < n && !app->quitting(); ++i) app->RunFrame();
+    for (int i = 0; i < n && !app->quitting(); ++i) {
+      app->RunFrame();
+      ExpectSoundScene(scene());
+    }
   }
   // Runs frames until `n` more physics steps ran.
   void Steps(int n) {
     const uint64_t until = scene().time().stepCount + static_cast<uint64_t>(n);
-    for (int guard = 0; scene().time().stepCount < until && guard < 100000; ++guard) app->RunFrame();
+    for (int guard = 0; scene().time().stepCount < until && guard < 100000; ++guard) {
+      app->RunFrame();
+      ExpectSoundScene(scene());
+    }
   }
   // From the main menu into a game of `level`, through the menu's own transition.
   void Play(const std::string& level) {

@@ -14,6 +14,7 @@
 #include "engine/core/scene.h"
 #include "engine/input/input.h"
 #include "engine/physics/character_mover.h"
+#include "test_support.h"
 #include "engine/physics/collider.h"
 #include "engine/physics/physics_world.h"
 #include "engine/render/camera.h"
@@ -182,7 +183,10 @@ struct PlayerWorld : ::testing::Test {
   }
 
   void Frames(int n, double dt = 0.02) {
-    for (int i = 0; i < n; ++i) scene.Frame(dt);
+    for (int i = 0; i < n; ++i) {
+      scene.Frame(dt);
+      testing_support::ExpectSoundScene(scene);
+    }
   }
   Node* Status(const std::string& path) { return scene.Find("GUI/PlayUI/Display/" + path); }
   engine::Button* RunButton() { return scene.Find("GUI/PlayUI/Right/Run Button")->GetComponent<engine::Button>(); }

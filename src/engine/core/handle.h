@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "engine/core/assert.h"
+
 namespace engine {
 
 class Handled;
@@ -48,6 +50,7 @@ class Ref {
 
   T* get() const {
     if (generation_ == 0) return nullptr;
+    QUARNEL_ASSERT(index_ < detail::HandleSlots().size(), "a handle points past the slot table");
     const auto& slot = detail::HandleSlots()[index_];
     if (slot.generation != generation_) return nullptr;
     return static_cast<T*>(slot.target);

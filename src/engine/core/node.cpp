@@ -1,5 +1,7 @@
 #include "engine/core/node.h"
 
+#include "engine/core/assert.h"
+
 #include <algorithm>
 #include <charconv>
 #include <cmath>
@@ -61,6 +63,7 @@ std::unique_ptr<Node> Node::Detach() {
   if (!parent_) return nullptr;
   auto& sib = parent_->children_;
   auto it = std::find_if(sib.begin(), sib.end(), [this](auto& p) { return p.get() == this; });
+  QUARNEL_ASSERT(it != sib.end(), "a node is missing from its parent's children");
   std::unique_ptr<Node> self = std::move(*it);
   sib.erase(it);
   parent_ = nullptr;

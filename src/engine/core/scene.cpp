@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <exception>
 
+#include "engine/core/assert.h"
 #include "engine/core/localization.h"
 #include "engine/core/log.h"
 #include "engine/core/prefs.h"
@@ -217,6 +218,8 @@ void Scene::DestroyComponentNow(Component* c) {
     if (c->awakeIndex_ == kWokenInPass) {
       std::replace(wokenInPass_.begin(), wokenInPass_.end(), c, static_cast<Component*>(nullptr));
     } else {
+      QUARNEL_ASSERT(c->awakeIndex_ < awake_.size() && awake_[c->awakeIndex_] == c,
+                     "a component being destroyed is not at its awake slot");
       awake_[c->awakeIndex_] = nullptr;
       ++nullAwake_;
     }
@@ -368,6 +371,53 @@ void Scene::NotifyApplicationQuit() {
   AwakePass pass(*this);
   for (size_t i = 0; i < awake_.size(); ++i)
     if (Component* c = awake_[i]) Guard(c, "OnApplicationQuit", [c] { c->OnApplicationQuit(); });
+}
+
+// ---- checks
+
+std::vector<std::string> Scene::Validate() const {
+  std::vector<std::string> problems;
+  auto fail = [&](std::string p) {
+    if (problems.size() < 20) problems.push_back(std::move(p));
+  };
+  if (passDepth_ != 0) fail("a pass over the awake components is still open");
+  if (!wokenInPass_.empty()) fail(std::to_string(wokenInPass_.size()) + " component(s) woken in a pass never joined the awake list");
+  // The awake list: each entry knows its slot, and the order never goes down.
+  const Component* previous = nullptr;
+  for (size_t i = 0; i < awake_.size(); ++i) {
+    const Component* c = awake_[i];
+    if (!c) continue;
+    const std::string who = c->TypeName() + (c->nodePtr() ? " on " + c->nodePtr()->Path() : std::string(" without a node"));
+    if (c->awakeIndex_ != i) fail(who + " sits at awake slot " + std::to_string(i) + " but records " + std::to_string(c->awakeIndex_));
+    if (!c->awake_) fail(who + " is in the awake list but not awake");
+    if (previous && previous->updateOrder_ > c->updateOrder_)
+      fail(who + " (order " + std::to_string(c->updateOrder_) + ") runs after " + previous->TypeName() + " (order " +
+           std::to_string(previous->updateOrder_) + ")");
+    previous = c;
+  }
+  // The tree: links both ways, the scene pointer, the active flags, nothing left to destroy.
+  std::vector<const Node*> stack{root_.get()};
+  while (!stack.empty()) {
+    const Node* n = stack.back();
+    stack.pop_back();
+    if (n->scene_ != this) fail(n->Path() + " does not point at its scene");
+    if (n != root_.get() && n->pendingDestroy_) fail(n->Path() + " is pending destruction after the frame ended");
+    const bool parentActive = n->parent_ ? n->parent_->activeInHierarchy_ : true;
+    if (n != root_.get() && n->activeInHierarchy_ != (parentActive && n->activeSelf_))
+      fail(n->Path() + " is " + (n->activeInHierarchy_ ? "active" : "inactive") + " in the hierarchy against its own and its parent's flags");
+    for (const auto& comp : n->components_) {
+      const Component* c = comp.get();
+      if (c->node_ != n) fail(c->TypeName() + " listed on " + n->Path() + " belongs to another node");
+      if (c->pendingDestroy_) fail(c->TypeName() + " on " + n->Path() + " is pending destruction after the frame ended");
+      if (c->awake_ && (c->awakeIndex_ >= awake_.size() || awake_[c->awakeIndex_] != c))
+        fail(c->TypeName() + " on " + n->Path() + " is awake but not at its awake slot");
+    }
+    for (const auto& child : n->children_) {
+      if (child->parent_ != n) fail(child->Path() + " is a child of " + n->Path() + " but names another parent");
+      stack.push_back(child.get());
+    }
+  }
+  return problems;
 }
 
 }  // namespace engine

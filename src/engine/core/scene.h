@@ -97,6 +97,10 @@ class Scene {
 
   // The awake components in the order every pass calls them: by UpdateOrder, then wake order.
   std::vector<Component*> AwakeInUpdateOrder() const;
+  // The scene's invariants, checked between frames: every awake component at its slot and in
+  // update order, parent and child links that agree, active flags that follow the parents,
+  // nothing pending destruction left in the tree. Empty when all hold; else one line per fault.
+  std::vector<std::string> Validate() const;
 
  private:
   friend class Node;
