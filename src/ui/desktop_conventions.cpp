@@ -5,6 +5,7 @@
 #include "engine/core/scene.h"
 #include "engine/input/input.h"
 #include "engine/ui/panel_group.h"
+#include "engine/ui/rect_transform.h"
 #include "engine/ui/selectable.h"
 #include "engine/ui/ui_system.h"
 #include "game/game_manager.h"
@@ -47,6 +48,34 @@ void UIManager::DesktopConventions() {
   if (!input) return;
   BackOutOfSubMenu(*input);
   ControlsCard(*input);
+  PlaceDrinkButton(*input);
+}
+
+void UIManager::PlaceDrinkButton(const engine::Input& in) {
+  // The touch layout keeps the drink button by the thumb, above Use; with the touch controls
+  // away it would float alone in the middle of the view, so it joins the flashlight at the top.
+  const bool wantTop = !in.touchControlsWanted();
+  if (wantTop == drinkAtTop_) return;
+  Node* drink = scene().Find("GUI/PlayUI/Display/Buttons/Drink");
+  Node* flashlight = scene().Find("GUI/PlayUI/Display/Buttons/Flashlight");
+  auto* d = drink ? drink->GetComponent<engine::RectTransform>() : nullptr;
+  auto* f = flashlight ? flashlight->GetComponent<engine::RectTransform>() : nullptr;
+  if (!d || !f) return;
+  static constexpr float kGap = 30.f;  // canvas units between the two buttons
+  if (wantTop) {
+    drinkTouchPlace_ = {d->anchorMin, d->anchorMax, d->pivot, d->anchoredPosition};
+    d->anchorMin = f->anchorMin;
+    d->anchorMax = f->anchorMax;
+    d->pivot = f->pivot;
+    d->anchoredPosition = {f->anchoredPosition.x - (f->sizeDelta.x + d->sizeDelta.x) / 2.f - kGap,
+                           f->anchoredPosition.y};
+  } else {
+    d->anchorMin = drinkTouchPlace_[0];
+    d->anchorMax = drinkTouchPlace_[1];
+    d->pivot = drinkTouchPlace_[2];
+    d->anchoredPosition = drinkTouchPlace_[3];
+  }
+  drinkAtTop_ = wantTop;
 }
 
 void UIManager::BackOutOfSubMenu(const engine::Input& in) {

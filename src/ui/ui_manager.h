@@ -1,6 +1,7 @@
 #pragma once
 // The game's screens: one shown at a time, only that one taking input, and the fades to black
 // that hide every big change of the world.
+#include <array>
 #include <optional>
 #include <string>
 
@@ -85,17 +86,21 @@ class UIManager : public engine::Behaviour<UIManager>, public engine::Inspectabl
   void RegisterBindings();
   void RegisterMenuBindings();
   // Desktop and gamepad conventions beyond the touch design: leaving a sub-menu with Escape or
-  // the pad's back button, the controls card of the first game, focus on a newly opened menu.
+  // the pad's back button, the controls card of the first game, focus on a newly opened menu,
+  // the drink button by the flashlight while the touch controls are away.
   void DesktopConventions();
   void BackOutOfSubMenu(const engine::Input& input);
   void ControlsCard(const engine::Input& input);
+  void PlaceDrinkButton(const engine::Input& input);
   void FocusOpenedScreen(engine::Node* screen);
   void FillSummary(engine::Node* screen, const char* valuesPath);
   void FillPauseMission(engine::Node* parent, int m123, bool reported);
   void RefreshMissionTime();
   int transitionsRunning_ = 0;
-  std::string boardDate_;
-  double controlsCardSince_ = -1;  // real time the card was shown, -1 while it is not  // the date the shown mission board was filled for
+  std::string boardDate_;           // the date the shown mission board was filled for
+  double controlsCardSince_ = -1;  // real time the card was shown, -1 while it is not
+  bool drinkAtTop_ = false;        // the drink button sits by the flashlight, away from the hidden touch buttons
+  std::array<engine::Vec2, 4> drinkTouchPlace_{};  // its authored anchors, pivot and position
 };
 
 }  // namespace quarnel
