@@ -2,8 +2,9 @@
 // The browser version in a real headless Chromium, against the local server:
 //   a phone held sideways: the page loads with no console error and the main menu renders (not a
 //   flat picture); a touch (the browser's own touch events) changes a setting and it reaches
-//   IndexedDB; a touch on Play starts a game; the play controls keep out of the safe area; the
-//   on-screen stick walks; a reload keeps the changed setting;
+//   IndexedDB; the page transfers under 10 MB; a touch on Play starts a game; the play controls
+//   keep out of the safe area; the on-screen stick walks while a second finger looks; a hidden
+//   tab pauses the game; a reload keeps the changed setting;
 //   the same phone held upright: the turn hint shows and a tap lets the game be played upright;
 //   a desktop page: a click plays, the keyboard walks and the mouse looks.
 // Usage: node tests/web/browser_test.js [--out DIR] [--size WxH] [--scale N] [--frames]
@@ -52,8 +53,14 @@ function startServer() {
 // The game's rects are in drawing-buffer pixels; the browser's input takes CSS pixels.
 const centre = (page, r) => ({ x: (r[0] + r[2] / 2) / page.scale, y: (r[1] + r[3] / 2) / page.scale });
 
-async function waitReady(page) {
+// Ready at the main menu. The first start on a fresh profile asks for the brightness first; a
+// player confirms it with Continue, by touch or by mouse.
+async function waitReady(page, click = tap) {
   await page.waitFor('the page to finish preparing', () => page.eval('window.quarnelReady === true'), LOAD_SECONDS);
+  await framesPass(page, 3);
+  if ((await page.read('UIManager.inputScreen')) === 'BrightnessMenu') await click(page, 'GUI/BrightnessMenu/Panel/Continue');
+  await page.waitFor('the main menu', async () => (await page.read('UIManager.inputScreen')) === 'MainMenu' &&
+    (await page.read('node:GUI/MainMenu.alpha')) === 1, STEP_SECONDS);
 }
 // A few drawn frames after `path` reads `want`.
 async function framesPass(page, n) {
@@ -68,6 +75,17 @@ async function tap(page, nodePath) {
   await page.touch('touchStart', [p]);
   await framesPass(page, 2);
   await page.touch('touchEnd', []);
+  await framesPass(page, 2);
+}
+
+async function click(page, nodePath) {
+  const rect = await page.read(`node:${nodePath}.screenRect`);
+  assert(Array.isArray(rect) && rect[2] > 0 && rect[3] > 0, `${nodePath} is not laid out (${JSON.stringify(rect)})`);
+  const p = centre(page, rect);
+  await page.mouse('mouseMoved', p.x, p.y);
+  await page.mouse('mousePressed', p.x, p.y, { button: 'left', buttons: 1, clickCount: 1 });
+  await framesPass(page, 2);
+  await page.mouse('mouseReleased', p.x, p.y, { button: 'left', buttons: 0, clickCount: 1 });
   await framesPass(page, 2);
 }
 
@@ -87,12 +105,29 @@ function summary(times) {
   return { frames: s.length, meanMs: +(s.reduce((a, b) => a + b, 0) / s.length).toFixed(2), p50Ms: +q(0.5).toFixed(2), p99Ms: +q(0.99).toFixed(2) };
 }
 
-async function walkWithStick(page, shot) {
+// One finger holds the stick forward; with `look`, a second finger then drags across the
+// middle of the screen at the same time: the view turns and the stick stays held.
+async function walkWithStick(page, shot, { look = false, width = 0, height = 0 } = {}) {
   const stick = centre(page, await page.read(`node:${STICK}.screenRect`));
   const start = await page.read('node:Player.position');
+  const hold = { x: stick.x, y: stick.y - 50, id: 1 };
   await page.touch('touchStart', [{ ...stick, id: 1 }]);
   for (let i = 1; i <= 5; ++i) await page.touch('touchMove', [{ x: stick.x, y: stick.y - 10 * i, id: 1 }]);
   await page.waitFor('the player to walk', async () => distance(await page.read('node:Player.position'), start) > 1, STEP_SECONDS);
+  if (look) {
+    const turn = (await page.read('node:Player.rotation'))[1];
+    const from = { x: width * 0.55, y: height * 0.5, id: 2 };
+    await page.touch('touchStart', [hold, from]);
+    for (let i = 1; i <= 6; ++i) {
+      await page.touch('touchMove', [hold, { ...from, x: from.x + (width * 0.03) * i }]);
+      await framesPass(page, 1);
+    }
+    await page.waitFor('the view to turn under the second finger', async () =>
+      Math.abs((await page.read('node:Player.rotation'))[1] - turn) > 1, STEP_SECONDS);
+    const knob = await page.read(`node:${STICK}.anchoredPosition`);
+    assert(Math.hypot(knob[0], knob[1]) > 1, `the stick let go while the second finger looked (knob at ${JSON.stringify(knob)})`);
+    await page.touch('touchEnd', [hold]);
+  }
   await page.screenshot(shot);
   await page.touch('touchEnd', []);
 }
@@ -130,6 +165,11 @@ async function main() {
       assert(img.width === W * SCALE && img.height === H * SCALE, `screenshot is ${img.width}x${img.height}`);
       const spread = pictureSpread(img);
       assert(spread.stddev > 4 && spread.colours > 8, `the menu looks flat: ${JSON.stringify(spread)}`);
+      // What the page cost to fetch, compressed as the local server (and any real host) sends it.
+      const bytes = await phone.eval(`performance.getEntriesByType('navigation').concat(performance.getEntriesByType('resource'))
+        .reduce((sum, e) => sum + e.transferSize, 0)`);
+      console.log(`# page transfer: ${(bytes / 1e6).toFixed(2)} MB`);
+      assert(bytes > 0 && bytes < 10e6, `the page transferred ${bytes} bytes, over the 10 MB budget`);
       noErrors(phone);
     });
 
@@ -157,8 +197,20 @@ async function main() {
         const [x, y] = await phone.read(`node:${STICK}.screenRect`);
         return Math.abs(x - x0 - inset.left * SCALE) < 1 && Math.abs(y0 - y - inset.bottom * SCALE) < 1;
       }, STEP_SECONDS);
-      await walkWithStick(phone, path.join(outDir, 'walk-phone.png'));
+      await walkWithStick(phone, path.join(outDir, 'walk-phone.png'), { look: true, width: W, height: H });
       if (measureFrames) console.log(`# frame times, phone page in play (${W * SCALE}x${H * SCALE}): ${JSON.stringify(summary(await frameTimes(phone, 10)))}`);
+      noErrors(phone);
+    });
+
+    await check('a hidden tab pauses the game, which shows its pause menu when the tab comes back', async () => {
+      const other = await browser.send('Target.createTarget', { url: 'about:blank' });
+      await phone.waitFor('the tab to be hidden', () => phone.eval('document.hidden'), STEP_SECONDS);
+      assert((await phone.read('GameManager.gamePaused')) === true, 'the game runs on in a hidden tab');
+      await browser.send('Target.closeTarget', { targetId: other.targetId });
+      await phone.send('Page.bringToFront');
+      await phone.waitFor('the tab to be shown', async () => !(await phone.eval('document.hidden')), STEP_SECONDS);
+      await phone.waitFor('the pause menu', async () => (await phone.read('node:GUI/PauseMenu.alpha')) === 1, STEP_SECONDS);
+      assert((await phone.read('GameManager.gamePaused')) === true, 'the game resumed by itself');
       noErrors(phone);
     });
 
@@ -203,12 +255,9 @@ async function main() {
     await desk.enable({ width: DW, height: DH, touch: false });
     await check('on a desktop page a click plays, the keyboard walks and the mouse looks', async () => {
       await desk.goto(url);
-      await waitReady(desk);
+      await waitReady(desk, click);
       await framesPass(desk, 5);
-      const play = centre(desk, await desk.read('node:GUI/MainMenu/Play.screenRect'));
-      await desk.mouse('mouseMoved', play.x, play.y);
-      await desk.mouse('mousePressed', play.x, play.y, { button: 'left', buttons: 1, clickCount: 1 });
-      await desk.mouse('mouseReleased', play.x, play.y, { button: 'left', buttons: 0, clickCount: 1 });
+      await click(desk, 'GUI/MainMenu/Play');
       await desk.waitFor('the game to start', async () => (await desk.read('GameManager.gamePaused')) === false, STEP_SECONDS);
       await desk.waitFor('the transition to end', async () => (await desk.read('UIManager.transitionsRunning')) === 0, STEP_SECONDS);
       const start = await desk.read('node:Player.position');
