@@ -3,9 +3,11 @@
 #include "audio/audio_scripting.h"
 #include "diagnostics/raised_fault.h"
 #include "engine/app/app.h"
+#include "engine/content/content_error.h"
 #include "records/content_loaders.h"
 #include "game/game_components.h"
 #include "game/layers.h"
+#include "game/scene_names.h"
 #include "world/room_plan.h"
 
 namespace quarnel {
@@ -22,6 +24,14 @@ void SetUpGame(engine::App& app) {
   app.SetSceneBuilder([](engine::App& a) {
     auto scene = a.content().Template("scene");
     for (size_t i = 0; i < scene->childCount(); ++i) a.scene().Instantiate(*scene->child(i));
+    // Every manager is awake now and has registered its operations: the names the code and
+    // the GUI rely on are checked before the first frame.
+    const std::vector<NameProblem> problems = CheckSceneNames(a.scene(), a.bindings());
+    if (!problems.empty()) {
+      std::string more;
+      for (size_t i = 1; i < problems.size(); ++i) more += "\n  " + problems[i].file + ": " + problems[i].message;
+      throw engine::ContentError(problems[0].file, "", problems[0].message + more);
+    }
   });
 }
 
