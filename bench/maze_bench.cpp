@@ -9,6 +9,7 @@
 #include "engine/app/app.h"
 #include "engine/app/engine_setup.h"
 #include "engine/core/log.h"
+#include "engine/core/metrics.h"
 #include "game/game_manager.h"
 #include "game_setup.h"
 #include "world/world_generator.h"
@@ -34,6 +35,8 @@ void BM_RoomChange(benchmark::State& state, const char* level) {
   GameManager::instance->ChangeLevelProperties(level, false);
   GameManager::instance->StartNewGame();
   for (int i = 0; i < 70; ++i) app.RunFrame();
+  engine::Metrics::Clear();
+  engine::Metrics::SetRecording(true);
   engine::Node* player = app.scene().Find("Player");
   engine::Random pick(9);
   std::vector<double> ms;
@@ -68,6 +71,16 @@ void BM_RoomChange(benchmark::State& state, const char* level) {
   state.counters["p50_ms"] = ms[ms.size() / 2];
   state.counters["p99_ms"] = ms[std::min(ms.size() - 1, ms.size() * 99 / 100)];
   state.counters["live_rooms"] = static_cast<double>(app.scene().Find("Rooms")->childCount());
+  // The maze's own timing of each change (the room check, placing and retiring rooms), without
+  // the rest of the frame.
+  auto it = engine::Metrics::All().find("roomChange");
+  if (it != engine::Metrics::All().end() && !it->second.empty()) {
+    std::vector<double> rc = it->second;
+    std::sort(rc.begin(), rc.end());
+    state.counters["change_p50_ms"] = rc[rc.size() / 2] * 1e3;
+    state.counters["change_p99_ms"] = rc[std::min(rc.size() - 1, rc.size() * 99 / 100)] * 1e3;
+  }
+  engine::Metrics::SetRecording(false);
 }
 
 BENCHMARK_CAPTURE(BM_RoomChange, level0, "Level 0")->Iterations(300)->Unit(benchmark::kMillisecond);
