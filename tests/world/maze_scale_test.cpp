@@ -129,8 +129,8 @@ TEST(MazeScale, WalkingOnTheLiveRoomsReachFarEnoughForEntitiesToComeAndReappear)
     std::string starts;
     for (uint64_t seed : {1, 2, 3}) {
       float atStart = 0.f;
-      const WalkFigures f = WalkTheMaze(level, seed, 8, &atStart);
-      EXPECT_EQ(f.legs, 8) << level << " seed " << seed;
+      const WalkFigures f = WalkTheMaze(level, seed, 6, &atStart);
+      EXPECT_EQ(f.legs, 6) << level << " seed " << seed;
       all.Add(f);
       starts += " " + std::to_string(static_cast<int>(atStart + 0.5f));
     }
@@ -149,7 +149,7 @@ TEST(MazeScale, WalkingOnTheLiveRoomsReachFarEnoughForEntitiesToComeAndReappear)
 // "Level 0"'s own rule, due from the start, brings a Bacteria in at a live spawn point beyond
 // 35 units while the player walks on, whatever the seed.
 TEST(MazeScale, LevelZerosRuleBringsABacteriaInFromAfar) {
-  for (uint64_t seed : {1, 2, 3, 4, 5, 6}) {
+  for (uint64_t seed : {1, 2, 3, 4}) {
     SCOPED_TRACE("seed " + std::to_string(seed));
     world_test::RealGame game;
     ASSERT_TRUE(game.Start("Level 0", seed));

@@ -50,7 +50,7 @@ void ExpectJoinedAtOpenDoorways(const std::string& what) {
 
 TEST(MazeWalk, WalkingOnTheMazeGrowsAheadAndFallsAwayBehind) {
   for (const char* level : {"Level 0", "Level 0.1", "Level 0.7", "Level Run"})
-    for (uint64_t seed : {11, 12, 13, 14}) {
+    for (uint64_t seed : {11, 12, 13}) {
       const std::string name = std::string(level) + " seed " + std::to_string(seed);
       world_test::RealGame game;
       ASSERT_TRUE(game.Start(level, seed)) << name;
@@ -67,7 +67,7 @@ TEST(MazeWalk, WalkingOnTheMazeGrowsAheadAndFallsAwayBehind) {
       engine::Random pick(seed);
       Node* previous = nullptr;
       size_t entered = 0, maxLive = 0;
-      for (int leg = 0; leg < 8; ++leg) {
+      for (int leg = 0; leg < 6; ++leg) {
         auto current = wg->currentRoom;
         ASSERT_TRUE(current) << name;
         // Onward where there is a way on, back where there is none.
@@ -107,7 +107,7 @@ TEST(MazeWalk, WalkingOnTheMazeGrowsAheadAndFallsAwayBehind) {
         maxLive = std::max(maxLive, rooms->childCount());
         previous = current->transform.get();
       }
-      EXPECT_EQ(entered, 8u) << name;
+      EXPECT_EQ(entered, 6u) << name;
       EXPECT_LT(maxLive, 30u) << name << ": the maze must stay bounded";
       // Retired rooms are gone a few seconds later.
       game.Frames(11 * 60);

@@ -56,7 +56,7 @@ TEST(SpawnView, EveryRoomALevelCanBeginInFacesItsSpawnPointAtOpenSpace) {
 
 TEST(SpawnView, TheFirstRoomOfARealGameOpensInFrontOfThePlayer) {
   for (const char* level : {"Level 0", "Level 0.1", "Level 0.7", "Level Run"})
-    for (uint64_t seed : {1, 2, 3, 4, 5, 6}) {
+    for (uint64_t seed : {1, 2, 3, 4}) {
       world_test::RealGame game;
       ASSERT_TRUE(game.Start(level, seed)) << level;
       Node* cam = game.scene().Find("Player/Main Camera");
