@@ -141,6 +141,14 @@ TEST_F(RenderScreenshotTest, VignetteAndColourFilterReachTheImage) {
   EXPECT_LT(cornerVig.g, cornerPlain.g * 0.7f);
   EXPECT_NEAR(Mean(vignetted, 0.45f, 0.45f, 0.55f, 0.55f).g, Mean(plain, 0.45f, 0.45f, 0.55f, 0.55f).g, 0.03f);
 
+  // Over a room gone dark the red still shows at the edges: low sanity must read in the dark.
+  light->SetEnabled(false);
+  const Bitmap darkVig = Render("vignette_dark");
+  const Vec3 darkCorner = Mean(darkVig, 0, 0, 0.08f, 0.1f);
+  EXPECT_GT(darkCorner.r, 0.15f);
+  EXPECT_GT(darkCorner.r, darkCorner.g * 3);
+  light->SetEnabled(true);
+
   post->vignette.intensity = 0;
   post->grading.colorFilter = Color(1, 0, 0, 1);
   const Bitmap red = Render("filter_red");
