@@ -14,7 +14,9 @@ using namespace quarnel;
 namespace {
 
 std::string Field(engine::App& app, const std::string& manager, const std::string& name) {
-  for (const auto& f : app.inspection().Fields(manager).fields())
+  // The view is held for the loop: its field list lives only as long as it does.
+  const auto view = app.inspection().Fields(manager);
+  for (const auto& f : view.fields())
     if (f.name == name) return f.get().get<std::string>();
   return "<no field>";
 }
