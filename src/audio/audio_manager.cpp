@@ -25,8 +25,6 @@ float AudioManager::ambientVolume_ = 1.f;
 
 namespace {
 
-bool GamePaused() { return GameManager::instance && GameManager::instance->gamePaused; }
-
 nlohmann::json SoundJson(const AudioManager::Sound& s) {
   nlohmann::json clips = nlohmann::json::array();
   for (auto& c : s.clips) clips.push_back(c ? c->name() : std::string());
@@ -220,9 +218,9 @@ engine::Routine AudioManager::Heartbeat() {
     src->volume = volume * (1.f - s);
     co_await engine::NextFrame{};
     if (!self || !src) co_return;
-    if (GamePaused()) {
+    if (GameManager::Paused()) {
       src->Pause();
-      co_await engine::Until{[] { return !GamePaused(); }};
+      co_await engine::Until{[] { return !GameManager::Paused(); }};
       if (!self || !src) co_return;
       src->UnPause();
     }

@@ -14,6 +14,8 @@ namespace quarnel {
 class GameManager : public engine::Behaviour<GameManager>, public engine::Inspectable {
  public:
   static GameManager* instance;
+  // The one "is the game paused" query: false while no game manager exists (a bare test world).
+  static bool Paused() { return instance && instance->gamePaused; }
 
   // ---- fields, in their declared order
   engine::NodeRef mainCamera;       // "Player/Main Camera": the player's camera, flashlight and post-processing

@@ -28,8 +28,6 @@ GameMechanics* GameMechanics::instance = nullptr;
 
 namespace {
 
-bool GamePaused() { return GameManager::instance && GameManager::instance->gamePaused; }
-
 // The level being played; an empty record before the game controller exists.
 const Level& CurrentLevel() {
   static const Level kNone;
@@ -102,7 +100,7 @@ void GameMechanics::Start() {
 }
 
 void GameMechanics::FixedUpdate() {
-  if (GamePaused()) return;
+  if (GameManager::Paused()) return;
   InteractionRay();
   CheckStamina();
   CheckSanity();

@@ -22,7 +22,6 @@ InputManager* InputManager::instance = nullptr;
 
 namespace {
 
-bool GamePaused() { return GameManager::instance && GameManager::instance->gamePaused; }
 bool RunningBlocked() { return GameMechanics::instance && GameMechanics::instance->runningBlocked; }
 
 // Presses a play-screen button as a finger would: only while it is shown, its screen takes
@@ -89,7 +88,7 @@ void InputManager::Update() {
   if (!input) input = engine::Input::Of(scene());
   if (!input) return;
   UpdatePointerCapture();
-  if (GamePaused()) return;
+  if (GameManager::Paused()) return;
   if (PlayerMovement* pm = PlayerMovement::instance) pm->MovePlayer(input->ReadAction("Move"));
   LookTouch();
   DesktopLook();
@@ -161,7 +160,7 @@ void InputManager::Shortcuts() {
 void InputManager::UpdatePointerCapture() {
   const engine::App* app = engine::App::current();
   const bool dev = app && app->devMode();
-  const bool capture = !dev && !input->touchEmulation && !GamePaused();
+  const bool capture = !dev && !input->touchEmulation && !GameManager::Paused();
   if (capture != input->pointerCaptured()) input->SetPointerCaptured(capture);
 }
 
@@ -175,7 +174,7 @@ Vec2 InputManager::StickOffset() const {
 }
 
 void InputManager::FixedUpdate() {
-  if (GamePaused()) return;
+  if (GameManager::Paused()) return;
   if (!input) input = engine::Input::Of(scene());
   const float knob = glm::length(StickOffset());
   const float kx = input ? input->GetAxis("Horizontal") : 0.f;

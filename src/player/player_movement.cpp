@@ -27,10 +27,6 @@ PlayerMovement* PlayerMovement::instance = nullptr;
 float PlayerMovement::currentSpeed = 0.f;
 float PlayerMovement::currentSpeedSeconds = 0.f;
 
-namespace {
-bool GamePaused() { return GameManager::instance && GameManager::instance->gamePaused; }
-}  // namespace
-
 float PlayerMovement::CurrentSpeedPerSecond() {
   return currentSpeedSeconds > 0.f ? currentSpeed / currentSpeedSeconds : 0.f;
 }
@@ -77,7 +73,7 @@ void PlayerMovement::Start() {
 }
 
 void PlayerMovement::Update() {
-  if (GamePaused()) return;
+  if (GameManager::Paused()) return;
   const Vec3 p = node().position();
   currentSpeed = glm::length(p - lastPlayerPos);
   currentSpeedSeconds = time().deltaTime;
