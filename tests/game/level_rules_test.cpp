@@ -69,7 +69,9 @@ TEST_F(LevelRules, EachLevelNameInstallsItsRuleClassAndAnUnknownNameKeepsTheOld)
     ASSERT_TRUE(lem->level) << c.level;
     EXPECT_STREQ(lem->level->ClassName(), c.installed) << c.level;
     EXPECT_EQ(lem->currentlevel.levelNumber, c.level) << "the record is copied whatever the name";
-    if (std::string(c.level) == "Level 9") EXPECT_EQ(lem->level.get(), before) << "the same object stays";
+    if (std::string(c.level) == "Level 9") {
+      EXPECT_EQ(lem->level.get(), before) << "the same object stays";
+    }
   }
   // The same name again brings a fresh object of the same class.
   QuarnelLevel* before = lem->level.get();

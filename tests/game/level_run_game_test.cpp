@@ -45,7 +45,10 @@ TEST(LevelRunGame, TheChaseGradesWithItsOwnExposureAndOtherLevelsWithout) {
     ASSERT_NE(grading, nullptr);
     EXPECT_FLOAT_EQ(grading->grading.postExposure, LevelEventManager::instance->currentlevel.postExposure);
     // The chase's palette passes a tenth of the image at most: tone-mapped without these stops it is black.
-    if (std::string(level) == "Level Run") EXPECT_GE(grading->grading.postExposure, 2.f);
-    else EXPECT_EQ(grading->grading.postExposure, 0.f);
+    if (std::string(level) == "Level Run") {
+      EXPECT_GE(grading->grading.postExposure, 2.f);
+    } else {
+      EXPECT_EQ(grading->grading.postExposure, 0.f);
+    }
   }
 }
