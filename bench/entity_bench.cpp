@@ -9,37 +9,23 @@
 #include <chrono>
 
 #include "engine/app/app.h"
-#include "engine/app/engine_setup.h"
 #include "engine/core/log.h"
 #include "engine/core/scene.h"
 #include "entities/entity.h"
 #include "entities/entity_manager.h"
 #include "entities/entity_scripting.h"
 #include "game/game_manager.h"
-#include "game_setup.h"
 #include "player/game_mechanics.h"
+#include "real_game.h"
 
 using namespace quarnel;
 
 namespace {
 
 void BM_StepWithFourEntities(benchmark::State& state) {
-  engine::Log::SetEchoInfo(false);
-  engine::AppOptions o;
-  o.headless = true;
-  o.seed = 3;
-  o.contentDir = std::string(QUARNEL_SOURCE_DIR) + "/content";
-  o.profilePath = "/tmp/quarnel-bench-entities.json";
-  engine::App app(o);
-  engine::SetUpEngine(app);
-  SetUpGame(app);
-  if (app.Boot() != 0) {
-    state.SkipWithError("the game did not start");
-    return;
-  }
-  GameManager::instance->ChangeLevelProperties("Level 0", false);
-  GameManager::instance->StartNewGame();
-  for (int i = 0; i < 120; ++i) app.RunFrame();
+  auto game = bench_support::StartRealGame(state, "Level 0", 3, "quarnel-bench-entities.json", 120);
+  if (!game) return;
+  engine::App& app = *game;
   EntityManager::instance->DeleteEntities(true);
   engine::Scene& scene = app.scene();
   const engine::Vec3 p = scene.Find("Player")->position() - engine::Vec3(0, 0.95f, 0);

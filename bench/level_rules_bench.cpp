@@ -5,37 +5,23 @@
 #include <benchmark/benchmark.h>
 
 #include "engine/app/app.h"
-#include "engine/app/engine_setup.h"
 #include "engine/core/log.h"
 #include "entities/entity_manager.h"
 #include "game/game_manager.h"
 #include "game/level0.h"
 #include "game/level_event_manager.h"
 #include "game/level_run.h"
-#include "game_setup.h"
 #include "player/player_movement.h"
+#include "real_game.h"
 
 using namespace quarnel;
 
 namespace {
 
 void BM_RulesStep(benchmark::State& state, const char* level, bool dueWithoutRoom) {
-  engine::Log::SetEchoInfo(false);
-  engine::AppOptions o;
-  o.headless = true;
-  o.seed = 3;
-  o.contentDir = std::string(QUARNEL_SOURCE_DIR) + "/content";
-  o.profilePath = "/tmp/quarnel-bench-rules-profile.json";
-  engine::App app(o);
-  engine::SetUpEngine(app);
-  SetUpGame(app);
-  if (app.Boot() != 0) {
-    state.SkipWithError("the game did not start");
-    return;
-  }
-  GameManager::instance->ChangeLevelProperties(level, false);
-  GameManager::instance->StartNewGame();
-  for (int i = 0; i < 70; ++i) app.RunFrame();
+  auto game = bench_support::StartRealGame(state, level, 3, "quarnel-bench-rules-profile.json", 70);
+  if (!game) return;
+  engine::App& app = *game;
   QuarnelLevel* rules = LevelEventManager::instance->level.get();
   if (!rules) {
     state.SkipWithError("no rule object installed");

@@ -7,34 +7,20 @@
 #include <chrono>
 
 #include "engine/app/app.h"
-#include "engine/app/engine_setup.h"
 #include "engine/core/log.h"
 #include "engine/core/metrics.h"
 #include "game/game_manager.h"
-#include "game_setup.h"
 #include "world/world_generator.h"
+#include "real_game.h"
 
 using namespace quarnel;
 
 namespace {
 
 void BM_RoomChange(benchmark::State& state, const char* level) {
-  engine::Log::SetEchoInfo(false);
-  engine::AppOptions o;
-  o.headless = true;
-  o.seed = 5;
-  o.contentDir = std::string(QUARNEL_SOURCE_DIR) + "/content";
-  o.profilePath = "/tmp/quarnel-bench-profile.json";
-  engine::App app(o);
-  engine::SetUpEngine(app);
-  SetUpGame(app);
-  if (app.Boot() != 0) {
-    state.SkipWithError("the game did not start");
-    return;
-  }
-  GameManager::instance->ChangeLevelProperties(level, false);
-  GameManager::instance->StartNewGame();
-  for (int i = 0; i < 70; ++i) app.RunFrame();
+  auto game = bench_support::StartRealGame(state, level, 5, "quarnel-bench-profile.json", 70);
+  if (!game) return;
+  engine::App& app = *game;
   engine::Metrics::Clear();
   engine::Metrics::SetRecording(true);
   engine::Node* player = app.scene().Find("Player");

@@ -1,0 +1,39 @@
+#pragma once
+// The shipped game booted headless on the real content with a level started, for benchmarks
+// that measure the game as players run it.
+#include <benchmark/benchmark.h>
+
+#include <memory>
+#include <string>
+
+#include "engine/app/app.h"
+#include "engine/app/engine_setup.h"
+#include "engine/core/log.h"
+#include "game/game_manager.h"
+#include "game_setup.h"
+
+namespace bench_support {
+
+// Null, with the benchmark skipped, when the game does not start.
+inline std::unique_ptr<engine::App> StartRealGame(benchmark::State& state, const char* level, uint64_t seed,
+                                                  const std::string& profileName, int settleFrames) {
+  engine::Log::SetEchoInfo(false);
+  engine::AppOptions o;
+  o.headless = true;
+  o.seed = seed;
+  o.contentDir = std::string(QUARNEL_SOURCE_DIR) + "/content";
+  o.profilePath = "/tmp/" + profileName;
+  auto app = std::make_unique<engine::App>(o);
+  engine::SetUpEngine(*app);
+  quarnel::SetUpGame(*app);
+  if (app->Boot() != 0) {
+    state.SkipWithError("the game did not start");
+    return nullptr;
+  }
+  quarnel::GameManager::instance->ChangeLevelProperties(level, false);
+  quarnel::GameManager::instance->StartNewGame();
+  for (int i = 0; i < settleFrames; ++i) app->RunFrame();
+  return app;
+}
+
+}  // namespace bench_support
