@@ -74,9 +74,12 @@ TEST(AudioSynth, ExampleRecipesAreDeterministicCleanAtTheEdgesAndLevelled) {
       const float peak = Peak(a);
       EXPECT_GT(peak, 0.05f);
       EXPECT_LE(peak, 0.97f);
-      if (recipe.normalize == SynthNormalize::Peak) EXPECT_NEAR(peak, std::pow(10.f, recipe.normalizeDb / 20.f), 1e-4);
-      if (recipe.normalize == SynthNormalize::Rms && peak < 0.96f)
+      if (recipe.normalize == SynthNormalize::Peak) {
+        EXPECT_NEAR(peak, std::pow(10.f, recipe.normalizeDb / 20.f), 1e-4);
+      }
+      if (recipe.normalize == SynthNormalize::Rms && peak < 0.96f) {
         EXPECT_NEAR(20 * std::log10(Rms(a)), recipe.normalizeDb, 0.01);
+      }
       if (recipe.loopCrossfade > 0) {
         // Seamless: the jump from the last sample to the first is an ordinary step.
         EXPECT_LT(std::fabs(a.back() - a.front()), 4 * StepRms(a) + 1e-4);

@@ -122,7 +122,9 @@ TEST(RenderTextures, GeneratedDeterministicallyAndDistinct) {
     EXPECT_EQ(a->width, 64);
     EXPECT_EQ(a->rgba.size(), 64u * 64u * 4u);
     EXPECT_EQ(a->rgba, b->rgba);
-    if (name != "white") EXPECT_NE(a->rgba, ProceduralTextures::Generate(name, 64, 4)->rgba);
+    if (name != "white") {
+      EXPECT_NE(a->rgba, ProceduralTextures::Generate(name, 64, 4)->rgba);
+    }
   }
   EXPECT_EQ(ProceduralTextures::Generate("marble"), nullptr);
   EXPECT_NE(ProceduralTextures::Generate("wallpaper", 32)->rgba, ProceduralTextures::Generate("carpet", 32)->rgba);

@@ -65,7 +65,9 @@ TEST(GameLinks, ALevelSwitchSetsTheFlashlightTheColourFilterAndTheLampGlow) {
     const Level& l = GameManager::instance->currentLevel;
     ASSERT_EQ(l.levelNumber, level);
     EXPECT_EQ(flash->intensity, l.flashlightIntensity);
-    if (pp->grading.enabled) EXPECT_EQ(pp->grading.colorFilter, l.colorFilter);
+    if (pp->grading.enabled) {
+      EXPECT_EQ(pp->grading.colorFilter, l.colorFilter);
+    }
     ASSERT_FALSE(l.lightMaterial.empty());
     auto lamp = g.app->content().Find<engine::MaterialAsset>(l.lightMaterial);
     ASSERT_TRUE(lamp && lamp->material);

@@ -131,8 +131,12 @@ TEST_F(Hands, PickingUpCountsShowsAndDestroysTheItem) {
     EXPECT_EQ(mech->almondWater + mech->batteries + mech->keys + mech->galacticSlushies, c.almond + c.batteries + c.keys + c.galactic);
     Frames(1);
     EXPECT_EQ(holder->FindChild("Item")->childCount(), 0u);
-    if (c.batteries) EXPECT_TRUE(Status("Items/Battery")->activeSelf());
-    if (c.flashlightAfter && !c.flashlightOwned) EXPECT_TRUE(Status("Buttons/Flashlight")->activeSelf());
+    if (c.batteries) {
+      EXPECT_TRUE(Status("Items/Battery")->activeSelf());
+    }
+    if (c.flashlightAfter && !c.flashlightOwned) {
+      EXPECT_TRUE(Status("Buttons/Flashlight")->activeSelf());
+    }
     Remove(holder);
   }
 }

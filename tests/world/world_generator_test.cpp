@@ -278,7 +278,9 @@ TEST_F(World, VariantsJoinAtTheirOwnDoorwaysAndGrowOnlyWhereTheyAreOpen) {
     Node* root = wg->AddRoom(Vec3(50, 0, 50), c.rotation, from);
     ASSERT_NE(root, nullptr);
     auto placed = wg->generatedRooms.back();
-    if (c.variant > 0) EXPECT_EQ(placed->variant, c.variant) << c.rotation;
+    if (c.variant > 0) {
+      EXPECT_EQ(placed->variant, c.variant) << c.rotation;
+    }
     EXPECT_EQ(placed->exit, c.exit) << c.rotation;
     EXPECT_EQ(placed->surroundingRooms[c.exit].get(), from->transform.get()) << "the way back";
     EXPECT_EQ(root->position() + c.doorway, Vec3(50, 0, 50)) << "the joining doorway lies on the one served";
@@ -293,7 +295,9 @@ TEST_F(World, VariantsJoinAtTheirOwnDoorwaysAndGrowOnlyWhereTheyAreOpen) {
     EXPECT_FALSE(r->SlotEmpty(0));
     EXPECT_FALSE(r->SlotEmpty(1));
     EXPECT_EQ(r->SlotEmpty(2), variant == 1) << "variant " << variant;
-    if (variant == 2) EXPECT_FALSE(r->SlotEmpty(3));
+    if (variant == 2) {
+      EXPECT_FALSE(r->SlotEmpty(3));
+    }
   }
   EXPECT_TRUE(errors.empty());
 }
@@ -430,8 +434,11 @@ TEST_F(Furnished, TheFirstRoomIsLitAtOnceLaterRoomsOneLampAtATime) {
   scene.time().timeScale = 0;
   for (int i = 0; i < 3; ++i) scene.Frame(0.1);
   EXPECT_EQ(scene.routines().liveCount(), 0u);
-  for (auto& r : wg->generatedRooms)
-    if (r->transform->Find("1/Objects/0/Desk")) EXPECT_TRUE(lit(r->transform.get()));
+  for (auto& r : wg->generatedRooms) {
+    if (r->transform->Find("1/Objects/0/Desk")) {
+      EXPECT_TRUE(lit(r->transform.get()));
+    }
+  }
 }
 
 TEST_F(Furnished, SpecialSlotsWaitForTheTimerAndItemsNeedARateAndAWeight) {
@@ -471,7 +478,9 @@ TEST_F(Furnished, SpecialSlotsWaitForTheTimerAndItemsNeedARateAndAWeight) {
     EXPECT_EQ(specials > 0, c.special);
     EXPECT_GT(desks, 0);
     EXPECT_EQ(bottles > 0, c.items);
-    if (c.items) EXPECT_EQ(bottles, desks);
+    if (c.items) {
+      EXPECT_EQ(bottles, desks);
+    }
     scene.Destroy(scene.Find("Managers"));
     scene.Frame(0.0);
   }

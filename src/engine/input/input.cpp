@@ -18,8 +18,6 @@ enum Kind { kKeyDown, kKeyUp, kTouchBegin, kTouchMove, kTouchEnd, kTouchCancel, 
 // Pixels the free pointer must move before it counts as the mouse being used (not a jitter).
 constexpr float kMouseMoveForDevice = 2.f;
 
-bool IsTouch(int kind) { return kind >= kTouchBegin && kind <= kTouchCancel; }
-
 // Key names compare without case: scripts write "left shift" or "Left Shift" alike.
 std::string Normalize(const std::string& name) {
   std::string n = name;

@@ -14,7 +14,9 @@ struct DriverAllocationScope {
   DriverAllocationScope() { __lsan_disable(); }
   ~DriverAllocationScope() { __lsan_enable(); }
 #else
-  DriverAllocationScope() = default;
+  // User-provided, so a scope held only for its lifetime is not an unused variable.
+  DriverAllocationScope() {}
+  ~DriverAllocationScope() {}
 #endif
   DriverAllocationScope(const DriverAllocationScope&) = delete;
   DriverAllocationScope& operator=(const DriverAllocationScope&) = delete;
