@@ -6,6 +6,8 @@
 namespace quarnel {
 
 namespace {
+constexpr float kSlushieDelaySeconds = 30.f;  // of play before a galactic slushie may be placed
+
 // Fill factor: 1 when none is held, falling to 0 at the maximum.
 float Fill(int count, int maxInInventory) {
   const float r = static_cast<float>(count) / static_cast<float>(maxInInventory);
@@ -23,7 +25,7 @@ std::vector<int> ItemSpawnWeights(const std::vector<ItemSpawnrate>& items, const
     if (e.maxInInventory == 0) {
       factor = 0.f;  // an entry without a maximum never appears
     } else if (ref == "interactables_item_galactic") {
-      factor = playtime < 30.f ? 0.f : Fill(held.galacticSlushies, e.maxInInventory);
+      factor = playtime < kSlushieDelaySeconds ? 0.f : Fill(held.galacticSlushies, e.maxInInventory);
     } else if (ref == "interactables_item_almond") {
       factor = Fill(held.almondWater, e.maxInInventory);
     } else if (ref == "interactables_item_battery") {

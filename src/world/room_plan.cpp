@@ -46,6 +46,17 @@ Vec3 OpeningPosition(const RoomPlan& plan, const RoomPlan::Opening& o) {
   }
 }
 
+// Floors and ceilings are slabs outside the room's height: the floor's top is at 0 and the
+// ceiling's underside at the room's height.
+constexpr float kSlabUnits = 0.1f;
+constexpr float kHalfSlabUnits = kSlabUnits * 0.5f;
+constexpr float kMinLintelUnits = 0.1f;       // wall left above a doorway
+constexpr float kLampNodeDropUnits = 0.3f;    // furnishing lamp nodes hang this far below the ceiling
+constexpr float kSpawnClearanceUnits = 0.5f;  // free floor around the spawn point: the capsule's 0.35 and a margin
+// Ceiling lamps reach the floor of a tall hall as well as of a low room.
+constexpr float kCeilingLampMinRangeUnits = 5.f;
+constexpr float kCeilingLampRangePerHeight = 2.4f;
+
 bool OpenIn(const RoomPlan::Opening& o, int variant) { return o.variant == 0 || o.variant == variant; }
 
 // A solid part of the room: a box collider, and its shape kept for the surface it belongs to.
@@ -78,7 +89,7 @@ engine::MeshPtr SharedSlab(float w, float d) {
   const std::pair<int, int> key{static_cast<int>(std::lround(w * 1000)), static_cast<int>(std::lround(d * 1000))};
   std::lock_guard<std::mutex> lock(guard);
   auto& m = slabs[key];
-  if (!m) m = engine::MeshBuilder("slab").Box({w, 0.1f, d}).Build();
+  if (!m) m = engine::MeshBuilder("slab").Box({w, kSlabUnits, d}).Build();
   return m;
 }
 
@@ -229,7 +240,7 @@ RoomPlan ReadRoomPlan(engine::JsonReader& r) {
   r.Optional("ID", p.ID);
   r.Optional("style", p.style);
   r.Required("size", p.size);
-  if (p.size.x < 2 || p.size.z < 2 || p.size.y < RoomPlan::kDoorHeight + 0.1f)
+  if (p.size.x < 2 || p.size.z < 2 || p.size.y < RoomPlan::kDoorHeight + kMinLintelUnits)
     r.Fail("size", "a room is at least 2 by 2 units and taller than a door");
   if (p.size.x > 1000 || p.size.z > 1000 || p.size.y > 100)
     r.Fail("size", "a room is at most 1000 by 1000 units and 100 high");
@@ -272,10 +283,12 @@ RoomPlan ReadRoomPlan(engine::JsonReader& r) {
   r.Optional("spawn", p.spawn);
   r.Optional("spawnYaw", p.spawnYaw);
   // The player is put on the spawn point: it must stand free, inside the room.
-  if (std::fabs(p.spawn.x) > p.size.x * 0.5f - 0.5f || std::fabs(p.spawn.y) > p.size.z * 0.5f - 0.5f)
+  if (std::fabs(p.spawn.x) > p.size.x * 0.5f - kSpawnClearanceUnits ||
+      std::fabs(p.spawn.y) > p.size.z * 0.5f - kSpawnClearanceUnits)
     r.Fail("spawn", "the spawn point lies outside the room");
   for (const auto& pl : p.pillars)
-    if (std::fabs(p.spawn.x - pl.x) < pl.z * 0.5f + 0.5f && std::fabs(p.spawn.y - pl.y) < pl.w * 0.5f + 0.5f)
+    if (std::fabs(p.spawn.x - pl.x) < pl.z * 0.5f + kSpawnClearanceUnits &&
+        std::fabs(p.spawn.y - pl.y) < pl.w * 0.5f + kSpawnClearanceUnits)
       r.Fail("spawn", "the spawn point lies in a pillar");
   return p;
 }
@@ -296,8 +309,8 @@ std::unique_ptr<Node> BuildRoomTemplate(const RoomPlan& plan, int variant, const
   // grandparent.
   const bool drawn = look.wall && look.floor && look.ceiling;
   std::vector<Box> wallBoxes;
-  AddBox(v, "Floor", {0, -0.05f, 0}, {w, 0.1f, d}, layers::kRoom, nullptr);
-  AddBox(v, "Ceiling", {0, h + 0.05f, 0}, {w, 0.1f, d}, engine::Layers::kDefault, nullptr);
+  AddBox(v, "Floor", {0, -kHalfSlabUnits, 0}, {w, kSlabUnits, d}, layers::kRoom, nullptr);
+  AddBox(v, "Ceiling", {0, h + kHalfSlabUnits, 0}, {w, kSlabUnits, d}, engine::Layers::kDefault, nullptr);
   Node* walls = v->CreateChild("Walls");
   for (auto& s : kSides) AddWall(walls, plan, s.rotation, variant, drawn ? &wallBoxes : nullptr);
   for (size_t i = 0; i < plan.pillars.size(); ++i) {
@@ -310,12 +323,12 @@ std::unique_ptr<Node> BuildRoomTemplate(const RoomPlan& plan, int variant, const
   Node* lamps = v->CreateChild("Lamps");
   for (size_t i = 0; i < plan.lamps.size(); ++i) {
     Node* lamp = lamps->CreateChild("Lamp " + std::to_string(i));
-    lamp->SetLocalPosition({plan.lamps[i].x, h - 0.05f, plan.lamps[i].y});
+    lamp->SetLocalPosition({plan.lamps[i].x, h - kHalfSlabUnits, plan.lamps[i].y});
     if (drawn) {
       if (look.lamp) AddRenderer(lamp->CreateChild("Panel"), SharedLampPanel(), look.lamp, engine::Layers::kDefault);
       auto* light = lamp->AddComponent<engine::Light>();
       light->type = engine::LightType::Point;
-      light->range = std::max(5.f, h * 2.4f);
+      light->range = std::max(kCeilingLampMinRangeUnits, h * kCeilingLampRangePerHeight);
       light->intensity = look.lampLightIntensity;
       light->color = look.lampLight;
       light->cullingMask = engine::Layers::Bit(engine::Layers::kDefault) | layers::kRoomMask | layers::kLampLightMask;
@@ -323,8 +336,8 @@ std::unique_ptr<Node> BuildRoomTemplate(const RoomPlan& plan, int variant, const
   }
   if (drawn) {
     Node* visual = v->CreateChild("Visual");
-    AddTiles(visual, "Floor", w, d, -0.05f, look.floor, layers::kRoom);
-    AddTiles(visual, "Ceiling", w, d, h + 0.05f, look.ceiling, engine::Layers::kDefault);
+    AddTiles(visual, "Floor", w, d, -kHalfSlabUnits, look.floor, layers::kRoom);
+    AddTiles(visual, "Ceiling", w, d, h + kHalfSlabUnits, look.ceiling, engine::Layers::kDefault);
     AddWallPieces(visual, wallBoxes, w, d, look.wall);
   }
 
@@ -333,10 +346,10 @@ std::unique_ptr<Node> BuildRoomTemplate(const RoomPlan& plan, int variant, const
     Node* slot = objects->CreateChild(std::to_string(s.number));
     slot->SetLocalPosition({s.at.x, 0, s.at.y});
     slot->SetLocalRotation(engine::EulerDegrees({0, s.rotation, 0}));
-    if (s.lamp) slot->CreateChild("Point Light")->SetLocalPosition({0, h - 0.3f, 0});
+    if (s.lamp) slot->CreateChild("Point Light")->SetLocalPosition({0, h - kLampNodeDropUnits, 0});
   }
   Node* entrances = v->CreateChild("Entrances");
-  if (plan.entranceLamp) entrances->CreateChild("Point Light")->SetLocalPosition({0, h - 0.3f, 0});
+  if (plan.entranceLamp) entrances->CreateChild("Point Light")->SetLocalPosition({0, h - kLampNodeDropUnits, 0});
   for (size_t i = 0; i < plan.entrances.size(); ++i) {
     Node* slot = entrances->CreateChild("Entrance " + std::to_string(i));
     slot->SetLocalPosition({plan.entrances[i].at.x, 0, plan.entrances[i].at.y});

@@ -53,6 +53,11 @@ bool AnyTemplateFits(const std::vector<std::shared_ptr<const Room>>& rooms, int 
   return false;
 }
 
+// A chance of `chance` in `outOf`, by a whole number drawn in [1, outOf]: 0 never, outOf or more always.
+bool Roll(engine::Random& rnd, int chance, int outOf) { return rnd.Range(1, outOf + 1) <= chance; }
+
+constexpr int kPercent = 100;
+
 bool ParseSlotNumber(const std::string& name, int& out) {
   if (name.empty()) return false;
   size_t used = 0;
@@ -154,7 +159,8 @@ void WorldGenerator::StartNewGame() {
 
   if (spawn && player) {
     const Vec3 d = player->position() - spawn->position();
-    if (glm::dot(d, d) >= 1e-10f) {
+    // 1e-5 units: any real push is far larger, rounding in the transforms far smaller.
+    if (glm::dot(d, d) >= kSpawnToleranceSquared) {
       // Something moved the player off its spawn point: start the game over, a bounded
       // number of times so a broken room cannot loop the start for ever.
       if (++gameStartRepeats_ <= maxGameStartRepeats) {
@@ -172,7 +178,9 @@ Node* WorldGenerator::AddRoom(Vec3 exitPosition, int exitRotation, std::shared_p
   std::shared_ptr<const Room> tmpl;
   int variant = 0;
   while (true) {
-    if (possibleRooms.size() <= 4) possibleRooms = currentLevel.rooms;
+    // Entered rooms leave the pool so a run does not revisit them at once; when only a few are
+    // left the draw would keep repeating them, so the whole level comes back.
+    if (possibleRooms.size() <= kPoolRefillSize) possibleRooms = currentLevel.rooms;
     // Content that gives no template a way in from this side would make the redraw below
     // spin for ever: draw from the whole level when the pool has none, and give up (the
     // exit stays a dead end) when the level has none either.
@@ -218,7 +226,7 @@ Node* WorldGenerator::AddRoom(Vec3 exitPosition, int exitRotation, std::shared_p
 
   CreateObjects(root, variant);
   if (oldRoom && !currentLevel.entities.empty()) {
-    if (rnd.Range(1, 101) <= currentLevel.entitySpawnrate) {
+    if (Roll(rnd, currentLevel.entitySpawnrate, kPercent)) {
       if (Node* spawn = root->Find(std::to_string(variant) + "/Spawnpoint")) SpawnEntity(spawn->position(), root);
     }
   }
@@ -242,7 +250,9 @@ void WorldGenerator::CheckCurrentRoom() {
   auto* physics = engine::PhysicsWorld::Of(scene());
   Node* player = scene().Find("Player");
   if (!physics || !player) return;
-  auto hit = physics->Raycast(player->position(), Vec3(0, -1, 0), 3.f, layers::kRoomMask);
+  // From the body's centre the ray reaches the floor below it; over the seam between two
+  // rooms it hits nothing and the current room stays.
+  auto hit = physics->Raycast(player->position(), Vec3(0, -1, 0), kRoomRayUnits, layers::kRoomMask);
   if (!hit || !hit->node || !hit->node->parent()) return;
   Node* hitRoom = hit->node->parent()->parent();
   if (!hitRoom || (currentRoom && currentRoom->transform.get() == hitRoom)) return;
@@ -276,7 +286,8 @@ void WorldGenerator::CheckCurrentRoom() {
     for (auto& x : retire) {
       if (Node* root = x->transform.get()) {
         if (deletedRooms) root->SetParent(deletedRooms.get());
-        scene().Destroy(root, static_cast<float>(random().Range(3, 10)));
+        // Spread out, so one change of room does not pay for destroying every retired room at once.
+        scene().Destroy(root, static_cast<float>(random().Range(kRetireMinSeconds, kRetireEndSeconds)));
       }
       generatedRooms.erase(std::find(generatedRooms.begin(), generatedRooms.end(), x));
     }
@@ -319,16 +330,16 @@ void WorldGenerator::CreateObjects(Node* transform, int variant) {
 
   // Entrances, only after the first minute of the run.
   Node* entrances = transform->Find(v + "/Entrances");
-  if (entrances && !currentLevel.entrances.empty() && time().gameTime >= runStart + 60.0) {
+  if (entrances && !currentLevel.entrances.empty() && time().gameTime >= runStart + kEntranceDelaySeconds) {
     Node* lamp = entrances->FindChild("Point Light");
     for (Node* slot : entrances->children()) {
       if (slot == lamp) continue;
-      if (rnd.Value() > 0.75f) continue;
+      if (rnd.Value() > kSlotFillChance) continue;
       const auto& e = currentLevel.entrances[rnd.Range(0, static_cast<int>(currentLevel.entrances.size()))];
       Node* clone = scene().Instantiate(*e->gameObject, slot);
       clone->SetName(e->tableEntryReference);
       bool locked = false;
-      if (e->lockedChance != 0) locked = rnd.Range(1, 6) <= e->lockedChance;
+      if (e->lockedChance != 0) locked = Roll(rnd, e->lockedChance, kLockedChanceParts);
       clone->SetTag(locked ? "Locked" : "Unlocked");
       if (lamp) lights.push_back(lamp->ref());
     }
@@ -343,10 +354,10 @@ void WorldGenerator::CreateObjects(Node* transform, int variant) {
       int number = 0;
       if (!ParseSlotNumber(slot->name(), number)) continue;
       std::shared_ptr<const RoomObject> placed;
-      if (number == 0) {
-        if (rnd.Value() <= 0.75f && !roomObjectSpawnrates.empty())
+      if (number == kOrdinarySlot) {
+        if (rnd.Value() <= kSlotFillChance && !roomObjectSpawnrates.empty())
           placed = currentLevel.roomObjects[roomObjectSpawnrates[rnd.Range(0, static_cast<int>(roomObjectSpawnrates.size()))]];
-      } else if (number == 1) {
+      } else if (number == kSpecialSlot) {
         if (!currentLevel.specialRoomObjects.empty() && GameManager::GetPlaytime() > currentLevel.specialSpawnTimer)
           placed = currentLevel.specialRoomObjects[rnd.Range(0, static_cast<int>(currentLevel.specialRoomObjects.size()))];
       }
@@ -358,7 +369,7 @@ void WorldGenerator::CreateObjects(Node* transform, int variant) {
       Node* clone = scene().Instantiate(*look, slot);
       clone->SetName(placed->objectName);
       if (slot->childCount() >= 2) clone->SetSiblingIndex(0);
-      if (rnd.Range(1, 101) <= currentLevel.itemSpawnrate && clone->FindChild("Item")) {
+      if (Roll(rnd, currentLevel.itemSpawnrate, kPercent) && clone->FindChild("Item")) {
         itemSlots.push_back(slot);
         itemObjects.push_back(placed);
       }
@@ -396,7 +407,9 @@ void WorldGenerator::CreateObjects(Node* transform, int variant) {
 engine::Routine WorldGenerator::CreateLightOverTime(std::vector<NodeRef> parents) {
   for (auto& p : parents) {
     if (p) CreatePointLight(p.get());
-    co_await engine::WaitRealSeconds{0.2};
+    // One lamp at a time spreads the cost of new lights over frames; real time, so a room
+    // entered just before a pause still lights up behind the menu.
+    co_await engine::WaitRealSeconds{kLightSpacingSeconds};
   }
 }
 
@@ -404,8 +417,8 @@ void WorldGenerator::CreatePointLight(Node* parent) {
   if (!parent) return;
   auto* light = parent->AddComponent<engine::Light>();
   light->type = engine::LightType::Point;
-  light->range = 5.f;
-  light->intensity = 2.f;
+  light->range = kLampRangeUnits;
+  light->intensity = kLampIntensity;
   // The renderer casts no shadows and bounces no light, as a lamp light wants.
   light->cullingMask = layers::kLampLightMask;
 }

@@ -38,7 +38,7 @@ class WorldGenerator : public engine::Behaviour<WorldGenerator>, public engine::
   std::vector<std::shared_ptr<const Room>> possibleRooms;      // the pool new rooms are drawn from
   engine::NodeRef deletedRooms;                      // "DeletedRooms"
   std::vector<int> roomObjectSpawnrates;             // weighted lottery of ordinary furnishing
-  int maxGameStartRepeats = 5;                       // bound on restarts when the player is not placed
+  int maxGameStartRepeats = kDefaultGameStartRepeats;  // bound on restarts when the player is not placed
 
   // ---- lifecycle
   int UpdateOrder() const override { return update_order::kWorld; }
@@ -64,6 +64,22 @@ class WorldGenerator : public engine::Behaviour<WorldGenerator>, public engine::
 
   // ---- the main-menu backdrop
   static void CreateMainMenuBackground();
+
+  // ---- constants
+  static constexpr int kDefaultGameStartRepeats = 5;
+  static constexpr float kSpawnToleranceSquared = 1e-10f;  // squared units the player may sit off its spawn point
+  static constexpr size_t kPoolRefillSize = 4;             // a pool this small is refilled with every room of the level
+  static constexpr float kRoomRayUnits = 3.f;              // downward ray that finds the room under the player
+  static constexpr int kRetireMinSeconds = 3;              // a retired room is destroyed after [min, end) whole seconds
+  static constexpr int kRetireEndSeconds = 10;
+  static constexpr double kEntranceDelaySeconds = 60.0;    // of the run before doors and vents are placed
+  static constexpr float kSlotFillChance = 0.75f;          // of an entrance slot or an ordinary object slot being used
+  static constexpr int kOrdinarySlot = 0;                  // object slot numbers, the slot node's name
+  static constexpr int kSpecialSlot = 1;
+  static constexpr int kLockedChanceParts = 5;             // lockedChance counts fifths of the entrances locked
+  static constexpr double kLightSpacingSeconds = 0.2;      // real time between two lamps of a new room
+  static constexpr float kLampRangeUnits = 5.f;
+  static constexpr float kLampIntensity = 2.f;
 
   void Inspect(engine::FieldList& fields) override;
 
