@@ -68,16 +68,16 @@ TEST_F(LevelZero, TheFirstDeadlineFallsInTheThirdOrFourthMinute) {
 
 TEST_F(LevelZero, WithNoEntityOneComesInBeyond35UnitsOrTheActionWaitsForARoom) {
   const int due = DueNow();
-  // None of the live rooms lies beyond 35 units: the action retries every step.
-  bool near = true;
+  // Every live room is drawn in to 20 units above the player (out of reach of the downward ray
+  // that tells the player's room): none lies beyond 35 units, and the action retries every step.
+  Node* current = WorldGenerator::instance->currentRoom->transform.get();
   for (Node* room : g.scene().Find("Rooms")->children())
-    if (room->activeSelf() && glm::distance(room->child(0)->FindChild("Spawnpoint")->position(), player->position()) > 35.f)
-      near = false;
-  if (near) {
-    g.Steps(20);
-    EXPECT_EQ(entities->childCount(), 0u);
-    EXPECT_EQ(Level0::bacteriaSpawn, due) << "no room qualified: not rescheduled";
-  }
+    if (room->activeSelf() && room != current)
+      room->SetPosition(room->position() + player->position() + Vec3(0, 20, 0) -
+                        room->child(0)->FindChild("Spawnpoint")->position());
+  g.Steps(20);
+  EXPECT_EQ(entities->childCount(), 0u);
+  EXPECT_EQ(Level0::bacteriaSpawn, due) << "no room qualified: not rescheduled";
   Node* far = SendARoomFarAway();
   ASSERT_NE(far, nullptr);
   g.Steps(1);

@@ -19,9 +19,13 @@ int RunScript(const std::string& script, const std::filesystem::path& profile, i
 
 }  // namespace
 
+// Seeds whose games begin in different rooms (the east-west hall, the tee, the pillared hall) and
+// whose rule draws the Bacteria.
 TEST(LevelScripts, LevelZeroBringsAnEntityToAStandingPlayer) {
-  const auto dir = testing_support::TempDir("standing");
-  EXPECT_EQ(RunScript("level0_standing.script", dir / "p.json", 1), 0) << (dir / "level0_standing.script.out");
+  for (int seed : {3, 4, 6}) {
+    const auto dir = testing_support::TempDir("standing" + std::to_string(seed));
+    EXPECT_EQ(RunScript("level0_standing.script", dir / "p.json", seed), 0) << (dir / "level0_standing.script.out");
+  }
 }
 
 TEST(LevelScripts, LevelZeroPointSevenFlickersAndComesBack) {
