@@ -92,8 +92,7 @@ void GameManager::Start() {
     if (auto* pp = mainCamera->GetComponent<engine::PostProcessing>(); pp && pp->grading.enabled)
       pp->grading.mode = engine::PostProcessing::IsHdrTargetSupported() ? engine::GradingMode::HighDynamicRange
                                                                         : engine::GradingMode::LowDynamicRange;
-  gamePaused = true;
-  s.time().timeScale = 0.f;
+  Halt();
 }
 
 void GameManager::Update() {
@@ -129,22 +128,21 @@ void GameManager::OnApplicationQuit() { SaveStats(); }
 
 // ---- flow
 
-void GameManager::StartNewGame() {
+void GameManager::StartNewGame() { BeginScreenTransition(true); }
+
+void GameManager::GoToMainMenu() { BeginScreenTransition(false); }
+
+void GameManager::BeginScreenTransition(bool startGame) {
+  // Without screens (a bare world) there is nothing to fade: the midpoint comes at once.
   if (UIManager::instance)
-    StartRoutine(UIManager::instance->UITransition(true));
-  else {
-    GameStartOrMainMenu(true);
-    ChangeLevelProperties(PrefsOf(scene()).GetString(keys::kSelectedLevel), false);
-  }
+    StartRoutine(UIManager::instance->UITransition(startGame));
+  else
+    SwitchAtTransitionMidpoint(startGame);
 }
 
-void GameManager::GoToMainMenu() {
-  if (UIManager::instance)
-    StartRoutine(UIManager::instance->UITransition(false));
-  else {
-    GameStartOrMainMenu(false);
-    ChangeLevelProperties(PrefsOf(scene()).GetString(keys::kSelectedLevel), false);
-  }
+void GameManager::SwitchAtTransitionMidpoint(bool startGame) {
+  GameStartOrMainMenu(startGame);
+  ChangeLevelProperties(PrefsOf(scene()).GetString(keys::kSelectedLevel), false);
 }
 
 void GameManager::Retry() {
@@ -154,35 +152,46 @@ void GameManager::Retry() {
 }
 
 void GameManager::GameStartOrMainMenu(bool startGame) {
+  // What both ways share, so neither can leave the old world or the death screen behind.
   if (WorldGenerator* wg = WorldGenerator::instance) wg->DeleteRooms();
   if (EntityManager* em = EntityManager::instance) em->DeleteEntities(true);
   SetPlayerCameraOn(startGame);
   if (mainMenuObjects) mainMenuObjects->SetActive(!startGame);
-  if (startGame) {
-    statsSaved = false;
-    timeGameStart = timeLevelStart = time().gameTime;
-    inGame_ = true;
-    dead_ = false;
-    MissionManager::CheckDay();
-    if (WorldGenerator* wg = WorldGenerator::instance) wg->StartNewGame();
-    if (GameMechanics* meters = GameMechanics::instance) meters->StartNewGame();
-    // Nobody is there to play a game that begins while the app is in the background: it stays
-    // paused, and the pause menu comes up once the fade is done.
-    if (gamePaused && !appInBackground_) PauseGame();
-    if (appInBackground_) {
-      if (!gamePaused) PauseGame();
-      pauseMenuOwed_ = true;
-    }
-    LevelEventManager::StartLevel();
-  } else {
-    inGame_ = false;
-    dead_ = false;
-    gamePaused = true;
-    scene().time().timeScale = 0.f;
-    SaveStats();
-    if (engine::AudioSource* music = AudioManager::currentMusic.get()) music->Stop();
-    AudioManager::currentMusic = nullptr;
+  inGame_ = startGame;
+  dead_ = false;
+  pauseMenuOwed_ = false;
+  if (startGame)
+    BeginGame();
+  else
+    EnterMainMenu();
+}
+
+void GameManager::BeginGame() {
+  statsSaved = false;
+  timeGameStart = timeLevelStart = time().gameTime;
+  MissionManager::CheckDay();
+  if (WorldGenerator* wg = WorldGenerator::instance) wg->StartNewGame();
+  if (GameMechanics* meters = GameMechanics::instance) meters->StartNewGame();
+  // Nobody is there to play a game that begins while the app is in the background: it stays
+  // paused, and the pause menu comes up once the fade is done.
+  if (gamePaused && !appInBackground_) PauseGame();
+  if (appInBackground_) {
+    if (!gamePaused) PauseGame();
+    pauseMenuOwed_ = true;
   }
+  LevelEventManager::StartLevel();
+}
+
+void GameManager::EnterMainMenu() {
+  Halt();
+  SaveStats();
+  if (engine::AudioSource* music = AudioManager::currentMusic.get()) music->Stop();
+  AudioManager::currentMusic = nullptr;
+}
+
+void GameManager::Halt() {
+  gamePaused = true;
+  scene().time().timeScale = 0.f;
 }
 
 void GameManager::PauseGame() {
@@ -206,8 +215,7 @@ void GameManager::PlayerDied() {
     ui->OpenDeathScreen();
   }
   SaveStats();
-  gamePaused = true;
-  scene().time().timeScale = 0.f;
+  Halt();
   // The reference stays: the death screen may still read where the music stopped.
   if (engine::AudioSource* music = AudioManager::currentMusic.get()) music->Stop();
 }

@@ -43,6 +43,9 @@ class GameManager : public engine::Behaviour<GameManager>, public engine::Inspec
   // selected level (every level played is unlocked).
   void Retry();
   void GameStartOrMainMenu(bool startGame);
+  // What the screen transition does at its midpoint: GameStartOrMainMenu, then the selected
+  // level applied.
+  void SwitchAtTransitionMidpoint(bool startGame);
   void PauseGame();
   void PlayerDied();
   void SaveStats();
@@ -62,6 +65,11 @@ class GameManager : public engine::Behaviour<GameManager>, public engine::Inspec
   void Inspect(engine::FieldList& fields) override;
 
  private:
+  void BeginScreenTransition(bool startGame);  // StartNewGame and GoToMainMenu
+  // The two halves of GameStartOrMainMenu after their shared steps.
+  void BeginGame();
+  void EnterMainMenu();
+  void Halt();  // paused, time stopped: the main menu, the death screen
   void TakeLevelTimeRecord();
   void SetPlayerCameraOn(bool on);
   void ApplyLevelLook();

@@ -16,7 +16,6 @@
 #include "entities/entity_manager.h"
 #include "game/game_manager.h"
 #include "game/options_manager.h"
-#include "game/saved_profile.h"
 #include "game/level_event_manager.h"
 #include "player/game_mechanics.h"
 #include "player/player_movement.h"
@@ -166,11 +165,7 @@ engine::Routine UIManager::UITransition(bool startGame) {
     }
     SetOverlay("Transition", Color(0, 0, 0, FadeAlpha(i, h)));
     if (i == h + 1) {
-      GameManager* gm = GameManager::instance;
-      if (gm) {
-        gm->GameStartOrMainMenu(startGame);
-        gm->ChangeLevelProperties(scene().prefs()->GetString(keys::kSelectedLevel), false);
-      }
+      if (GameManager* gm = GameManager::instance) gm->SwitchAtTransitionMidpoint(startGame);
       if (AudioManager::instance) AudioManager::instance->LevelAmbientSound(true);
       ShowOrHideUI(startGame ? playUI.get() : mainMenuUI.get());
       if (!startGame) {

@@ -13,10 +13,12 @@
 #include "engine/ui/image.h"
 #include "engine/ui/panel_group.h"
 #include "engine/ui/toggle.h"
+#include "entities/entity_manager.h"
 #include "game/game_manager.h"
 #include "game/object_manager.h"
 #include "game/saved_profile.h"
 #include "ui/ui_manager.h"
+#include "world/world_generator.h"
 
 using namespace quarnel;
 using engine::Node;
@@ -336,6 +338,36 @@ TEST_F(Flow, TheEntityOverlayFadesOutUnlessSomeoneTintsItAgain) {
   ui->EntityEffect({0, 0, 1, 1}, 0.6f);  // a new tint during the fade stands
   Frames(60);
   EXPECT_EQ(overlay->color, engine::Color(0, 0, 1, 0.6f));
+}
+
+TEST_F(Flow, BothWaysOutOfTheDeathScreenClearTheWorldAndTheDeath) {
+  Node* rooms = scene.CreateNode("Rooms");
+  Node* entities = scene.CreateNode("Entities");
+  scene.CreateNode("DeletedRooms");
+  Node* menuScenery = scene.CreateNode("Main Menu")->CreateChild("Parent");
+  Begin();
+  Node* managers = scene.Find("Managers");
+  managers->AddComponent<WorldGenerator>();
+  auto* em = managers->AddComponent<EntityManager>();
+  Frames(1);
+  for (bool startGame : {true, false}) {
+    SCOPED_TRACE(startGame ? "a new game" : "the main menu");
+    PlayFor(1);
+    rooms->CreateChild("A room");
+    rooms->CreateChild("Another room");
+    entities->CreateChild("An entity");
+    em->entitiesSpawned = 3;
+    gm->PlayerDied();
+    gm->GameStartOrMainMenu(startGame);
+    EXPECT_EQ(rooms->childCount(), 0u);
+    EXPECT_EQ(entities->childCount(), 0u);
+    EXPECT_EQ(em->entitiesSpawned, 0);
+    EXPECT_EQ(menuScenery->activeSelf(), !startGame);
+    EXPECT_EQ(gm->gamePaused, !startGame);
+    gm->Retry();  // acts only on the death screen
+    EXPECT_EQ(ui->transitionsRunning(), 0) << "the death screen was left behind";
+    Frames(1);
+  }
 }
 
 TEST_F(Flow, WithoutScreensTheFlowStillRuns) {
