@@ -62,25 +62,33 @@ std::vector<Sound> ReadSoundList(JsonReader& r, ContentDb& db, const std::string
   return list;
 }
 
+namespace {
+
+std::shared_ptr<const SoundArray> LoadSoundArray(JsonReader& r, ContentDb& db) {
+  auto array = std::make_shared<SoundArray>();
+  if (!r.Has("sounds")) r.Fail("sounds", "missing required field");
+  array->sounds = ReadSoundList(r, db, "sounds");
+  std::map<std::string, std::string> seen;
+  CheckUniqueNames(r, "sounds", array->sounds, seen);
+  return array;
+}
+
+void ReadAudioManager(AudioManager& am, JsonReader& r, ContentDb& db) {
+  std::map<std::string, std::string> seen;
+  const std::pair<const char*, std::vector<Sound>*> categories[] = {
+      {"ambientSounds", &am.ambientSounds}, {"musicSounds", &am.musicSounds}, {"uiSounds", &am.uiSounds},
+      {"playerSounds", &am.playerSounds},   {"stepSounds", &am.stepSounds},   {"itemSounds", &am.itemSounds}};
+  for (auto [key, list] : categories) {
+    *list = ReadSoundList(r, db, key);
+    if (r.Has(key)) CheckUniqueNames(r, key, *list, seen);
+  }
+}
+
+}  // namespace
+
 void RegisterAudioContent(ContentDb& db) {
-  db.RegisterType<SoundArray>("soundArray", [](JsonReader& r, ContentDb& db) {
-    auto array = std::make_shared<SoundArray>();
-    if (!r.Has("sounds")) r.Fail("sounds", "missing required field");
-    array->sounds = ReadSoundList(r, db, "sounds");
-    std::map<std::string, std::string> seen;
-    CheckUniqueNames(r, "sounds", array->sounds, seen);
-    return std::shared_ptr<const SoundArray>(std::move(array));
-  });
-  db.components().Register<AudioManager>("AudioManager", [](AudioManager& am, JsonReader& r, ContentDb& db) {
-    std::map<std::string, std::string> seen;
-    const std::pair<const char*, std::vector<Sound>*> categories[] = {
-        {"ambientSounds", &am.ambientSounds}, {"musicSounds", &am.musicSounds}, {"uiSounds", &am.uiSounds},
-        {"playerSounds", &am.playerSounds},   {"stepSounds", &am.stepSounds},   {"itemSounds", &am.itemSounds}};
-    for (auto [key, list] : categories) {
-      *list = ReadSoundList(r, db, key);
-      if (r.Has(key)) CheckUniqueNames(r, key, *list, seen);
-    }
-  });
+  db.RegisterType<SoundArray>("soundArray", LoadSoundArray);
+  db.components().Register<AudioManager>("AudioManager", ReadAudioManager);
 }
 
 }  // namespace quarnel

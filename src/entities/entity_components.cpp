@@ -39,54 +39,65 @@ bool HasSound(const Entity& e, const std::string& name) {
   return false;
 }
 
+void RequireSounds(const Entity& e, JsonReader& r, std::initializer_list<const char*> names) {
+  for (const char* name : names)
+    if (!HasSound(e, name)) r.Fail("sounds", std::string("needs a record named \"") + name + "\"");
+}
+
+void ReadNavAgent(engine::NavAgent& a, JsonReader& r, ContentDb&) {
+  r.Optional("speed", a.speed);
+  r.Optional("acceleration", a.acceleration);
+  r.Optional("angularSpeed", a.angularSpeed);
+  r.Optional("stoppingDistance", a.stoppingDistance);
+  r.Optional("autoBraking", a.autoBraking);
+  r.Optional("updateRotation", a.updateRotation);
+  if (a.stoppingDistance < 0.f) r.Fail("stoppingDistance", "must not be negative");
+}
+
+void ReadBacteria(EntityBacteria& b, JsonReader& r, ContentDb& db) {
+  ReadEntity(b, r, db);
+  // The sound check tests the record at index 1, so the attack must sit there.
+  if (b.sounds.size() <= EntityBacteria::kSoundCheckRecord ||
+      b.sounds[EntityBacteria::kSoundCheckRecord].soundName != "Bacteria Attack")
+    r.Fail("sounds", "the record at index 1 must be \"Bacteria Attack\"");
+}
+
+void ReadSmiler(EntitySmiler& s, JsonReader& r, ContentDb& db) {
+  ReadEntity(s, r, db);
+  RequireSounds(s, r, {"Smiler Idle", "Smiler Attack"});
+}
+
+void ReadLurker(EntityLurker& l, JsonReader& r, ContentDb& db) {
+  ReadEntity(l, r, db);
+  RequireSounds(l, r, {"Lurker Sighting", "Lurker Idle", "Lurker Attack"});
+  // Each entry {"material": ID or material object}; entry lurkerType colours the eyes.
+  l.eyeMaterials.clear();
+  r.Array("eyeMaterials", [&](JsonReader& m, size_t) {
+    l.eyeMaterials.push_back(engine::ReadMaterialField(m, "material", db));
+    if (!l.eyeMaterials.back()) m.Fail("material", "missing required field");
+    m.Finish();
+  }, true);
+  if (l.eyeMaterials.size() < 3) r.Fail("eyeMaterials", "needs one material for each of the three types");
+}
+
+void ReadSkinStealer(EntitySkinStealer& s, JsonReader& r, ContentDb& db) {
+  ReadEntity(s, r, db);
+  RequireSounds(s, r, {"SkinStealer Idle", "SkinStealer Attack"});
+  // The murmur tests the records at index 1 and 2 before it plays.
+  if (s.sounds.size() <= EntitySkinStealer::kAttackRecord)
+    r.Fail("sounds", "needs at least three records: the sound tests look at those at index 1 and 2");
+}
+
 }  // namespace
 
 void RegisterEntityComponents(ContentDb& db) {
   auto& c = db.components();
-  if (!c.Has("NavAgent"))
-    c.Register<engine::NavAgent>("NavAgent", [](engine::NavAgent& a, JsonReader& r, ContentDb&) {
-      r.Optional("speed", a.speed);
-      r.Optional("acceleration", a.acceleration);
-      r.Optional("angularSpeed", a.angularSpeed);
-      r.Optional("stoppingDistance", a.stoppingDistance);
-      r.Optional("autoBraking", a.autoBraking);
-      r.Optional("updateRotation", a.updateRotation);
-      if (a.stoppingDistance < 0.f) r.Fail("stoppingDistance", "must not be negative");
-    });
+  if (!c.Has("NavAgent")) c.Register<engine::NavAgent>("NavAgent", ReadNavAgent);
   c.Register<EntityManager>("EntityManager");
-  c.Register<EntityBacteria>("EntityBacteria", [](EntityBacteria& b, JsonReader& r, ContentDb& db) {
-    ReadEntity(b, r, db);
-    // The sound check tests the record at index 1, so the attack must sit there.
-    if (b.sounds.size() <= EntityBacteria::kSoundCheckRecord ||
-        b.sounds[EntityBacteria::kSoundCheckRecord].soundName != "Bacteria Attack")
-      r.Fail("sounds", "the record at index 1 must be \"Bacteria Attack\"");
-  });
-  c.Register<EntitySmiler>("EntitySmiler", [](EntitySmiler& s, JsonReader& r, ContentDb& db) {
-    ReadEntity(s, r, db);
-    for (const char* name : {"Smiler Idle", "Smiler Attack"})
-      if (!HasSound(s, name)) r.Fail("sounds", std::string("needs a record named \"") + name + "\"");
-  });
-  c.Register<EntityLurker>("EntityLurker", [](EntityLurker& l, JsonReader& r, ContentDb& db) {
-    ReadEntity(l, r, db);
-    for (const char* name : {"Lurker Sighting", "Lurker Idle", "Lurker Attack"})
-      if (!HasSound(l, name)) r.Fail("sounds", std::string("needs a record named \"") + name + "\"");
-    // Each entry {"material": ID or material object}; entry lurkerType colours the eyes.
-    l.eyeMaterials.clear();
-    r.Array("eyeMaterials", [&](JsonReader& m, size_t) {
-      l.eyeMaterials.push_back(engine::ReadMaterialField(m, "material", db));
-      if (!l.eyeMaterials.back()) m.Fail("material", "missing required field");
-      m.Finish();
-    }, true);
-    if (l.eyeMaterials.size() < 3) r.Fail("eyeMaterials", "needs one material for each of the three types");
-  });
-  c.Register<EntitySkinStealer>("EntitySkinStealer", [](EntitySkinStealer& s, JsonReader& r, ContentDb& db) {
-    ReadEntity(s, r, db);
-    for (const char* name : {"SkinStealer Idle", "SkinStealer Attack"})
-      if (!HasSound(s, name)) r.Fail("sounds", std::string("needs a record named \"") + name + "\"");
-    // The murmur tests the records at index 1 and 2 before it plays.
-    if (s.sounds.size() <= EntitySkinStealer::kAttackRecord)
-      r.Fail("sounds", "needs at least three records: the sound tests look at those at index 1 and 2");
-  });
+  c.Register<EntityBacteria>("EntityBacteria", ReadBacteria);
+  c.Register<EntitySmiler>("EntitySmiler", ReadSmiler);
+  c.Register<EntityLurker>("EntityLurker", ReadLurker);
+  c.Register<EntitySkinStealer>("EntitySkinStealer", ReadSkinStealer);
   InstallEntityScripting();
 }
 

@@ -20,12 +20,18 @@ namespace quarnel {
 using engine::ContentDb;
 using engine::JsonReader;
 
+namespace {
+
+void ReadObjectManager(ObjectManager& om, JsonReader& r, ContentDb& db) {
+  for (auto& level : db.References<Level>(r, "levels", true)) om.levels.push_back(*level);
+  if (om.levels.empty()) r.Fail("levels", "the level catalogue must not be empty");
+}
+
+}  // namespace
+
 void RegisterGameComponents(ContentDb& db) {
   auto& c = db.components();
-  c.Register<ObjectManager>("ObjectManager", [](ObjectManager& om, JsonReader& r, ContentDb& db) {
-    for (auto& level : db.References<Level>(r, "levels", true)) om.levels.push_back(*level);
-    if (om.levels.empty()) r.Fail("levels", "the level catalogue must not be empty");
-  });
+  c.Register<ObjectManager>("ObjectManager", ReadObjectManager);
   c.Register<GameManager>("GameManager");
   c.Register<UIManager>("UIManager");
   c.Register<SaveNotice>("SaveNotice");

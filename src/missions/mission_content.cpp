@@ -64,21 +64,25 @@ void CheckCatalogue(JsonReader& r, const std::string& key, const std::vector<Mis
   }
 }
 
+std::shared_ptr<const MissionList> LoadMissionList(JsonReader& r, ContentDb&) {
+  auto list = std::make_shared<MissionList>();
+  if (!r.Has("missions")) r.Fail("missions", "missing required field");
+  list->missions = ReadMissionArray(r, "missions");
+  return list;
+}
+
+void ReadMissionManager(MissionManager& mm, JsonReader& r, ContentDb& db) {
+  mm.missions = ReadCatalogue(r, db, "missions");
+  CheckCatalogue(r, "missions", mm.missions, false);
+  mm.missions3 = ReadCatalogue(r, db, "missions3");
+  CheckCatalogue(r, "missions3", mm.missions3, true);
+}
+
 }  // namespace
 
 void RegisterMissionContent(ContentDb& db) {
-  db.RegisterType<MissionList>("missionList", [](JsonReader& r, ContentDb&) {
-    auto list = std::make_shared<MissionList>();
-    if (!r.Has("missions")) r.Fail("missions", "missing required field");
-    list->missions = ReadMissionArray(r, "missions");
-    return std::shared_ptr<const MissionList>(std::move(list));
-  });
-  db.components().Register<MissionManager>("MissionManager", [](MissionManager& mm, JsonReader& r, ContentDb& db) {
-    mm.missions = ReadCatalogue(r, db, "missions");
-    CheckCatalogue(r, "missions", mm.missions, false);
-    mm.missions3 = ReadCatalogue(r, db, "missions3");
-    CheckCatalogue(r, "missions3", mm.missions3, true);
-  });
+  db.RegisterType<MissionList>("missionList", LoadMissionList);
+  db.components().Register<MissionManager>("MissionManager", ReadMissionManager);
 }
 
 }  // namespace quarnel

@@ -156,60 +156,81 @@ std::shared_ptr<const Room> LoadRoom(JsonReader& r, ContentDb& db) {
   return room;
 }
 
-std::shared_ptr<const Level> LoadLevel(JsonReader& r, ContentDb& db) {
-  auto l = std::make_shared<Level>();
-  r.Required("levelNumber", l->levelNumber);
-  if (l->levelNumber.empty()) r.Fail("levelNumber", "a level needs a name");
-  if (r.Has("gameModes")) {
-    r.Skip("gameModes");
-    const auto& modes = r.json()["gameModes"];
-    if (!modes.is_array()) r.Fail("gameModes", "expected an array");
-    for (size_t i = 0; i < modes.size(); ++i) {
-      const auto& m = modes[i];
-      if (m == "Classic") l->gameModes.push_back(GameMode::Classic);
-      else if (m == "Survival") l->gameModes.push_back(GameMode::Survival);
-      else if (m == "Runner") l->gameModes.push_back(GameMode::Runner);
-      else r.Fail("gameModes/" + std::to_string(i), "expected \"Classic\", \"Survival\" or \"Runner\"");
-    }
+namespace {
+
+// The parts of a level record, read in the order of its fields, so that of several errors
+// the first field's is reported.
+
+void ReadGameModes(JsonReader& r, Level& l) {
+  if (!r.Has("gameModes")) return;
+  r.Skip("gameModes");
+  const auto& modes = r.json()["gameModes"];
+  if (!modes.is_array()) r.Fail("gameModes", "expected an array");
+  for (size_t i = 0; i < modes.size(); ++i) {
+    const auto& m = modes[i];
+    if (m == "Classic") l.gameModes.push_back(GameMode::Classic);
+    else if (m == "Survival") l.gameModes.push_back(GameMode::Survival);
+    else if (m == "Runner") l.gameModes.push_back(GameMode::Runner);
+    else r.Fail("gameModes/" + std::to_string(i), "expected \"Classic\", \"Survival\" or \"Runner\"");
   }
-  l->rooms = db.References<Room>(r, "rooms");
-  if (l->rooms.empty()) r.Fail("rooms", "a level needs at least one room to build its maze from");
-  l->roomObjects = db.References<RoomObject>(r, "roomObjects");
-  l->specialRoomObjects = db.References<RoomObject>(r, "specialRoomObjects");
-  r.Optional("specialSpawnTimer", l->specialSpawnTimer);
-  r.InRange("specialSpawnTimer", l->specialSpawnTimer, 0, 100000000);
-  l->entrances = db.References<Entrance>(r, "entrances");
+}
+
+// Rooms, their furnishing and entrances.
+void ReadMaze(JsonReader& r, ContentDb& db, Level& l) {
+  l.rooms = db.References<Room>(r, "rooms");
+  if (l.rooms.empty()) r.Fail("rooms", "a level needs at least one room to build its maze from");
+  l.roomObjects = db.References<RoomObject>(r, "roomObjects");
+  l.specialRoomObjects = db.References<RoomObject>(r, "specialRoomObjects");
+  r.Optional("specialSpawnTimer", l.specialSpawnTimer);
+  r.InRange("specialSpawnTimer", l.specialSpawnTimer, 0, 100000000);
+  l.entrances = db.References<Entrance>(r, "entrances");
+}
+
+void ReadBackdrop(JsonReader& r, ContentDb& db, Level& l) {
   r.Object("mainMenuBackgroundLevel", [&](JsonReader& c) {
-    l->mainMenuBackgroundLevel.level = db.Reference<engine::Node>(c, "level");
-    c.Optional("position", l->mainMenuBackgroundLevel.position);
-    c.Optional("rotation", l->mainMenuBackgroundLevel.rotation);
+    l.mainMenuBackgroundLevel.level = db.Reference<engine::Node>(c, "level");
+    c.Optional("position", l.mainMenuBackgroundLevel.position);
+    c.Optional("rotation", l.mainMenuBackgroundLevel.rotation);
     c.Finish();
   }, true);
-  r.Optional("entitySpawnrate", l->entitySpawnrate);
-  r.InRange("entitySpawnrate", l->entitySpawnrate, 0, 100);
-  l->entities = db.References<engine::Node>(r, "entities");
-  r.Optional("differentSanityUsage", l->differentSanityUsage);
-  r.Optional("runningCost", l->runningCost);
-  r.InRange("runningCost", l->runningCost, 0.f, 100.f);
-  r.Optional("colorFilter", l->colorFilter);
-  for (int i = 0; i < 4; ++i) r.InRange("colorFilter/" + std::to_string(i), l->colorFilter[i], 0.f, 100.f);
-  r.Optional("postExposure", l->postExposure);
-  r.InRange("postExposure", l->postExposure, -8.f, 8.f);
-  r.Optional("flashlightIntensity", l->flashlightIntensity);
-  r.InRange("flashlightIntensity", l->flashlightIntensity, 0.f, 1000.f);
-  r.Optional("lampsIntensity", l->lampsIntensity);
-  r.InRange("lampsIntensity", l->lampsIntensity, 0.f, 1000.f);
+}
+
+void ReadEntities(JsonReader& r, ContentDb& db, Level& l) {
+  r.Optional("entitySpawnrate", l.entitySpawnrate);
+  r.InRange("entitySpawnrate", l.entitySpawnrate, 0, 100);
+  l.entities = db.References<engine::Node>(r, "entities");
+}
+
+void ReadMeterRules(JsonReader& r, Level& l) {
+  r.Optional("differentSanityUsage", l.differentSanityUsage);
+  r.Optional("runningCost", l.runningCost);
+  r.InRange("runningCost", l.runningCost, 0.f, 100.f);
+}
+
+// Grading, flashlight, lamps and ambient light.
+void ReadLook(JsonReader& r, ContentDb& db, Level& l) {
+  r.Optional("colorFilter", l.colorFilter);
+  for (int i = 0; i < 4; ++i) r.InRange("colorFilter/" + std::to_string(i), l.colorFilter[i], 0.f, 100.f);
+  r.Optional("postExposure", l.postExposure);
+  r.InRange("postExposure", l.postExposure, -8.f, 8.f);
+  r.Optional("flashlightIntensity", l.flashlightIntensity);
+  r.InRange("flashlightIntensity", l.flashlightIntensity, 0.f, 1000.f);
+  r.Optional("lampsIntensity", l.lampsIntensity);
+  r.InRange("lampsIntensity", l.lampsIntensity, 0.f, 1000.f);
   if (engine::Color ambient; r.Optional("ambient", ambient)) {
     for (int i = 0; i < 3; ++i) r.InRange("ambient/" + std::to_string(i), ambient[i], 0.f, 1.f);
-    l->ambient = ambient;
+    l.ambient = ambient;
   }
   // A checked reference: a misspelt material would otherwise leave the lamps unlit unnoticed.
-  if (r.Optional("lightMaterial", l->lightMaterial) && !db.IsType<engine::MaterialAsset>(l->lightMaterial))
-    r.Fail("lightMaterial", db.Has(l->lightMaterial) ? "asset \"" + l->lightMaterial + "\" is a " +
-                                                          db.TypeOf(l->lightMaterial) + ", not a material"
-                                                    : "no material with id \"" + l->lightMaterial + "\"");
-  r.Optional("itemSpawnrate", l->itemSpawnrate);
-  r.InRange("itemSpawnrate", l->itemSpawnrate, 0, 100);
+  if (r.Optional("lightMaterial", l.lightMaterial) && !db.IsType<engine::MaterialAsset>(l.lightMaterial))
+    r.Fail("lightMaterial", db.Has(l.lightMaterial) ? "asset \"" + l.lightMaterial + "\" is a " +
+                                                         db.TypeOf(l.lightMaterial) + ", not a material"
+                                                   : "no material with id \"" + l.lightMaterial + "\"");
+}
+
+void ReadItems(JsonReader& r, ContentDb& db, Level& l) {
+  r.Optional("itemSpawnrate", l.itemSpawnrate);
+  r.InRange("itemSpawnrate", l.itemSpawnrate, 0, 100);
   r.Array("items", [&](JsonReader& c, size_t) {
     ItemSpawnrate s;
     s.item = db.Reference<Item>(c, "item");
@@ -218,7 +239,7 @@ std::shared_ptr<const Level> LoadLevel(JsonReader& r, ContentDb& db) {
     c.Required("spawnrate", s.spawnrate);
     c.InRange("spawnrate", s.spawnrate, 0, kMaxWeight);
     c.Finish();
-    l->items.push_back(s);
+    l.items.push_back(s);
   });
   r.Array("itemsAtStart", [&](JsonReader& c, size_t) {
     ItemAtStart s;
@@ -226,8 +247,23 @@ std::shared_ptr<const Level> LoadLevel(JsonReader& r, ContentDb& db) {
     c.Required("amount", s.amount);
     c.InRange("amount", s.amount, 0, 10000);
     c.Finish();
-    l->itemsAtStart.push_back(s);
+    l.itemsAtStart.push_back(s);
   });
+}
+
+}  // namespace
+
+std::shared_ptr<const Level> LoadLevel(JsonReader& r, ContentDb& db) {
+  auto l = std::make_shared<Level>();
+  r.Required("levelNumber", l->levelNumber);
+  if (l->levelNumber.empty()) r.Fail("levelNumber", "a level needs a name");
+  ReadGameModes(r, *l);
+  ReadMaze(r, db, *l);
+  ReadBackdrop(r, db, *l);
+  ReadEntities(r, db, *l);
+  ReadMeterRules(r, *l);
+  ReadLook(r, db, *l);
+  ReadItems(r, db, *l);
   r.Optional("chaseSpeed", l->chaseSpeed);
   if (!(l->chaseSpeed >= 0.f)) r.Fail("chaseSpeed", "must not be negative");
   return l;

@@ -9,8 +9,8 @@ class JsonReader;
 
 namespace quarnel {
 
-// Asset types "level", "room", "roomObject", "item", "entrance", and the component types of
-// the game spine. Errors name the file and the field.
+// Asset types "level", "room", "roomObject", "item" and "entrance", one loader each. Errors
+// name the file and the field.
 void RegisterContentTypes(engine::ContentDb& db);
 
 struct Item;

@@ -394,40 +394,53 @@ std::shared_ptr<Room> BuildRoom(const RoomPlan& plan, const RoomLook& look) {
   return room;
 }
 
+namespace {
+
+// A backdrop made of a room: {"type": "roomBackdrop", "room": id, "variant": n}. The clone is a
+// template like any other, so a level's main-menu backdrop can name it.
+std::shared_ptr<const Node> LoadRoomBackdrop(engine::JsonReader& r, engine::ContentDb& db) {
+  auto room = db.Reference<Room>(r, "room");
+  int variant = 1;
+  r.Optional("variant", variant);
+  if (variant < 1 || variant > static_cast<int>(room->gameObjects.size())) r.Fail("variant", "the room has no such variant");
+  std::string name = "Backdrop";
+  r.Optional("name", name);
+  auto root = Node::CreateDetached(name);
+  root->Adopt(engine::CloneNodeTree(*room->gameObjects[variant - 1]));
+  return std::shared_ptr<const Node>(std::move(root));
+}
+
+// The surfaces of a plan's style: its three materials, the shared lamp panel, the lamps' glow.
+RoomLook StyleLook(engine::JsonReader& r, engine::ContentDb& db, const RoomPlan& plan) {
+  RoomLook look;
+  auto material = [&](const std::string& part) {
+    const std::string id = "materials/" + plan.style + "/" + part;
+    if (!db.Has(id)) r.Fail("style", "no material \"" + id + "\" for the style \"" + plan.style + "\"");
+    return db.Resolve<engine::MaterialAsset>(r, "style", id)->material;
+  };
+  look.wall = material("wall");
+  look.floor = material("floor");
+  look.ceiling = material("ceiling");
+  if (db.Has("lamp")) look.lamp = db.Resolve<engine::MaterialAsset>(r, "style", "lamp")->material;
+  // Fluorescent panels, orange work lamps, warm hotel sconces, bare tubes.
+  if (plan.style == "level0_1") look.lampLight = {1.f, 0.68f, 0.38f, 1.f}, look.lampLightIntensity = 0.9f;
+  if (plan.style == "level0_7") look.lampLight = {1.f, 0.78f, 0.52f, 1.f}, look.lampLightIntensity = 1.15f;
+  if (plan.style == "level_run") look.lampLight = {0.92f, 0.95f, 1.f, 1.f};
+  return look;
+}
+
+std::shared_ptr<const Room> LoadRoomPlan(engine::JsonReader& r, engine::ContentDb& db) {
+  RoomPlan plan = ReadRoomPlan(r);
+  auto room = BuildRoom(plan, StyleLook(r, db, plan));
+  ValidateRoom(r, *room);
+  return room;
+}
+
+}  // namespace
+
 void RegisterRoomPlans(engine::ContentDb& db) {
-  // A backdrop made of a room: {"type": "roomBackdrop", "room": id, "variant": n}. The clone is a
-  // template like any other, so a level's main-menu backdrop can name it.
-  db.RegisterType<Node>("roomBackdrop", [](engine::JsonReader& r, engine::ContentDb& db) {
-    auto room = db.Reference<Room>(r, "room");
-    int variant = 1;
-    r.Optional("variant", variant);
-    if (variant < 1 || variant > static_cast<int>(room->gameObjects.size())) r.Fail("variant", "the room has no such variant");
-    std::string name = "Backdrop";
-    r.Optional("name", name);
-    auto root = Node::CreateDetached(name);
-    root->Adopt(engine::CloneNodeTree(*room->gameObjects[variant - 1]));
-    return std::shared_ptr<const Node>(std::move(root));
-  });
-  db.RegisterType<Room>("roomPlan", [](engine::JsonReader& r, engine::ContentDb& db) {
-    RoomPlan plan = ReadRoomPlan(r);
-    RoomLook look;
-    auto material = [&](const std::string& part) {
-      const std::string id = "materials/" + plan.style + "/" + part;
-      if (!db.Has(id)) r.Fail("style", "no material \"" + id + "\" for the style \"" + plan.style + "\"");
-      return db.Resolve<engine::MaterialAsset>(r, "style", id)->material;
-    };
-    look.wall = material("wall");
-    look.floor = material("floor");
-    look.ceiling = material("ceiling");
-    if (db.Has("lamp")) look.lamp = db.Resolve<engine::MaterialAsset>(r, "style", "lamp")->material;
-    // Fluorescent panels, orange work lamps, warm hotel sconces, bare tubes.
-    if (plan.style == "level0_1") look.lampLight = {1.f, 0.68f, 0.38f, 1.f}, look.lampLightIntensity = 0.9f;
-    if (plan.style == "level0_7") look.lampLight = {1.f, 0.78f, 0.52f, 1.f}, look.lampLightIntensity = 1.15f;
-    if (plan.style == "level_run") look.lampLight = {0.92f, 0.95f, 1.f, 1.f};
-    auto room = BuildRoom(plan, look);
-    ValidateRoom(r, *room);
-    return std::shared_ptr<const Room>(room);
-  });
+  db.RegisterType<Node>("roomBackdrop", LoadRoomBackdrop);
+  db.RegisterType<Room>("roomPlan", LoadRoomPlan);
 }
 
 }  // namespace quarnel

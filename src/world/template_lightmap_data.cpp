@@ -165,45 +165,52 @@ void TemplateLightmapData::ApplyRendererInfo(const std::vector<RendererInfo>& in
   }
 }
 
-void RegisterTemplateLightmapData(engine::ContentDb& db) {
-  db.RegisterType<LightmapAsset>("lightmap", [](engine::JsonReader& r, engine::ContentDb&) {
-    int width = 0, height = 0, channels = 1;
-    std::vector<std::string> rows;
-    r.Required("width", width);
-    r.Required("height", height);
-    r.Optional("channels", channels);
-    r.Required("rows", rows);
-    std::string error;
-    auto a = std::make_shared<LightmapAsset>();
-    a->bitmap = engine::DecodeLightmapRows(width, height, channels, rows, &error);
-    if (!a->bitmap) r.Fail("rows", error);
-    return a;
+namespace {
+
+std::shared_ptr<const LightmapAsset> LoadLightmap(engine::JsonReader& r, engine::ContentDb&) {
+  int width = 0, height = 0, channels = 1;
+  std::vector<std::string> rows;
+  r.Required("width", width);
+  r.Required("height", height);
+  r.Optional("channels", channels);
+  r.Required("rows", rows);
+  std::string error;
+  auto a = std::make_shared<LightmapAsset>();
+  a->bitmap = engine::DecodeLightmapRows(width, height, channels, rows, &error);
+  if (!a->bitmap) r.Fail("rows", error);
+  return a;
+}
+
+void ReadTemplateLightmapData(TemplateLightmapData& c, engine::JsonReader& r, engine::ContentDb& db) {
+  c.m_Lightmaps = ReadTextures(r, "m_Lightmaps", db, false);
+  c.m_LightmapsDir = ReadTextures(r, "m_LightmapsDir", db, true);
+  c.m_ShadowMasks = ReadTextures(r, "m_ShadowMasks", db, true);
+  const int maps = static_cast<int>(c.m_Lightmaps.size());
+  r.Array("m_RendererInfo", [&](engine::JsonReader& e, size_t) {
+    TemplateLightmapData::RendererInfo info;
+    e.Required("renderer", info.rendererPath);
+    e.Required("lightmapIndex", info.lightmapIndex);
+    if (info.lightmapIndex < 0 || info.lightmapIndex >= maps)
+      e.Fail("lightmapIndex", "the template has " + std::to_string(maps) + " light maps");
+    e.Optional("lightmapOffsetScale", info.lightmapOffsetScale);
+    e.Finish();
+    c.m_RendererInfo.push_back(std::move(info));
   });
-  db.components().Register<TemplateLightmapData>(
-      "TemplateLightmapData", [](TemplateLightmapData& c, engine::JsonReader& r, engine::ContentDb& db) {
-        c.m_Lightmaps = ReadTextures(r, "m_Lightmaps", db, false);
-        c.m_LightmapsDir = ReadTextures(r, "m_LightmapsDir", db, true);
-        c.m_ShadowMasks = ReadTextures(r, "m_ShadowMasks", db, true);
-        const int maps = static_cast<int>(c.m_Lightmaps.size());
-        r.Array("m_RendererInfo", [&](engine::JsonReader& e, size_t) {
-          TemplateLightmapData::RendererInfo info;
-          e.Required("renderer", info.rendererPath);
-          e.Required("lightmapIndex", info.lightmapIndex);
-          if (info.lightmapIndex < 0 || info.lightmapIndex >= maps)
-            e.Fail("lightmapIndex", "the template has " + std::to_string(maps) + " light maps");
-          e.Optional("lightmapOffsetScale", info.lightmapOffsetScale);
-          e.Finish();
-          c.m_RendererInfo.push_back(std::move(info));
-        });
-        r.Array("m_LightInfo", [&](engine::JsonReader& e, size_t) {
-          TemplateLightmapData::LightInfo info;
-          e.Required("light", info.lightPath);
-          e.Optional("lightmapBaketype", info.lightmapBaketype);
-          e.Optional("mixedLightingMode", info.mixedLightingMode);
-          e.Finish();
-          c.m_LightInfo.push_back(std::move(info));
-        });
-      });
+  r.Array("m_LightInfo", [&](engine::JsonReader& e, size_t) {
+    TemplateLightmapData::LightInfo info;
+    e.Required("light", info.lightPath);
+    e.Optional("lightmapBaketype", info.lightmapBaketype);
+    e.Optional("mixedLightingMode", info.mixedLightingMode);
+    e.Finish();
+    c.m_LightInfo.push_back(std::move(info));
+  });
+}
+
+}  // namespace
+
+void RegisterTemplateLightmapData(engine::ContentDb& db) {
+  db.RegisterType<LightmapAsset>("lightmap", LoadLightmap);
+  db.components().Register<TemplateLightmapData>("TemplateLightmapData", ReadTemplateLightmapData);
 }
 
 }  // namespace quarnel

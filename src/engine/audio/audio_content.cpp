@@ -46,6 +46,17 @@ void ReadAudioSource(AudioSource& s, JsonReader& r, ContentDb& db) {
   r.Optional("playOnAwake", s.playOnAwake);
 }
 
+// A recipe is named by its id, or by its file's name when it has none.
+std::shared_ptr<const SoundAsset> LoadSoundRecipe(JsonReader& r, SoundLibrary& library) {
+  auto asset = std::make_shared<SoundAsset>();
+  const auto& j = r.json();
+  asset->name = j.contains("id") && j["id"].is_string() ? j["id"].get<std::string>()
+                                                         : std::filesystem::path(r.file()).stem().string();
+  asset->recipe = ReadSoundRecipe(r, asset->name);
+  asset->clips = library.Clips(asset->recipe);
+  return asset;
+}
+
 }  // namespace
 
 void RegisterAudioComponents(ComponentRegistry& registry) {
@@ -54,15 +65,7 @@ void RegisterAudioComponents(ComponentRegistry& registry) {
 }
 
 void RegisterAudioAssets(ContentDb& db, SoundLibrary& library) {
-  db.RegisterType<SoundAsset>("soundRecipe", [&library](JsonReader& r, ContentDb&) {
-    auto asset = std::make_shared<SoundAsset>();
-    const auto& j = r.json();
-    asset->name = j.contains("id") && j["id"].is_string() ? j["id"].get<std::string>()
-                                                           : std::filesystem::path(r.file()).stem().string();
-    asset->recipe = ReadSoundRecipe(r, asset->name);
-    asset->clips = library.Clips(asset->recipe);
-    return std::shared_ptr<const SoundAsset>(std::move(asset));
-  });
+  db.RegisterType<SoundAsset>("soundRecipe", [&library](JsonReader& r, ContentDb&) { return LoadSoundRecipe(r, library); });
 }
 
 }  // namespace engine
