@@ -48,28 +48,27 @@ nlohmann::json SoundJson(const AudioManager::Sound& s) {
 void AudioManager::Awake() {
   instance = this;
   InstallAudioScripting();
-  if (auto* i = scene().GetService<engine::Inspection>()) i->Register("AudioManager", this);
+  scene().inspection().Register("AudioManager", this);
   RegisterBindings();
 }
 
 void AudioManager::OnDestroy() {
   if (instance == this) instance = nullptr;
-  if (auto* i = scene().GetService<engine::Inspection>()) i->Unregister("AudioManager", this);
-  if (auto* b = scene().GetService<engine::Bindings>()) b->RemovePrefix("AudioManager");
+  scene().inspection().Unregister("AudioManager", this);
+  scene().bindings().RemovePrefix("AudioManager");
 }
 
 void AudioManager::RegisterBindings() {
-  auto* b = scene().GetService<engine::Bindings>();
-  if (!b) return;
-  b->Add<void, std::string>("AudioManager.Play", std::function<void(std::string)>([](std::string name) { Play(name); }),
-                            this);
-  b->Add<void, std::string, float>(
+  engine::Bindings& b = scene().bindings();
+  b.Add<void, std::string>("AudioManager.Play", std::function<void(std::string)>([](std::string name) { Play(name); }),
+                           this);
+  b.Add<void, std::string, float>(
       "AudioManager.PlayDelayed",
       std::function<void(std::string, float)>([](std::string name, float delay) { Play(name, delay); }), this);
-  b->Add<void, int, bool>("AudioManager.MuteSoundType",
-                          std::function<void(int, bool)>([](int type, bool mute) { MuteSoundType(type, mute); }), this);
-  b->Add("AudioManager.LevelAmbientSound", this, &AudioManager::LevelAmbientSound);
-  b->Add("AudioManager.Heartbeat", this, &AudioManager::Heartbeat);
+  b.Add<void, int, bool>("AudioManager.MuteSoundType",
+                         std::function<void(int, bool)>([](int type, bool mute) { MuteSoundType(type, mute); }), this);
+  b.Add("AudioManager.LevelAmbientSound", this, &AudioManager::LevelAmbientSound);
+  b.Add("AudioManager.Heartbeat", this, &AudioManager::Heartbeat);
 }
 
 void AudioManager::Start() {
@@ -78,10 +77,9 @@ void AudioManager::Start() {
   Node* holder = node().childCount() > 0 ? node().child(0) : node().CreateChild("Sounds");
   for (std::vector<Sound>* array : {&ambientSounds, &musicSounds, &uiSounds, &playerSounds, &stepSounds, &itemSounds})
     CreateAudioArray(holder, *array);
-  if (engine::Prefs* prefs = scene().prefs()) {
-    if (prefs->GetInt(keys::kSettingsSounds) == 0) MuteSoundType(kSoundEffects, true);
-    if (prefs->GetInt(keys::kSettingsAmbientSounds) == 0) MuteSoundType(kAmbient, true);
-  }
+  const engine::Prefs& prefs = scene().prefs();
+  if (prefs.GetInt(keys::kSettingsSounds) == 0) MuteSoundType(kSoundEffects, true);
+  if (prefs.GetInt(keys::kSettingsAmbientSounds) == 0) MuteSoundType(kAmbient, true);
   LevelAmbientSound(true);
 }
 
@@ -204,8 +202,7 @@ engine::Routine AudioManager::Heartbeat() {
   if (!heart || heart->sources.empty() || !heart->sources[0]) co_return;
   Ref<AudioSource> src = heart->sources[0];
   const float volume = heart->volume;
-  engine::Prefs* prefs = scene().prefs();
-  const int half = (prefs ? prefs->GetInt(keys::kUpgradeSanity) : 0) / 2;
+  const int half = scene().prefs().GetInt(keys::kUpgradeSanity) / 2;
   src->Play();
   for (;;) {
     const float sanity = ReadSanity();

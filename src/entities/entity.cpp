@@ -129,8 +129,7 @@ void Entity::HitPlayer(int32_t damage) {
 void Entity::InstantKillPlayer() {
   GameMechanics* m = GameMechanics::instance;
   if (!m) return;
-  const engine::Prefs* prefs = scene().prefs();
-  const int maximum = prefs ? prefs->GetInt(keys::kUpgradeSanity) : 100;
+  const int maximum = scene().prefs().GetInt(keys::kUpgradeSanity);
   m->sanity = m->sanity > maximum * 0.25f ? 0.f : -100.f;
   if (m->sanity < 0.f && GameManager::instance) GameManager::instance->PlayerDied();
 }

@@ -15,19 +15,18 @@ EntityManager* EntityManager::instance = nullptr;
 
 void EntityManager::Awake() {
   instance = this;
-  if (auto* i = scene().GetService<engine::Inspection>()) i->Register("EntityManager", this);
-  if (auto* b = scene().GetService<engine::Bindings>()) {
-    b->Add("EntityManager.DeleteEntities", this, &EntityManager::DeleteEntities);
-    b->Add("EntityManager.CheckRooms", this, &EntityManager::CheckRooms);
-  }
+  scene().inspection().Register("EntityManager", this);
+  engine::Bindings& b = scene().bindings();
+  b.Add("EntityManager.DeleteEntities", this, &EntityManager::DeleteEntities);
+  b.Add("EntityManager.CheckRooms", this, &EntityManager::CheckRooms);
 }
 
 void EntityManager::Start() { entitiesParent = scene().Find("Entities"); }
 
 void EntityManager::OnDestroy() {
   if (instance == this) instance = nullptr;
-  if (auto* i = scene().GetService<engine::Inspection>()) i->Unregister("EntityManager", this);
-  if (auto* b = scene().GetService<engine::Bindings>()) b->RemovePrefix("EntityManager");
+  scene().inspection().Unregister("EntityManager", this);
+  scene().bindings().RemovePrefix("EntityManager");
 }
 
 Node* EntityManager::Parent() {

@@ -32,17 +32,13 @@ namespace quarnel {
 
 GameManager* GameManager::instance = nullptr;
 
-namespace {
-engine::Prefs& PrefsOf(engine::Scene& s) { return *s.prefs(); }
-}  // namespace
-
 // ---- lifecycle
 
 void GameManager::Awake() {
   instance = this;
-  if (auto* i = scene().GetService<engine::Inspection>()) i->Register("GameManager", this);
+  scene().inspection().Register("GameManager", this);
   RegisterBindings();
-  engine::Prefs& prefs = PrefsOf(scene());
+  engine::Prefs& prefs = scene().prefs();
   const std::vector<Level> noLevels;
   const std::vector<Level>& levels = GetComponent<ObjectManager>() ? GetComponent<ObjectManager>()->levels : noLevels;
   WriteFirstStartDefaults(prefs, levels);
@@ -54,29 +50,28 @@ void GameManager::Awake() {
 
 void GameManager::OnDestroy() {
   if (instance == this) instance = nullptr;
-  if (auto* i = scene().GetService<engine::Inspection>()) i->Unregister("GameManager", this);
-  if (auto* b = scene().GetService<engine::Bindings>()) b->RemovePrefix("GameManager");
+  scene().inspection().Unregister("GameManager", this);
+  scene().bindings().RemovePrefix("GameManager");
 }
 
 void GameManager::RegisterBindings() {
-  auto* b = scene().GetService<engine::Bindings>();
-  if (!b) return;
-  b->Add("GameManager.StartNewGame", this, &GameManager::StartNewGame);
-  b->Add("GameManager.GoToMainMenu", this, &GameManager::GoToMainMenu);
-  b->Add("GameManager.Retry", this, &GameManager::Retry);
-  b->Add("GameManager.GameStartOrMainMenu", this, &GameManager::GameStartOrMainMenu);
-  b->Add("GameManager.PauseGame", this, &GameManager::PauseGame);
+  engine::Bindings& b = scene().bindings();
+  b.Add("GameManager.StartNewGame", this, &GameManager::StartNewGame);
+  b.Add("GameManager.GoToMainMenu", this, &GameManager::GoToMainMenu);
+  b.Add("GameManager.Retry", this, &GameManager::Retry);
+  b.Add("GameManager.GameStartOrMainMenu", this, &GameManager::GameStartOrMainMenu);
+  b.Add("GameManager.PauseGame", this, &GameManager::PauseGame);
   // Desktop players leave from the menus as from the window's close button: the profile is
   // saved on the way out by the quit hook.
-  b->Add<void>("GameManager.QuitGame", std::function<void()>([] {
+  b.Add<void>("GameManager.QuitGame", std::function<void()>([] {
     if (engine::App* app = engine::App::current()) app->Quit();
   }));
-  b->Add("GameManager.PlayerDied", this, &GameManager::PlayerDied);
-  b->Add("GameManager.SaveStats", this, &GameManager::SaveStats);
-  b->Add("GameManager.SelectLevel", this, &GameManager::SelectLevel);
-  b->Add("GameManager.ChangeLevelProperties", this, &GameManager::ChangeLevelProperties);
-  b->Add("GameManager.UpgradeSkill", this, &GameManager::UpgradeSkill);
-  b->Add("GameManager.ChangeSetting", this, &GameManager::ChangeSetting);
+  b.Add("GameManager.PlayerDied", this, &GameManager::PlayerDied);
+  b.Add("GameManager.SaveStats", this, &GameManager::SaveStats);
+  b.Add("GameManager.SelectLevel", this, &GameManager::SelectLevel);
+  b.Add("GameManager.ChangeLevelProperties", this, &GameManager::ChangeLevelProperties);
+  b.Add("GameManager.UpgradeSkill", this, &GameManager::UpgradeSkill);
+  b.Add("GameManager.ChangeSetting", this, &GameManager::ChangeSetting);
 }
 
 void GameManager::Start() {
@@ -84,7 +79,7 @@ void GameManager::Start() {
   mainCamera = s.Find("Player/Main Camera");
   mainMenuObjects = s.Find("Main Menu/Parent");
   gui = s.Find("GUI");
-  ChangeLevelProperties(PrefsOf(s).GetString(keys::kSelectedLevel), false);
+  ChangeLevelProperties(s.prefs().GetString(keys::kSelectedLevel), false);
   SetPlayerCameraOn(false);
   if (mainMenuObjects) mainMenuObjects->SetActive(true);
   WorldGenerator::CreateMainMenuBackground();
@@ -120,7 +115,7 @@ void GameManager::OnApplicationPause(bool paused) {
     c.levelSeconds = time().gameTime - timeLevelStart;
     c.levelNumber = currentLevel.levelNumber;
     if (GameMechanics* meters = GameMechanics::instance) c.slushies = meters->galacticSlushies;
-    WriteStatsCheckpoint(PrefsOf(scene()), c);
+    WriteStatsCheckpoint(scene().prefs(), c);
   }
 }
 
@@ -142,12 +137,12 @@ void GameManager::BeginScreenTransition(bool startGame) {
 
 void GameManager::SwitchAtTransitionMidpoint(bool startGame) {
   GameStartOrMainMenu(startGame);
-  ChangeLevelProperties(PrefsOf(scene()).GetString(keys::kSelectedLevel), false);
+  ChangeLevelProperties(scene().prefs().GetString(keys::kSelectedLevel), false);
 }
 
 void GameManager::Retry() {
   if (!dead_) return;
-  if (!currentLevel.levelNumber.empty()) PrefsOf(scene()).SetString(keys::kSelectedLevel, currentLevel.levelNumber);
+  if (!currentLevel.levelNumber.empty()) scene().prefs().SetString(keys::kSelectedLevel, currentLevel.levelNumber);
   StartNewGame();
 }
 
@@ -222,7 +217,7 @@ void GameManager::PlayerDied() {
 
 void GameManager::SaveStats() {
   if (statsSaved) return;
-  engine::Prefs& prefs = PrefsOf(scene());
+  engine::Prefs& prefs = scene().prefs();
   const int p = std::min(static_cast<int>(std::floor(GetPlaytime())), kMaxRecordedGameSeconds);
   AddGameToStats(prefs, p, GameMechanics::instance ? GameMechanics::instance->galacticSlushies : 0);
   MissionManager::TriggerPlayTime(static_cast<float>(p));
@@ -234,7 +229,7 @@ void GameManager::SaveStats() {
 }
 
 void GameManager::TakeLevelTimeRecord() {
-  engine::Prefs& prefs = PrefsOf(scene());
+  engine::Prefs& prefs = scene().prefs();
   const double now = time().gameTime;
   const int t = static_cast<int>(std::floor(now - timeLevelStart));
   OfferLevelTimeRecord(prefs, currentLevel.levelNumber, t);
@@ -259,7 +254,7 @@ Level GameManager::GetLevelByName(const std::string& levelName) const {
 
 void GameManager::SelectLevel(std::string levelName) {
   GoToMainMenu();
-  PrefsOf(scene()).SetString(keys::kSelectedLevel, levelName);
+  scene().prefs().SetString(keys::kSelectedLevel, levelName);
   currentLevel = GetLevelByName(levelName);
 }
 
@@ -268,7 +263,7 @@ void GameManager::ChangeLevelProperties(std::string levelName, bool saveLevelTim
   if (PlayerMovement* pm = PlayerMovement::instance) pm->xRotation = 0.f;
   currentLevel = GetLevelByName(levelName);
   LevelEventManager::SetLevel(currentLevel);
-  engine::Prefs& prefs = PrefsOf(scene());
+  engine::Prefs& prefs = scene().prefs();
   if (!currentLevel.levelNumber.empty() && prefs.GetInt(currentLevel.levelNumber) == 0)
     prefs.SetInt(currentLevel.levelNumber, 1);
   ApplyLevelLook();
@@ -277,7 +272,7 @@ void GameManager::ChangeLevelProperties(std::string levelName, bool saveLevelTim
 // ---- between games
 
 void GameManager::UpgradeSkill(std::string skill) {
-  engine::Prefs& prefs = PrefsOf(scene());
+  engine::Prefs& prefs = scene().prefs();
   // In 64 bits: a hand-edited balance or value near the ends of int must not overflow.
   const int64_t v = prefs.GetInt(skill);
   // Division truncates toward zero, as the price rule asks; a value below 90 costs nothing
@@ -300,7 +295,7 @@ void GameManager::ChangeSetting(int index) {
   auto* toggle = image ? image->GetComponent<engine::Toggle>() : nullptr;
   if (!toggle) return;
   const bool on = toggle->isOn();
-  PrefsOf(scene()).SetInt(kKeys[index], on ? 1 : 0);
+  scene().prefs().SetInt(kKeys[index], on ? 1 : 0);
   switch (index) {
     case 0: AudioManager::MuteSoundType(AudioManager::kSoundEffects, !on); break;
     case 1: AudioManager::MuteSoundType(AudioManager::kAmbient, !on); break;

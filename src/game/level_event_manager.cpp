@@ -29,27 +29,24 @@ struct LevelEventManager::RuleState {
 void LevelEventManager::Awake() {
   instance = this;
   ruleState_ = std::make_shared<RuleState>();
-  if (auto* i = scene().GetService<engine::Inspection>()) {
-    i->Register("LevelEventManager", this);
-    i->Register("Level0", &ruleState_->level0);
-    i->Register("Level0_7", &ruleState_->level0_7);
-    i->Register("LevelRun", &ruleState_->levelRun);
-  }
+  engine::Inspection& i = scene().inspection();
+  i.Register("LevelEventManager", this);
+  i.Register("Level0", &ruleState_->level0);
+  i.Register("Level0_7", &ruleState_->level0_7);
+  i.Register("LevelRun", &ruleState_->levelRun);
 }
 
 void LevelEventManager::OnDestroy() {
   if (instance == this) instance = nullptr;
-  if (auto* i = scene().GetService<engine::Inspection>()) {
-    i->Unregister("LevelEventManager", this);
-    i->Unregister("Level0", &ruleState_->level0);
-    i->Unregister("Level0_7", &ruleState_->level0_7);
-    i->Unregister("LevelRun", &ruleState_->levelRun);
-  }
+  engine::Inspection& i = scene().inspection();
+  i.Unregister("LevelEventManager", this);
+  i.Unregister("Level0", &ruleState_->level0);
+  i.Unregister("Level0_7", &ruleState_->level0_7);
+  i.Unregister("LevelRun", &ruleState_->levelRun);
 }
 
 void LevelEventManager::FixedUpdate() {
-  const GameManager* gm = GameManager::instance;
-  if (gm && gm->gamePaused) return;
+  if (GameManager::Paused()) return;
   if (level) level->Updating();
 }
 

@@ -125,7 +125,8 @@ void LevelRun::CheckSlushies() {
   const int n = static_cast<int>(music->time() / kSecondsPerSlushie);
   if (n <= meters->galacticSlushies) return;
   ++meters->galacticSlushies;
-  if (engine::Prefs* prefs = s->prefs()) prefs->SetInt(keys::kGalacticSlushie, prefs->GetInt(keys::kGalacticSlushie) + 1);
+  engine::Prefs& prefs = s->prefs();
+  prefs.SetInt(keys::kGalacticSlushie, prefs.GetInt(keys::kGalacticSlushie) + 1);
 }
 
 void LevelRun::CheckRotation() {

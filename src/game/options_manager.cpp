@@ -78,10 +78,7 @@ bool Shown(Node* screen) {
   return p && p->alpha > 0.f;
 }
 
-std::string Localized(engine::Scene& s, const std::string& key) {
-  auto* strings = s.GetService<engine::Localization>();
-  return strings ? strings->Get(key) : key;
-}
+std::string Localized(engine::Scene& s, const std::string& key) { return s.localization().Get(key); }
 
 std::string Format(std::string pattern, const std::string& arg) {
   const auto at = pattern.find("{0}");
@@ -149,32 +146,29 @@ float OptionsManager::HudTextScale() { return kHudScales[std::clamp(gApplied.hud
 void OptionsManager::Awake() {
   instance = this;
   gApplied = Applied{};
-  if (auto* i = scene().GetService<engine::Inspection>()) i->Register("OptionsManager", this);
+  scene().inspection().Register("OptionsManager", this);
   RegisterBindings();
 }
 
 void OptionsManager::OnDestroy() {
   if (instance == this) instance = nullptr;
-  if (auto* i = scene().GetService<engine::Inspection>()) i->Unregister("OptionsManager", this);
-  if (auto* b = scene().GetService<engine::Bindings>()) b->RemovePrefix("OptionsManager");
+  scene().inspection().Unregister("OptionsManager", this);
+  scene().bindings().RemovePrefix("OptionsManager");
 }
 
 void OptionsManager::RegisterBindings() {
-  auto* b = scene().GetService<engine::Bindings>();
-  if (!b) return;
-  b->Add("OptionsManager.OpenOptionsMenu", this, &OptionsManager::OpenOptionsMenu);
-  b->Add("OptionsManager.OpenBrightnessMenu", this, &OptionsManager::OpenBrightnessMenu);
-  b->Add("OptionsManager.CloseBrightnessMenu", this, &OptionsManager::CloseBrightnessMenu);
-  b->Add("OptionsManager.SetOption", this, &OptionsManager::SetOption);
+  engine::Bindings& b = scene().bindings();
+  b.Add("OptionsManager.OpenOptionsMenu", this, &OptionsManager::OpenOptionsMenu);
+  b.Add("OptionsManager.OpenBrightnessMenu", this, &OptionsManager::OpenBrightnessMenu);
+  b.Add("OptionsManager.CloseBrightnessMenu", this, &OptionsManager::CloseBrightnessMenu);
+  b.Add("OptionsManager.SetOption", this, &OptionsManager::SetOption);
   // A script's way to hear an entity sound at a point, as the entities report theirs.
-  b->Add<void, std::string, float, float, float, float>(
+  b.Add<void, std::string, float, float, float, float>(
       "OptionsManager.CaptionSound",
       std::function<void(std::string, float, float, float, float)>(
           [](std::string name, float x, float y, float z, float maxDistance) { CaptionSound(name, Vec3(x, y, z), maxDistance); }),
       this);
 }
-
-engine::Prefs* OptionsManager::prefs() const { return scene().prefs(); }
 
 void OptionsManager::Start() {
   ConnectControls();
@@ -188,10 +182,10 @@ void OptionsManager::Update() {
     // Headless, scripted and timed runs (--frames, a screenshot) have no one to ask; they open
     // the screen when they want it.
     engine::App* app = engine::App::current();
-    engine::Prefs* p = prefs();
+    engine::Prefs& p = scene().prefs();
     const bool asked = !app || !app->host().hasWindow() || !app->options().scriptPath.empty() ||
                        app->options().frames || !app->options().screenshotPath.empty();
-    if (p && !asked && p->GetInt(keys::kSettingsBrightnessCalibrated, 0) != 1) {
+    if (!asked && p.GetInt(keys::kSettingsBrightnessCalibrated, 0) != 1) {
       brightnessReturn_ = "GUI/MainMenu";
       OpenBrightnessMenu();
     }
@@ -200,8 +194,8 @@ void OptionsManager::Update() {
   // switch is taken over: a run started with --windowed keeps the stored choice for later runs.
   if (engine::App* app = engine::App::current(); app && app->host().canFullscreen()) {
     const bool now = app->host().fullscreen();
-    if (engine::Prefs* p = prefs(); p && windowFullscreen_ && *windowFullscreen_ != now) {
-      p->SetInt(keys::kSettingsFullscreen, now ? 1 : 0);
+    if (windowFullscreen_ && *windowFullscreen_ != now) {
+      scene().prefs().SetInt(keys::kSettingsFullscreen, now ? 1 : 0);
       if (engine::Toggle* t = ToggleAt(std::string(kOptionsBody) + "/Left/Fullscreen/Toggle")) t->SetIsOnWithoutNotify(now);
     }
     windowFullscreen_ = now;
@@ -274,17 +268,16 @@ void OptionsManager::FillValueText(const SliderOption& o, float v) {
 }
 
 void OptionsManager::OpenOptionsMenu() {
-  engine::Prefs* p = prefs();
-  if (!p) return;
+  engine::Prefs& p = scene().prefs();
   ConnectControls();
   for (const SliderOption& o : Sliders()) {
-    const float v = Read(*p, o);
+    const float v = Read(p, o);
     // Without notifying: showing the stored value must not store or apply it again.
     if (engine::Slider* s = SliderAt(o.row)) s->SetValueWithoutNotify(v);
     FillValueText(o, v);
   }
   for (auto [row, key] : kToggleRows)
-    if (engine::Toggle* t = ToggleAt(std::string(kOptionsBody) + "/" + row)) t->SetIsOnWithoutNotify(p->GetInt(key, 0) == 1);
+    if (engine::Toggle* t = ToggleAt(std::string(kOptionsBody) + "/" + row)) t->SetIsOnWithoutNotify(p.GetInt(key, 0) == 1);
   // Phones and headless runs have no window to make fullscreen.
   engine::App* app = engine::App::current();
   if (Node* row = OptionsRow("Left/Fullscreen")) row->SetActive(app && app->host().canFullscreen());
@@ -293,16 +286,15 @@ void OptionsManager::OpenOptionsMenu() {
 }
 
 void OptionsManager::OpenBrightnessMenu() {
-  engine::Prefs* p = prefs();
-  if (!p) return;
+  engine::Prefs& p = scene().prefs();
   ConnectControls();
   // Opened from the options screen it goes back there; otherwise to the main menu.
   if (Shown(scene().Find("GUI/OptionsMenu"))) brightnessReturn_ = "GUI/OptionsMenu";
   const SliderOption* o = Find(keys::kSettingsBrightness);
-  const float v = Read(*p, *o);
+  const float v = Read(p, *o);
   if (Node* n = scene().Find(kBrightnessSlider))
     if (auto* s = n->GetComponent<engine::Slider>()) s->SetValueWithoutNotify(v);
-  if (engine::Toggle* t = ToggleAt(kBrightnessCaptions)) t->SetIsOnWithoutNotify(p->GetInt(keys::kSettingsCaptions, 0) == 1);
+  if (engine::Toggle* t = ToggleAt(kBrightnessCaptions)) t->SetIsOnWithoutNotify(p.GetInt(keys::kSettingsCaptions, 0) == 1);
   FillValueText(*o, v);
   FillBrightnessMarks();
   if (UIManager* ui = UIManager::instance)
@@ -310,7 +302,7 @@ void OptionsManager::OpenBrightnessMenu() {
 }
 
 void OptionsManager::CloseBrightnessMenu() {
-  if (engine::Prefs* p = prefs()) p->SetInt(keys::kSettingsBrightnessCalibrated, 1);
+  scene().prefs().SetInt(keys::kSettingsBrightnessCalibrated, 1);
   const std::string back = brightnessReturn_;
   brightnessReturn_ = "GUI/MainMenu";
   if (back == "GUI/OptionsMenu") {
@@ -336,14 +328,13 @@ void OptionsManager::FillBrightnessMarks() {
 // ---- changing and applying
 
 void OptionsManager::SetOption(const std::string& key, float value) {
-  engine::Prefs* p = prefs();
-  if (!p) return;
+  engine::Prefs& p = scene().prefs();
   if (const SliderOption* o = Find(key)) {
     const float v = std::isfinite(value) ? std::clamp(value, o->min, o->max) : o->standard;
     if (key == keys::kSettingsHudTextSize)
-      p->SetInt(key, static_cast<int>(std::lround(v)));
+      p.SetInt(key, static_cast<int>(std::lround(v)));
     else
-      p->SetFloat(key, v);
+      p.SetFloat(key, v);
     if (engine::Slider* s = SliderAt(o->row); s && s->value() != v) s->SetValueWithoutNotify(v);
     FillValueText(*o, v);
   } else {
@@ -354,7 +345,7 @@ void OptionsManager::SetOption(const std::string& key, float value) {
       return;
     }
     const bool on = value >= 0.5f;
-    p->SetInt(key, on ? 1 : 0);
+    p.SetInt(key, on ? 1 : 0);
     for (auto [row, k] : kToggleRows)
       if (key == k)
         if (engine::Toggle* t = ToggleAt(std::string(kOptionsBody) + "/" + row)) t->SetIsOnWithoutNotify(on);
@@ -370,11 +361,10 @@ void OptionsManager::ApplyAll() {
 }
 
 void OptionsManager::Apply(const std::string& key) {
-  engine::Prefs* p = prefs();
-  if (!p) return;
+  engine::Prefs& p = scene().prefs();
   const SliderOption* o = Find(key);
-  const float v = o ? Read(*p, *o) : 0.f;
-  const bool on = !o && p->GetInt(key, 0) == 1;
+  const float v = o ? Read(p, *o) : 0.f;
+  const bool on = !o && p.GetInt(key, 0) == 1;
   if (key == keys::kSettingsMouseSensitivity) {
     gApplied.mouse = v;
   } else if (key == keys::kSettingsTouchSensitivity) {
@@ -400,7 +390,7 @@ void OptionsManager::Apply(const std::string& key) {
     // for that run, and the window left as it is when the option was never set.
     engine::App* app = engine::App::current();
     const bool forced = app && (app->options().windowed || app->options().fullscreen);
-    if (app && app->host().canFullscreen() && p->HasKey(key) && !(forced && firstFrame_)) app->host().SetFullscreen(on);
+    if (app && app->host().canFullscreen() && p.HasKey(key) && !(forced && firstFrame_)) app->host().SetFullscreen(on);
   } else if (key == keys::kSettingsReducedFlashing) {
     gApplied.reducedFlashing = on;
     filterSmoothing_ = false;  // start the smoothing from the filter as it is now
@@ -507,10 +497,10 @@ void OptionsManager::CaptionSound(const std::string& soundName, Vec3 position, f
   std::string name = soundName;
   for (char& ch : name) ch = ch == ' ' ? '_' : static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
   engine::Scene& s = m->scene();
-  auto* strings = s.GetService<engine::Localization>();
+  const engine::Localization& strings = s.localization();
   const std::string soundKey = "captions_" + name;
-  if (!strings || !strings->Has(soundKey)) return;  // a sound without a caption says nothing
-  const std::string text = Format(strings->Get("captions_" + dir), strings->Get(soundKey));
+  if (!strings.Has(soundKey)) return;  // a sound without a caption says nothing
+  const std::string text = Format(strings.Get("captions_" + dir), strings.Get(soundKey));
   const double until = s.time().realTime + kCaptionSeconds;
   // The same caption again only lasts longer; a new one goes to the bottom.
   auto same = std::find_if(m->captions_.begin(), m->captions_.end(), [&](const Caption& c) { return c.text == text; });

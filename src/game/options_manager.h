@@ -117,7 +117,6 @@ class OptionsManager : public engine::Behaviour<OptionsManager>, public engine::
   engine::Node* OptionsRow(const char* row) const;
   engine::Slider* SliderAt(const char* row) const;
   engine::Toggle* ToggleAt(const std::string& path) const;
-  engine::Prefs* prefs() const;
 
   struct Caption {
     std::string text;

@@ -10,8 +10,7 @@ Level QuarnelLevel::level;
 
 float QuarnelLevel::GetSanity() {
   engine::Scene* s = engine::Scene::current();
-  engine::Prefs* prefs = s ? s->prefs() : nullptr;
-  return prefs ? static_cast<float>(prefs->GetInt(keys::kUpgradeSanity)) : 0.f;
+  return s ? static_cast<float>(s->prefs().GetInt(keys::kUpgradeSanity)) : 0.f;
 }
 
 }  // namespace quarnel

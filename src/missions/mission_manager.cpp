@@ -25,13 +25,13 @@ void MissionManager::Awake() {
   // Set at creation rather than at the first frame: entities and the game flow may report
   // events from their own first frames.
   instance = this;
-  if (auto* i = scene().GetService<engine::Inspection>()) i->Register("MissionManager", this);
+  scene().inspection().Register("MissionManager", this);
   RegisterBindings();
 }
 
 void MissionManager::Start() {
   instance = this;
-  if (prefs().GetString(keys::kDate) != Today())
+  if (scene().prefs().GetString(keys::kDate) != Today())
     CreateDailyMissions();
   else
     GetDailyMissions();
@@ -39,26 +39,24 @@ void MissionManager::Start() {
 
 void MissionManager::OnDestroy() {
   if (instance == this) instance = nullptr;
-  if (auto* i = scene().GetService<engine::Inspection>()) i->Unregister("MissionManager", this);
-  if (auto* b = scene().GetService<engine::Bindings>()) b->RemovePrefix("MissionManager");
+  scene().inspection().Unregister("MissionManager", this);
+  scene().bindings().RemovePrefix("MissionManager");
 }
 
 void MissionManager::RegisterBindings() {
-  auto* b = scene().GetService<engine::Bindings>();
-  if (!b) return;
-  b->Add("MissionManager.CheckDay", std::function<void()>(&MissionManager::CheckDay), this);
-  b->Add("MissionManager.TriggerPlayTime", std::function<void(float)>(&MissionManager::TriggerPlayTime), this);
-  b->Add("MissionManager.TriggerSurviveTime", std::function<void(float)>(&MissionManager::TriggerSurviveTime), this);
-  b->Add("MissionManager.TriggerInteractItem", std::function<void(std::string)>(&MissionManager::TriggerInteractItem), this);
-  b->Add("MissionManager.TriggerInteractEntrance",
-         std::function<void(std::string)>(&MissionManager::TriggerInteractEntrance), this);
-  b->Add("MissionManager.TriggerFindItem", std::function<void(std::string)>(&MissionManager::TriggerFindItem), this);
-  b->Add("MissionManager.TriggerEncounterEntity",
-         std::function<void(std::string)>(&MissionManager::TriggerEncounterEntity), this);
-  b->Add("MissionManager.TriggerEscapeEntity", std::function<void(std::string)>(&MissionManager::TriggerEscapeEntity), this);
+  engine::Bindings& b = scene().bindings();
+  b.Add("MissionManager.CheckDay", std::function<void()>(&MissionManager::CheckDay), this);
+  b.Add("MissionManager.TriggerPlayTime", std::function<void(float)>(&MissionManager::TriggerPlayTime), this);
+  b.Add("MissionManager.TriggerSurviveTime", std::function<void(float)>(&MissionManager::TriggerSurviveTime), this);
+  b.Add("MissionManager.TriggerInteractItem", std::function<void(std::string)>(&MissionManager::TriggerInteractItem), this);
+  b.Add("MissionManager.TriggerInteractEntrance",
+        std::function<void(std::string)>(&MissionManager::TriggerInteractEntrance), this);
+  b.Add("MissionManager.TriggerFindItem", std::function<void(std::string)>(&MissionManager::TriggerFindItem), this);
+  b.Add("MissionManager.TriggerEncounterEntity",
+        std::function<void(std::string)>(&MissionManager::TriggerEncounterEntity), this);
+  b.Add("MissionManager.TriggerEscapeEntity", std::function<void(std::string)>(&MissionManager::TriggerEscapeEntity), this);
 }
 
-engine::Prefs& MissionManager::prefs() const { return *scene().prefs(); }
 
 std::string MissionManager::Today() const { return scene().clock().Now(scene().time().realTime).FormatDate(); }
 
@@ -71,11 +69,11 @@ std::string MissionManager::Yesterday() const {
 void MissionManager::CheckDay() {
   MissionManager* m = instance;
   if (!m) return;
-  if (m->prefs().GetString(keys::kDate) != m->Today()) m->CreateDailyMissions();
+  if (m->scene().prefs().GetString(keys::kDate) != m->Today()) m->CreateDailyMissions();
 }
 
 void MissionManager::CreateDailyMissions() {
-  engine::Prefs& p = prefs();
+  engine::Prefs& p = scene().prefs();
   CheckStreak();
   p.SetString(keys::kDate, Today());
   todaysMissions = {};
@@ -115,14 +113,14 @@ void MissionManager::CreateDailyMissions() {
 }
 
 bool MissionManager::PositionUnusable(int slot) const {
-  const int p = prefs().GetInt(keys::Mission(slot));
+  const int p = scene().prefs().GetInt(keys::Mission(slot));
   if (p == kDone) return false;
   const size_t size = slot == 3 ? missions3.size() : missions.size();
   return p < 0 || static_cast<size_t>(p) >= size;
 }
 
 void MissionManager::GetDailyMissions() {
-  engine::Prefs& p = prefs();
+  engine::Prefs& p = scene().prefs();
   // A slot never drawn, or pointing past a catalogue that has since shrunk, cannot be shown or
   // completed: the day is drawn anew instead of failing on it.
   for (int slot = 1; slot <= 3; ++slot)
@@ -142,7 +140,7 @@ void MissionManager::GetDailyMissions() {
 }
 
 void MissionManager::CheckStreak() {
-  engine::Prefs& p = prefs();
+  engine::Prefs& p = scene().prefs();
   const std::string streakDate = p.GetString(keys::kStreakDate);
   if (streakDate == Today()) return;
   if (streakDate != Yesterday()) p.SetInt(keys::kMissionStreak, 0);
@@ -150,7 +148,7 @@ void MissionManager::CheckStreak() {
 
 int MissionManager::GetTodaysReward() {
   if (!instance) return 3;
-  const int s = instance->prefs().GetInt(keys::kMissionStreak);
+  const int s = instance->scene().prefs().GetInt(keys::kMissionStreak);
   if (s >= 14) return 8;
   if (s >= 7) return 7;
   if (s >= 3) return 6;
@@ -159,7 +157,7 @@ int MissionManager::GetTodaysReward() {
 }
 
 void MissionManager::GiveReward(int mission) {
-  engine::Prefs& p = prefs();
+  engine::Prefs& p = scene().prefs();
   // Paid at the streak before this completion: the day's third mission pays the old rate.
   p.SetInt(keys::kGalacticSlushie, p.GetInt(keys::kGalacticSlushie) + GetTodaysReward());
   p.SetInt(keys::Mission(mission), kDone);
@@ -180,7 +178,7 @@ const Mission* MissionManager::GetMission(int ID, bool isType3) {
 
 int MissionManager::MatchingEventSlot(MissionType type, const std::string& name, bool logEncounter) const {
   for (int slot = 1; slot <= 2; ++slot) {
-    const int p = prefs().GetInt(keys::Mission(slot));
+    const int p = scene().prefs().GetInt(keys::Mission(slot));
     const Mission* m = GetMission(p, false);
     if (logEncounter)
       engine::Log::Info(std::to_string(p) + " | " + (m ? m->stringValue : std::string()) + " | " + name);
@@ -191,7 +189,7 @@ int MissionManager::MatchingEventSlot(MissionType type, const std::string& name,
 }
 
 void MissionManager::CountEvent(int slot) {
-  engine::Prefs& p = prefs();
+  engine::Prefs& p = scene().prefs();
   const float current = p.GetFloat(keys::MissionCurrent(slot)) + 1.f;
   p.SetFloat(keys::MissionCurrent(slot), current);
   if (current >= p.GetFloat(keys::MissionNeeded(slot))) GiveReward(slot);
@@ -227,7 +225,7 @@ void MissionManager::TriggerInteractItem(std::string item) {
 void MissionManager::TriggerPlayTime(float value) {
   MissionManager* m = instance;
   if (!m) return;
-  engine::Prefs& p = m->prefs();
+  engine::Prefs& p = m->scene().prefs();
   const Mission* mission = GetMission(p.GetInt(keys::Mission(3)), true);
   if (!mission || mission->type != MissionType::playtime) return;
   const float current = p.GetFloat(keys::MissionCurrent(3)) + value;
@@ -238,7 +236,7 @@ void MissionManager::TriggerPlayTime(float value) {
 void MissionManager::TriggerSurviveTime(float value) {
   MissionManager* m = instance;
   if (!m) return;
-  engine::Prefs& p = m->prefs();
+  engine::Prefs& p = m->scene().prefs();
   const Mission* mission = GetMission(p.GetInt(keys::Mission(3)), true);
   if (!mission || mission->type != MissionType::surviveTime) return;
   if (value >= p.GetFloat(keys::MissionNeeded(3))) m->GiveReward(3);

@@ -70,7 +70,6 @@ class MissionManager : public engine::Behaviour<MissionManager>, public engine::
   void CountEvent(int slot);  // += 1 and pay when the target is reached
   // A stored position that is neither done nor inside its catalogue (the catalogue shrank).
   bool PositionUnusable(int slot) const;
-  engine::Prefs& prefs() const;
   void RegisterBindings();
 };
 

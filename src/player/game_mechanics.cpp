@@ -59,7 +59,7 @@ void SetCount(Node* n, int count) {
 
 void GameMechanics::Awake() {
   instance = this;
-  if (auto* i = scene().GetService<engine::Inspection>()) i->Register("GameMechanics", this);
+  scene().inspection().Register("GameMechanics", this);
   RegisterBindings();
   AudioManager::heartbeatSanity = [] { return GameMechanics::instance ? GameMechanics::instance->sanity : 1e9f; };
 }
@@ -69,20 +69,19 @@ void GameMechanics::OnDestroy() {
     instance = nullptr;
     AudioManager::heartbeatSanity = nullptr;
   }
-  if (auto* i = scene().GetService<engine::Inspection>()) i->Unregister("GameMechanics", this);
-  if (auto* b = scene().GetService<engine::Bindings>()) b->RemovePrefix("GameMechanics");
+  scene().inspection().Unregister("GameMechanics", this);
+  scene().bindings().RemovePrefix("GameMechanics");
 }
 
 void GameMechanics::RegisterBindings() {
-  auto* b = scene().GetService<engine::Bindings>();
-  if (!b) return;
-  b->Add("GameMechanics.Interact", this, &GameMechanics::Interact);
-  b->Add("GameMechanics.InteractWithItem", this, &GameMechanics::InteractWithItem);
-  b->Add("GameMechanics.Hide", this, &GameMechanics::Hide);
-  b->Add("GameMechanics.StartNewGame", this, &GameMechanics::StartNewGame);
-  b->Add("GameMechanics.UpdateUI", this, &GameMechanics::UpdateUI);
-  b->Add("GameMechanics.ChangeVignette", this, &GameMechanics::ChangeVignette);
-  b->Add("GameMechanics.Recover", this, &GameMechanics::Recover);
+  engine::Bindings& b = scene().bindings();
+  b.Add("GameMechanics.Interact", this, &GameMechanics::Interact);
+  b.Add("GameMechanics.InteractWithItem", this, &GameMechanics::InteractWithItem);
+  b.Add("GameMechanics.Hide", this, &GameMechanics::Hide);
+  b.Add("GameMechanics.StartNewGame", this, &GameMechanics::StartNewGame);
+  b.Add("GameMechanics.UpdateUI", this, &GameMechanics::UpdateUI);
+  b.Add("GameMechanics.ChangeVignette", this, &GameMechanics::ChangeVignette);
+  b.Add("GameMechanics.Recover", this, &GameMechanics::Recover);
 }
 
 void GameMechanics::Start() {
@@ -110,18 +109,9 @@ void GameMechanics::FixedUpdate() {
 
 // ---- maxima
 
-int GameMechanics::StaminaMaximum() const {
-  engine::Prefs* p = scene().prefs();
-  return p ? p->GetInt(keys::kUpgradeStamina, 100) : 100;
-}
-int GameMechanics::SanityMaximum() const {
-  engine::Prefs* p = scene().prefs();
-  return p ? p->GetInt(keys::kUpgradeSanity, 100) : 100;
-}
-int GameMechanics::BatteryCapacity() const {
-  engine::Prefs* p = scene().prefs();
-  return p ? p->GetInt(keys::kUpgradeFlashlight, 100) : 100;
-}
+int GameMechanics::StaminaMaximum() const { return scene().prefs().GetInt(keys::kUpgradeStamina, 100); }
+int GameMechanics::SanityMaximum() const { return scene().prefs().GetInt(keys::kUpgradeSanity, 100); }
+int GameMechanics::BatteryCapacity() const { return scene().prefs().GetInt(keys::kUpgradeFlashlight, 100); }
 
 // ---- a new game
 
@@ -330,9 +320,9 @@ std::vector<int> GameMechanics::GetItemSpawnrate() const {
 
 void GameMechanics::ReportToMissions(const char* trigger, const std::string& name) {
   // The daily missions register their triggers as bindings; until they exist nothing listens.
-  auto* b = scene().GetService<engine::Bindings>();
+  engine::Bindings& b = scene().bindings();
   const std::string op = std::string("MissionManager.") + trigger;
-  if (b && b->Has(op)) b->Call(op, {name});
+  if (b.Has(op)) b.Call(op, {name});
 }
 
 bool GameMechanics::LevelRuleSanity(float& out) const {

@@ -48,21 +48,20 @@ constexpr const char* kHideControl = "GUI/PlayUI/Left Controller/Hide Button";
 
 void InputManager::Awake() {
   instance = this;
-  if (auto* i = scene().GetService<engine::Inspection>()) i->Register("InputManager", this);
+  scene().inspection().Register("InputManager", this);
   RegisterBindings();
 }
 
 void InputManager::OnDestroy() {
   if (instance == this) instance = nullptr;
   if (input && input->pointerCaptured()) input->SetPointerCaptured(false);
-  if (auto* i = scene().GetService<engine::Inspection>()) i->Unregister("InputManager", this);
-  if (auto* b = scene().GetService<engine::Bindings>()) b->RemovePrefix("InputManager");
+  scene().inspection().Unregister("InputManager", this);
+  scene().bindings().RemovePrefix("InputManager");
 }
 
 void InputManager::RegisterBindings() {
-  auto* b = scene().GetService<engine::Bindings>();
-  if (!b) return;
-  b->Add<void>("InputManager.RunButton", std::function<void()>(&InputManager::RunButton));
+  engine::Bindings& b = scene().bindings();
+  b.Add<void>("InputManager.RunButton", std::function<void()>(&InputManager::RunButton));
 }
 
 void InputManager::Start() {

@@ -170,8 +170,8 @@ void GameMechanics::PickUp(Node* item) {
     ++keys;
   } else if (n == kGalactic) {
     ++galacticSlushies;
-    if (engine::Prefs* prefs = scene().prefs())
-      prefs->SetInt(keys::kGalacticSlushie, prefs->GetInt(keys::kGalacticSlushie) + 1);
+    engine::Prefs& prefs = scene().prefs();
+    prefs.SetInt(keys::kGalacticSlushie, prefs.GetInt(keys::kGalacticSlushie) + 1);
   }
   if (secondFlashlight) ReportToMissions("TriggerFindItem", kBattery);
   UpdateUI(secondFlashlight ? kBattery : n, false);
@@ -212,8 +212,7 @@ void GameMechanics::Hide(bool startNewGame) {
   // Inside, the door's back with its vent slits frames the view out.
   if (Node* inside = s.Find("GUI/PlayUI/Locker View")) inside->SetActive(hidden);
   if (Node* run = s.Find("GUI/PlayUI/Right/Run Button")) {
-    const engine::Prefs* prefs = s.prefs();
-    run->SetActive(!hidden && prefs && prefs->GetInt(keys::kSettingsRunButton) == 1);
+    run->SetActive(!hidden && s.prefs().GetInt(keys::kSettingsRunButton) == 1);
   }
   if (auto* camera = cam.get()) camera->fieldOfView = hidden ? kHiddenFieldOfView : OptionsManager::FieldOfView();
 

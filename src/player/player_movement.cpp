@@ -38,23 +38,22 @@ void PlayerMovement::Awake() {
   currentSpeed = 0.f;
   currentSpeedSeconds = 0.f;
   lastPlayerPos = node().position();
-  if (auto* i = scene().GetService<engine::Inspection>()) i->Register("PlayerMovement", this);
+  scene().inspection().Register("PlayerMovement", this);
   RegisterBindings();
 }
 
 void PlayerMovement::OnDestroy() {
   if (instance == this) instance = nullptr;
-  if (auto* i = scene().GetService<engine::Inspection>()) i->Unregister("PlayerMovement", this);
-  if (auto* b = scene().GetService<engine::Bindings>()) b->RemovePrefix("PlayerMovement");
+  scene().inspection().Unregister("PlayerMovement", this);
+  scene().bindings().RemovePrefix("PlayerMovement");
 }
 
 void PlayerMovement::RegisterBindings() {
-  auto* b = scene().GetService<engine::Bindings>();
-  if (!b) return;
-  b->Add<void, bool>("PlayerMovement.SettingRunButton", std::function<void(bool)>(&PlayerMovement::SettingRunButton));
-  b->Add("PlayerMovement.SetInvertedControl", this, &PlayerMovement::SetInvertedControl);
+  engine::Bindings& b = scene().bindings();
+  b.Add<void, bool>("PlayerMovement.SettingRunButton", std::function<void(bool)>(&PlayerMovement::SettingRunButton));
+  b.Add("PlayerMovement.SetInvertedControl", this, &PlayerMovement::SetInvertedControl);
   engine::Ref<PlayerMovement> self(this);
-  b->Add<void, float, float>("PlayerMovement.CameraRotation", std::function<void(float, float)>([self](float x, float y) {
+  b.Add<void, float, float>("PlayerMovement.CameraRotation", std::function<void(float, float)>([self](float x, float y) {
     self->CameraRotation(Vec2(x, y));
   }), this);
 }
@@ -64,12 +63,9 @@ void PlayerMovement::Start() {
   cc = GetComponent<engine::CharacterMover>();
   // No movement until a game starts; the screen transition enables it.
   SetEnabled(false);
-  if (engine::Prefs* prefs = scene().prefs()) {
-    if (prefs->GetInt(keys::kSettingsInvertedControl) == 1) sensitivity = glm::abs(sensitivity);
-    SettingRunButton(prefs->GetInt(keys::kSettingsRunButton) == 1);
-  } else {
-    SettingRunButton(false);
-  }
+  const engine::Prefs& prefs = scene().prefs();
+  if (prefs.GetInt(keys::kSettingsInvertedControl) == 1) sensitivity = glm::abs(sensitivity);
+  SettingRunButton(prefs.GetInt(keys::kSettingsRunButton) == 1);
 }
 
 void PlayerMovement::Update() {

@@ -148,7 +148,7 @@ void InstallWalkCommand() {
     engine::Scene& scene = ctx.app.scene();
     PlayerMovement* pm = PlayerMovement::instance;
     if (!pm) return engine::ScriptOutcome::Fail("the scene has no player");
-    if (GameManager::instance && GameManager::instance->gamePaused)
+    if (GameManager::Paused())
       return engine::ScriptOutcome::Fail("the game is paused: the player cannot walk");
     if (pm->hidden) return engine::ScriptOutcome::Fail("the player is hidden: leave the hiding place first");
 

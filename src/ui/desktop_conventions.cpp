@@ -127,11 +127,11 @@ void UIManager::ControlsCard(const engine::Input& in) {
     return;
   }
   // Once, at the first game played with keys or a pad; touch players have their controls on screen.
-  engine::Prefs* prefs = scene().prefs();
-  if (!prefs || prefs->GetInt(keys::kControlsCardShown) == 1) return;
+  engine::Prefs& prefs = scene().prefs();
+  if (prefs.GetInt(keys::kControlsCardShown) == 1) return;
   if (!KeysOrPad(in) || !TakesInput(playUI.get()) || transitionsRunning_ > 0) return;
-  if (GameManager::instance && GameManager::instance->gamePaused) return;
-  prefs->SetInt(keys::kControlsCardShown, 1);
+  if (GameManager::Paused()) return;
+  prefs.SetInt(keys::kControlsCardShown, 1);
   card->SetActive(true);
   controlsCardSince_ = now;
 }

@@ -20,31 +20,30 @@ using engine::Node;
 using namespace menu_widgets;
 
 void UIManager::RegisterMenuBindings() {
-  auto* b = scene().GetService<engine::Bindings>();
-  if (!b) return;
-  b->Add("UIManager.OpenMainMenu", this, &UIManager::OpenMainMenu);
-  b->Add("UIManager.OpenSettingsMenu", this, &UIManager::OpenSettingsMenu);
-  b->Add("UIManager.OpenLevelMenu", this, &UIManager::OpenLevelMenu);
-  b->Add("UIManager.OpenUpgradeMenu", this, &UIManager::OpenUpgradeMenu);
-  b->Add("UIManager.OpenPauseMenu", this, &UIManager::OpenPauseMenu);
-  b->Add("UIManager.OpenDeathScreen", this, &UIManager::OpenDeathScreen);
-  b->Add("UIManager.OpenMissionMenu", this, &UIManager::OpenMissionMenu);
+  engine::Bindings& b = scene().bindings();
+  b.Add("UIManager.OpenMainMenu", this, &UIManager::OpenMainMenu);
+  b.Add("UIManager.OpenSettingsMenu", this, &UIManager::OpenSettingsMenu);
+  b.Add("UIManager.OpenLevelMenu", this, &UIManager::OpenLevelMenu);
+  b.Add("UIManager.OpenUpgradeMenu", this, &UIManager::OpenUpgradeMenu);
+  b.Add("UIManager.OpenPauseMenu", this, &UIManager::OpenPauseMenu);
+  b.Add("UIManager.OpenDeathScreen", this, &UIManager::OpenDeathScreen);
+  b.Add("UIManager.OpenMissionMenu", this, &UIManager::OpenMissionMenu);
   engine::Ref<UIManager> self(this);
-  b->Add<void, std::string, bool>("UIManager.MissionCanvesGroups",
-                                  std::function<void(std::string, bool)>([self](std::string path, bool done) {
-                                    self->MissionCanvesGroups(self->scene().Find(path), done);
-                                  }),
-                                  this);
-  b->Add<void, std::string, int>("UIManager.PauseMission", std::function<void(std::string, int)>([self](std::string path, int slot) {
-                                   self->PauseMission(self->scene().Find(path), slot);
+  b.Add<void, std::string, bool>("UIManager.MissionCanvesGroups",
+                                 std::function<void(std::string, bool)>([self](std::string path, bool done) {
+                                   self->MissionCanvesGroups(self->scene().Find(path), done);
                                  }),
                                  this);
+  b.Add<void, std::string, int>("UIManager.PauseMission", std::function<void(std::string, int)>([self](std::string path, int slot) {
+                                  self->PauseMission(self->scene().Find(path), slot);
+                                }),
+                                this);
 }
 
 void UIManager::OpenMainMenu() {
   Node* title = Under(mainMenuUI.get(), "Title");
   if (!title) return;
-  SetText(title->Find("Text Level"), scene().prefs()->GetString(keys::kSelectedLevel));
+  SetText(title->Find("Text Level"), scene().prefs().GetString(keys::kSelectedLevel));
   SetText(title->Find("Text Version"), std::string("v ") + QUARNEL_VERSION);
 }
 
@@ -61,7 +60,7 @@ void UIManager::OpenSettingsMenu(int index) {
                       : index == 2 ? "ui_settings_statistics"
                                    : "ui_settings_credits",
                       std::nullopt);
-  engine::Prefs& prefs = *scene().prefs();
+  engine::Prefs& prefs = scene().prefs();
   if (index == 1) {
     static const std::pair<const char*, const char*> kToggles[] = {
         {"Setting Sounds/Image", keys::kSettingsSounds},
@@ -87,7 +86,7 @@ void UIManager::OpenSettingsMenu(int index) {
 void UIManager::OpenLevelMenu() {
   Node* scroll = Under(levelMenu.get(), "Panel/Body/List/Scroll");
   if (!scroll) return;
-  engine::Prefs& prefs = *scene().prefs();
+  engine::Prefs& prefs = scene().prefs();
   for (const char* name : {"Level 0.1", "Level 0.7", "Level Run"}) {
     Node* level = scroll->FindChild(name);
     if (!level) continue;
@@ -106,7 +105,7 @@ void UIManager::OpenLevelMenu() {
 void UIManager::OpenUpgradeMenu() {
   Node* parent = Under(upgradeMenu.get(), "Panel/Body/Parent");
   if (!parent) return;
-  engine::Prefs& prefs = *scene().prefs();
+  engine::Prefs& prefs = scene().prefs();
   const int balance = prefs.GetInt(keys::kGalacticSlushie);
   static const std::pair<const char*, const char*> kSkills[] = {
       {"Stamina", keys::kUpgradeStamina}, {"Sanity", keys::kUpgradeSanity}, {"Battery", keys::kUpgradeFlashlight}};

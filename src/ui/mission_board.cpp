@@ -62,7 +62,7 @@ void UIManager::OpenMissionMenu() {
   MissionManager::CheckDay();
   Node* parent = Under(missionMenu.get(), "Panel/Body/Parent");
   if (!parent) return;
-  engine::Prefs& prefs = *scene().prefs();
+  engine::Prefs& prefs = scene().prefs();
   const int reward = MissionManager::GetTodaysReward();
   bool allDone = true;
   for (int slot = 1; slot <= 3; ++slot) {
@@ -110,7 +110,7 @@ void UIManager::PauseMission(Node* parent, int m123) { FillPauseMission(parent, 
 
 void UIManager::FillPauseMission(Node* parent, int m123, bool reported) {
   if (!parent || m123 < 1 || m123 > 3) return;
-  engine::Prefs& prefs = *scene().prefs();
+  engine::Prefs& prefs = scene().prefs();
   const int p = prefs.GetInt(keys::Mission(m123));
   SetShown(parent->FindChild("Title"), p != kDone);
   SetShown(parent->FindChild("Value"), p != kDone);

@@ -24,11 +24,10 @@ void SaveNotice::Start() {
 }
 
 void SaveNotice::Update() {
-  engine::Prefs* prefs = scene().prefs();
   engine::Node* panel = node().FindChild("Panel");
-  if (!prefs || !panel) return;
+  if (!panel) return;
   const double now = scene().time().realTime;
-  const auto& status = prefs->saveStatus();
+  const auto& status = scene().prefs().saveStatus();
   if (status.failures != seenFailures_) {
     seenFailures_ = status.failures;
     if (status.last != Failure::None) {

@@ -39,32 +39,31 @@ bool SameColor(const Color& a, const Color& b) {
 
 void UIManager::Awake() {
   instance = this;
-  if (auto* i = scene().GetService<engine::Inspection>()) i->Register("UIManager", this);
+  scene().inspection().Register("UIManager", this);
   RegisterBindings();
   RegisterMenuBindings();
 }
 
 void UIManager::OnDestroy() {
   if (instance == this) instance = nullptr;
-  if (auto* i = scene().GetService<engine::Inspection>()) i->Unregister("UIManager", this);
-  if (auto* b = scene().GetService<engine::Bindings>()) b->RemovePrefix("UIManager");
+  scene().inspection().Unregister("UIManager", this);
+  scene().bindings().RemovePrefix("UIManager");
 }
 
 void UIManager::RegisterBindings() {
-  auto* b = scene().GetService<engine::Bindings>();
-  if (!b) return;
+  engine::Bindings& b = scene().bindings();
   engine::Ref<UIManager> self(this);
-  b->Add<void, std::string>("UIManager.OpenUI", std::function<void(std::string)>([self](std::string path) {
+  b.Add<void, std::string>("UIManager.OpenUI", std::function<void(std::string)>([self](std::string path) {
     Node* n = self->scene().Find(path);
     if (!n) throw engine::BadCall("no screen at " + path);
     self->OpenUI(n);
   }), this);
-  b->Add<void, std::string>("UIManager.ShowOrHideUI", std::function<void(std::string)>([self](std::string path) {
+  b.Add<void, std::string>("UIManager.ShowOrHideUI", std::function<void(std::string)>([self](std::string path) {
     self->ShowOrHideUI(self->scene().Find(path));
   }), this);
-  b->Add("UIManager.UITransition", this, &UIManager::UITransition);
-  b->Add("UIManager.UILevelTransition", this, &UIManager::UILevelTransition);
-  b->Add<void, float, float, float, float, float>(
+  b.Add("UIManager.UITransition", this, &UIManager::UITransition);
+  b.Add("UIManager.UILevelTransition", this, &UIManager::UILevelTransition);
+  b.Add<void, float, float, float, float, float>(
       "UIManager.EntityEffect", std::function<void(float, float, float, float, float)>(
                                     [self](float r, float g, float bl, float a, float alpha) {
                                       self->EntityEffect({r, g, bl, a}, alpha);
@@ -188,9 +187,6 @@ engine::Routine UIManager::UILevelTransition(std::string levelName, bool doorSou
   InteractableUI(nullptr);
   const FadeLength f = ComputeFadeLength();
   const int n = f.n, h = f.h;
-  auto waitWhilePaused = [] {
-    return engine::Until{[] { return !GameManager::instance || !GameManager::instance->gamePaused; }};
-  };
   for (int i = 1;; ++i) {
     if (i > n) {
       SetOverlay("Transition", Color(0, 0, 0, 0));
@@ -209,13 +205,13 @@ engine::Routine UIManager::UILevelTransition(std::string levelName, bool doorSou
       if (doorSound) AudioManager::Play("Close Door");
       // Paused during the wait (the app went to the background): the pause menu came up and
       // keeps the input, or its Resume could not be pressed.
-      const bool paused = GameManager::instance && GameManager::instance->gamePaused;
+      const bool paused = GameManager::Paused();
       InteractableUI(paused ? pauseMenuUI.get() : playUI.get());
       if (GameMechanics* meters = GameMechanics::instance) meters->Hide(true);
       SetOverlay("EntityEffect", Color(0, 0, 0, 0));
     }
     co_await engine::NextFrame{};
-    if (GameManager::instance && GameManager::instance->gamePaused) co_await waitWhilePaused();
+    if (GameManager::Paused()) co_await engine::Until{[] { return !GameManager::Paused(); }};
   }
   --transitionsRunning_;
 }

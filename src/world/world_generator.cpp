@@ -100,19 +100,18 @@ void to_json(nlohmann::json& j, const WorldGenerator::GeneratedRoom& r) {
 
 void WorldGenerator::Awake() {
   instance = this;
-  if (auto* i = scene().GetService<engine::Inspection>()) i->Register("WorldGenerator", this);
-  if (auto* b = scene().GetService<engine::Bindings>()) {
-    b->Add("WorldGenerator.StartNewGame", this, &WorldGenerator::StartNewGame);
-    b->Add("WorldGenerator.DeleteRooms", this, &WorldGenerator::DeleteRooms);
-    b->Add("WorldGenerator.CheckCurrentRoom", this, &WorldGenerator::CheckCurrentRoom);
-    b->Add<void>("WorldGenerator.CreateMainMenuBackground", std::function<void()>(&WorldGenerator::CreateMainMenuBackground));
-  }
+  scene().inspection().Register("WorldGenerator", this);
+  engine::Bindings& b = scene().bindings();
+  b.Add("WorldGenerator.StartNewGame", this, &WorldGenerator::StartNewGame);
+  b.Add("WorldGenerator.DeleteRooms", this, &WorldGenerator::DeleteRooms);
+  b.Add("WorldGenerator.CheckCurrentRoom", this, &WorldGenerator::CheckCurrentRoom);
+  b.Add<void>("WorldGenerator.CreateMainMenuBackground", std::function<void()>(&WorldGenerator::CreateMainMenuBackground));
 }
 
 void WorldGenerator::OnDestroy() {
   if (instance == this) instance = nullptr;
-  if (auto* i = scene().GetService<engine::Inspection>()) i->Unregister("WorldGenerator", this);
-  if (auto* b = scene().GetService<engine::Bindings>()) b->RemovePrefix("WorldGenerator");
+  scene().inspection().Unregister("WorldGenerator", this);
+  scene().bindings().RemovePrefix("WorldGenerator");
 }
 
 void WorldGenerator::Start() { deletedRooms = scene().Find("DeletedRooms"); }

@@ -59,8 +59,8 @@ struct Catalogue : ::testing::Test {
 
   void SetUp() override {
     engine::Log::SetEcho(false);
-    scene.SetService<engine::Prefs>(&prefs);
-    scene.SetService<engine::Bindings>(&bindings);
+    scene.UsePrefs(&prefs);
+    scene.UseBindings(&bindings);
   }
   void TearDown() override {
     AudioManager::heartbeatSanity = nullptr;

@@ -126,8 +126,7 @@ TEST(FaultReport, EverySiteLogsOneExceptionLineAndTheGameGoesOn) {
       SCOPED_TRACE(std::string(c.name) + ", throwing " + fault.name);
       LogCapture log;
       Scene scene;
-      Bindings bindings;
-      scene.SetService(&bindings);
+      Bindings& bindings = scene.bindings();
       auto* bystander = scene.CreateNode("bystander")->AddComponent<Counter>();
       c.arrange(scene, bindings, fault.raise);
       for (int i = 0; i < 4; ++i) scene.Frame(0.0);

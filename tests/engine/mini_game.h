@@ -30,15 +30,14 @@ struct Counter : engine::Behaviour<Counter>, engine::Inspectable {
   } record{3, "Level 0"};
 
   void Awake() override {
-    if (auto* i = scene().GetService<engine::Inspection>()) i->Register("Counter", this);
-    if (auto* b = scene().GetService<engine::Bindings>()) {
-      b->Add("Counter.Add", this, &Counter::Add);
-      b->Add("Counter.Label", this, &Counter::Label);
-      b->Add("Counter.CountTo", this, &Counter::CountTo);
-    }
+    scene().inspection().Register("Counter", this);
+    engine::Bindings& b = scene().bindings();
+    b.Add("Counter.Add", this, &Counter::Add);
+    b.Add("Counter.Label", this, &Counter::Label);
+    b.Add("Counter.CountTo", this, &Counter::CountTo);
   }
   void OnDestroy() override {
-    if (auto* i = scene().GetService<engine::Inspection>()) i->Unregister("Counter", this);
+    scene().inspection().Unregister("Counter", this);
   }
   void FixedUpdate() override {
     if (!paused) count += step;
@@ -54,7 +53,7 @@ struct Counter : engine::Behaviour<Counter>, engine::Inspectable {
       ++count;
       co_await engine::NextFrame{};
     }
-    scene().prefs()->SetInt("Counted", count);
+    scene().prefs().SetInt("Counted", count);
   }
   void Inspect(engine::FieldList& f) override {
     f.Add("step", step);

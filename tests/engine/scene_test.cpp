@@ -6,9 +6,13 @@
 #include <utility>
 #include <vector>
 
+#include "engine/core/bindings.h"
 #include "engine/core/component.h"
+#include "engine/core/inspection.h"
 #include "engine/core/layers.h"
+#include "engine/core/localization.h"
 #include "engine/core/log.h"
+#include "engine/core/prefs.h"
 #include "engine/core/scene.h"
 
 using namespace engine;
@@ -357,4 +361,46 @@ TEST(Scene, ValidateHoldsBetweenFramesAndNamesLeftovers) {
   EXPECT_EQ(scene.Validate(), std::vector<std::string>{"doomed is pending destruction after the frame ended"});
   scene.Frame(0.0);
   EXPECT_EQ(scene.Validate(), std::vector<std::string>{});
+}
+
+namespace {
+// Registers itself and an operation on waking and writes the profile when it goes, as the
+// game's managers do, with no check that any of it exists.
+struct Registrar : Behaviour<Registrar>, Inspectable {
+  int calls = 0;
+  void Awake() override {
+    scene().inspection().Register("Registrar", this);
+    scene().bindings().Add("Registrar.Call", this, &Registrar::Call);
+  }
+  void OnDestroy() override { scene().prefs().SetInt("Registrar gone", 1); }
+  void Call() { ++calls; }
+  void Inspect(FieldList& f) override { f.Add("calls", calls); }
+};
+}  // namespace
+
+TEST(Scene, EverySceneHasItsOwnProfileOperationsInspectionAndStrings) {
+  Prefs handedIn;
+  {
+    Scene a;
+    Scene b;
+    EXPECT_EQ(a.localization().Get("menu_play"), "menu_play") << "no tables: the key shows";
+    auto* r = a.CreateNode("r")->AddComponent<Registrar>();
+    EXPECT_TRUE(a.bindings().Call("Registrar.Call", {}).ok);
+    EXPECT_EQ(r->calls, 1);
+    EXPECT_EQ(a.inspection().Find("Registrar"), r);
+    // A second scene alive at the same time shares none of it.
+    EXPECT_FALSE(b.bindings().Has("Registrar.Call"));
+    EXPECT_EQ(b.inspection().Find("Registrar"), nullptr);
+    b.prefs().SetInt("only b", 1);
+    EXPECT_FALSE(a.prefs().HasKey("only b"));
+
+    // A store handed in is the one read and written, through the teardown too; null hands the
+    // scene's own back.
+    b.UsePrefs(&handedIn);
+    EXPECT_FALSE(b.prefs().HasKey("only b"));
+    b.UsePrefs(nullptr);
+    EXPECT_TRUE(b.prefs().HasKey("only b"));
+    a.UsePrefs(&handedIn);
+  }
+  EXPECT_EQ(handedIn.GetInt("Registrar gone"), 1);
 }

@@ -36,8 +36,8 @@ struct Flow : ::testing::Test {
 
   void SetUp() override {
     engine::Log::SetEcho(false);
-    scene.SetService<engine::Prefs>(&prefs);
-    scene.SetService<engine::Bindings>(&bindings);
+    scene.UsePrefs(&prefs);
+    scene.UseBindings(&bindings);
   }
   void TearDown() override { engine::Log::SetEcho(true); }
 

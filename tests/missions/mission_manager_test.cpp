@@ -43,7 +43,7 @@ struct Missions : ::testing::Test {
     engine::Log::SetEcho(false);
     listener = engine::Log::AddListener(
         [this](const std::string& text, const std::string&, engine::LogType) { logged.push_back(text); });
-    scene.SetService<engine::Prefs>(&prefs);
+    scene.UsePrefs(&prefs);
     SetDate(2026, 3, 3);
   }
   void TearDown() override {
@@ -93,7 +93,7 @@ struct Missions : ::testing::Test {
 TEST_F(Missions, AFreshInstallDrawsBeforeTheFirstFrameLogsAndWritesTheProfile) {
   const auto dir = testing_support::TempDir("missions_fresh");
   engine::Prefs onDisk(dir / "profile.json");
-  scene.SetService<engine::Prefs>(&onDisk);
+  scene.UsePrefs(&onDisk);
   Begin();
   const int s1 = onDisk.GetInt("Missions1"), s2 = onDisk.GetInt("Missions2"), s3 = onDisk.GetInt("Missions3");
   for (int s : {s1, s2, s3}) EXPECT_TRUE(s >= 0 && s < 6) << s;
@@ -108,7 +108,7 @@ TEST_F(Missions, AFreshInstallDrawsBeforeTheFirstFrameLogsAndWritesTheProfile) {
   EXPECT_EQ(reread.GetInt("Missions1"), s1);
   EXPECT_EQ(reread.GetString("Date"), "03-03-2026");
   EXPECT_EQ(reread.GetFloat("Missions3 Needed"), s3 == 0 ? 450.f : 600.f);
-  scene.SetService<engine::Prefs>(&prefs);  // the scene's teardown still reaches a store
+  scene.UsePrefs(&prefs);  // the scene's teardown still reaches a store
 }
 
 TEST_F(Missions, TheSameDayIsRestoredAndABrokenDayIsDrawnAgain) {
@@ -125,7 +125,7 @@ TEST_F(Missions, TheSameDayIsRestoredAndABrokenDayIsDrawnAgain) {
   for (const Case& c : cases) {
     engine::Prefs p;
     engine::Scene s;
-    s.SetService<engine::Prefs>(&p);
+    s.UsePrefs(&p);
     s.clock().Set(LocalDateTime{2026, 3, 3, 9}, 0);
     p.SetString("Date", "03-03-2026");
     p.SetInt("Missions1", c.s1);

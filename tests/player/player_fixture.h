@@ -65,9 +65,9 @@ struct PlayerWorld : ::testing::Test {
           text.compare(text.size() - post.size(), post.size(), post) == 0)
         sounds.push_back(text.substr(pre.size(), text.size() - pre.size() - post.size()));
     });
-    scene.SetService<engine::Prefs>(&prefs);
-    scene.SetService<engine::Bindings>(&bindings);
-    scene.SetService<engine::Inspection>(&inspection);
+    scene.UsePrefs(&prefs);
+    scene.UseBindings(&bindings);
+    scene.UseInspection(&inspection);
     input = &engine::Input::Install(scene);
     physics = &engine::PhysicsWorld::Install(scene);
   }

@@ -62,7 +62,7 @@ struct World : ::testing::Test {
     });
     engine::Log::SetEcho(false);
     scene.random().Seed(7);
-    scene.SetService<engine::Prefs>(&prefs);
+    scene.UsePrefs(&prefs);
     engine::PhysicsWorld::Install(scene);
     scene.CreateNode("Rooms");
     scene.CreateNode("DeletedRooms");

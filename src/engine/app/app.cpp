@@ -79,11 +79,11 @@ int App::LoadAndBuild() {
   scene_ = std::make_unique<Scene>();
   scene_->random().Seed(options_.seed ? *options_.seed : static_cast<uint64_t>(std::time(nullptr)));
   scene_->SetService<App>(this);
-  scene_->SetService<Prefs>(prefs_.get());
-  scene_->SetService<Localization>(&strings_);
+  scene_->UsePrefs(prefs_.get());
+  scene_->UseLocalization(&strings_);
   scene_->SetService<ContentDb>(&content_);
-  scene_->SetService<Bindings>(&bindings_);
-  scene_->SetService<Inspection>(&inspection_);
+  scene_->UseBindings(&bindings_);
+  scene_->UseInspection(&inspection_);
 
   // The host before the subsystems: a window brings the GL context the renderer needs.
   if (!options_.headless && WindowFactory()) {

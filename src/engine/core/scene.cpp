@@ -4,6 +4,8 @@
 #include <exception>
 
 #include "engine/core/assert.h"
+#include "engine/core/bindings.h"
+#include "engine/core/inspection.h"
 #include "engine/core/localization.h"
 #include "engine/core/log.h"
 #include "engine/core/prefs.h"
@@ -26,7 +28,17 @@ struct AwakePass {
 
 Scene* Scene::current() { return gCurrent; }
 
-Scene::Scene() : root_(Node::CreateDetached("")), routines_(time_) {
+Scene::Scene()
+    : root_(Node::CreateDetached("")),
+      routines_(time_),
+      ownPrefs_(std::make_unique<Prefs>()),
+      ownBindings_(std::make_unique<Bindings>()),
+      ownInspection_(std::make_unique<Inspection>()),
+      ownLocalization_(std::make_unique<Localization>()),
+      prefs_(ownPrefs_.get()),
+      bindings_(ownBindings_.get()),
+      inspection_(ownInspection_.get()),
+      localization_(ownLocalization_.get()) {
   root_->scene_ = this;
   gCurrent = this;
 }
@@ -55,8 +67,12 @@ Scene::~Scene() {
   if (gCurrent == this) gCurrent = nullptr;
 }
 
-Prefs* Scene::prefs() const { return GetService<Prefs>(); }
-Localization* Scene::localization() const { return GetService<Localization>(); }
+void Scene::UsePrefs(Prefs* prefs) { prefs_ = prefs ? prefs : ownPrefs_.get(); }
+void Scene::UseBindings(Bindings* bindings) { bindings_ = bindings ? bindings : ownBindings_.get(); }
+void Scene::UseInspection(Inspection* inspection) { inspection_ = inspection ? inspection : ownInspection_.get(); }
+void Scene::UseLocalization(Localization* localization) {
+  localization_ = localization ? localization : ownLocalization_.get();
+}
 
 Node* Scene::CreateNode(std::string name, Node* parent) {
   return (parent ? parent : root_.get())->CreateChild(std::move(name));

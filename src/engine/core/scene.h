@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <typeindex>
 #include <unordered_map>
 #include <vector>
@@ -21,6 +22,8 @@ namespace engine {
 
 class Prefs;
 class Localization;
+class Bindings;
+class Inspection;
 
 // A detached deep copy of a node tree: names, tags, layers, transforms, activity and cloned
 // components. Nothing wakes until the copy enters a scene.
@@ -66,16 +69,34 @@ class Scene {
   Clock& clock() { return clock_; }
   RoutineScheduler& routines() { return routines_; }
 
-  // ---- services other subsystems hang on the scene (physics world, audio, renderer, prefs...)
+  // ---- services every scene has from construction: the profile store, the named operations,
+  // the inspected managers and the string tables. A bare scene (a test world) starts with its
+  // own: an in-memory profile, no operations, no managers, no strings. A host that keeps longer
+  // lived ones (the app's profile file and loaded tables, a test's own store) hands them in with
+  // Use...; null hands the scene's own back. What is handed in must outlive the scene or be
+  // handed back before it goes, since the scene's teardown still reaches it.
+  Prefs& prefs() const { return *prefs_; }
+  Bindings& bindings() const { return *bindings_; }
+  Inspection& inspection() const { return *inspection_; }
+  Localization& localization() const { return *localization_; }
+  void UsePrefs(Prefs* prefs);
+  void UseBindings(Bindings* bindings);
+  void UseInspection(Inspection* inspection);
+  void UseLocalization(Localization* localization);
+
+  // ---- plug-ins a host may hang on the scene (physics world, navigation, audio, renderer...);
+  // each may be missing, so every look-up is tested.
   template <class T>
-  void SetService(T* service) { services_[std::type_index(typeid(T))] = service; }
+  void SetService(T* service) {
+    static_assert(!kOwned<T>, "the scene owns this service: use Use...() and its accessor");
+    services_[std::type_index(typeid(T))] = service;
+  }
   template <class T>
   T* GetService() const {
+    static_assert(!kOwned<T>, "the scene always has this service: use its accessor");
     auto it = services_.find(std::type_index(typeid(T)));
     return it == services_.end() ? nullptr : static_cast<T*>(it->second);
   }
-  Prefs* prefs() const;
-  Localization* localization() const;
 
   // ---- the frame
   using StageHook = std::function<void()>;
@@ -103,6 +124,10 @@ class Scene {
   std::vector<std::string> Validate() const;
 
  private:
+  template <class T>
+  static constexpr bool kOwned = std::is_same_v<T, Prefs> || std::is_same_v<T, Bindings> ||
+                                 std::is_same_v<T, Inspection> || std::is_same_v<T, Localization>;
+
   friend class Node;
   friend class Component;
   void ComponentActivated(Component* c);    // node became active or component enabled
@@ -146,6 +171,15 @@ class Scene {
   std::array<std::vector<Hook>, static_cast<size_t>(Stage::Count)> hooks_;
   int nextHookId_ = 1;
   std::unordered_map<std::type_index, void*> services_;
+  // The scene's own services, and the ones in use (its own unless a host handed in others).
+  std::unique_ptr<Prefs> ownPrefs_;
+  std::unique_ptr<Bindings> ownBindings_;
+  std::unique_ptr<Inspection> ownInspection_;
+  std::unique_ptr<Localization> ownLocalization_;
+  Prefs* prefs_ = nullptr;
+  Bindings* bindings_ = nullptr;
+  Inspection* inspection_ = nullptr;
+  Localization* localization_ = nullptr;
   bool quitRequested_ = false;
   bool tearingDown_ = false;
   size_t nullAwake_ = 0;

@@ -43,7 +43,7 @@ Renderer::Renderer(Scene* scene) : scene_(scene) {
   if (!scene_) return;
   scene_->SetService<Renderer>(this);
   hook_ = scene_->AddStageHook(Stage::Render, "render", [this] { RenderFrame(); });
-  if (auto* inspection = scene_->GetService<Inspection>()) inspection->Register("Renderer", this);
+  scene_->inspection().Register("Renderer", this);
   // Components enabled before the renderer existed join now.
   for (auto* c : scene_->root().GetComponentsInChildren<MeshRenderer>()) if (c->isActiveAndEnabled()) Add(c);
   for (auto* c : scene_->root().GetComponentsInChildren<Light>()) if (c->isActiveAndEnabled()) Add(c);
@@ -56,7 +56,7 @@ Renderer::~Renderer() {
   for (auto* c : cameras_) c->slot_.renderer = nullptr;
   if (scene_) {
     scene_->RemoveStageHook(hook_);
-    if (auto* inspection = scene_->GetService<Inspection>()) inspection->Unregister("Renderer", this);
+    scene_->inspection().Unregister("Renderer", this);
     if (scene_->GetService<Renderer>() == this) scene_->SetService<Renderer>(nullptr);
   }
 }

@@ -19,7 +19,7 @@ void LocalizedText::Refresh() {
     warnedNoText_ = true;
     return;
   }
-  const Localization* strings = inScene() ? scene().localization() : nullptr;
+  const Localization* strings = inScene() ? &scene().localization() : nullptr;
   shownKey_ = entryKey_;
   shownRevision_ = strings ? strings->revision() : 0;
   if (entryKey_.empty()) return;  // an unbound label keeps what it was given
@@ -27,8 +27,7 @@ void LocalizedText::Refresh() {
 }
 
 void LocalizedText::RefreshIfStale() {
-  const Localization* strings = scene().localization();
-  const uint64_t revision = strings ? strings->revision() : 0;
+  const uint64_t revision = scene().localization().revision();
   if (revision != shownRevision_ || entryKey_ != shownKey_) Refresh();
 }
 

@@ -8,16 +8,12 @@ namespace engine {
 
 void InvokeBindings(Component& owner, const char* eventName, const std::vector<UiBindingCall>& calls) {
   if (calls.empty() || !owner.inScene()) return;
-  Bindings* bindings = owner.scene().GetService<Bindings>();
-  if (!bindings) {
-    Log::Error(owner.node().Path() + " " + eventName + ": the scene has no bindings registry");
-    return;
-  }
+  Bindings& bindings = owner.scene().bindings();
   // A call may change the UI this list lives in (open another screen, rebuild a list).
   const std::vector<UiBindingCall> snapshot = calls;
   const std::string path = owner.node().Path();
   for (const UiBindingCall& c : snapshot) {
-    const BindingResult r = bindings->Call(c.call, c.args);
+    const BindingResult r = bindings.Call(c.call, c.args);
     if (!r.ok && !r.threw) Log::Error(path + " " + eventName + " \"" + c.call + "\": " + r.error);
   }
 }

@@ -75,7 +75,7 @@ TEST(UiContent, ATemplateBuildsAWorkingScreenWithBindings) {
   int count = 0;
   bindings.Add("Test.OpenUI", std::function<void(std::string)>([&](std::string path) { opened.push_back(path); }));
   bindings.Add("Test.Count", std::function<void(int)>([&](int n) { count += n; }));
-  s.scene.SetService<Bindings>(&bindings);
+  s.scene.UseBindings(&bindings);
   s.gui->SetActive(false);  // the fixture's own canvas steps aside
   Node* gui = s.scene.Instantiate(*db.Template("gui"));
 

@@ -91,7 +91,7 @@ TEST(UiText, LocalizedTextFollowsItsKeyAndTheLanguage) {
   Localization strings;
   strings.AddTable("en", {{"ui_settings_settings", "Settings"}, {"ui_settings_credits", "Credits"}});
   strings.AddTable("de", {{"ui_settings_settings", "Einstellungen"}});
-  s.scene.SetService<Localization>(&strings);
+  s.scene.UseLocalization(&strings);
   Node* n = s.scene.CreateNode("Text", s.gui);
   auto* text = n->AddComponent<Text>();
   auto* loc = n->AddComponent<LocalizedText>();
