@@ -6,6 +6,7 @@
 #include "engine/nav/nav_agent.h"
 #include "engine/nav/nav_mesh_world.h"
 #include "entities/entity.h"
+#include "game/retire.h"
 
 namespace quarnel {
 
@@ -35,24 +36,18 @@ Node* EntityManager::Parent() {
   return entitiesParent.get();
 }
 
-Node* EntityManager::DeletedRooms() const { return scene().Find("DeletedRooms"); }
-
 void EntityManager::DeleteEntities(bool resetCounter) {
   if (resetCounter) entitiesSpawned = 0;
   attackingEntity = nullptr;
   Node* parent = Parent();
   if (!parent) return;
-  Node* deleted = DeletedRooms();
   // Destroyed nodes leave their parent only at the end of the frame, so count them first and
   // move each one out before taking the next first child: "Entities" is empty at once.
   const size_t n = parent->childCount();
   for (size_t i = 0; i < n; ++i) {
     Node* first = parent->child(0);
     if (!first) break;
-    if (deleted) first->SetParent(deleted);
-    else first->SetParent(nullptr);
-    first->SetActive(false);
-    scene().Destroy(first);
+    RetireNode(*first, 0.f);
   }
 }
 
@@ -64,13 +59,6 @@ void EntityManager::AddEntity(Node* transform, Node* room) {
   if (Node* parent = Parent()) transform->SetParent(parent);
   e->currentRoom = room;
   e->entityNumber = entitiesSpawned;
-}
-
-void EntityManager::Retire(Node* child) {
-  Node* deleted = DeletedRooms();
-  child->SetParent(deleted ? deleted : nullptr);
-  child->SetActive(false);
-  scene().Destroy(child, static_cast<float>(random().Range(kRetireMinSeconds, kRetireMaxSeconds + 1)));
 }
 
 void EntityManager::CheckRooms() {
@@ -91,7 +79,7 @@ void EntityManager::CheckRooms() {
       // records its next room); any other such entity can never be parked or shown again with
       // a room, so it goes the way of a parked one.
       if (!child->activeSelf() || e != attackingEntity.get()) {
-        Retire(child);
+        RetireNode(*child, static_cast<float>(random().Range(kRetireMinSeconds, kRetireMaxSeconds + 1)));
         continue;  // the next child has moved into this index
       }
       ++i;

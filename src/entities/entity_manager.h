@@ -42,8 +42,6 @@ class EntityManager : public engine::Behaviour<EntityManager>, public engine::In
 
  private:
   engine::Node* Parent();
-  engine::Node* DeletedRooms() const;
-  void Retire(engine::Node* child);
 };
 
 }  // namespace quarnel

@@ -7,6 +7,7 @@
 #include "engine/core/scene.h"
 #include "entities/bacteria.h"
 #include "game/game_manager.h"
+#include "game/retire.h"
 #include "player/player_movement.h"
 #include "world/world_generator.h"
 
@@ -58,8 +59,7 @@ bool Level0::BacteriaAction() {
   }
   Node* first = entities->child(0);
   if (!first->activeSelf()) {
-    if (Node* deleted = s->Find("DeletedRooms")) first->SetParent(deleted);
-    s->Destroy(first);
+    RetireNode(*first, 0.f);
     return false;
   }
   SetOnPlayer(*first);

@@ -13,6 +13,7 @@
 #include "engine/render/light.h"
 #include "entities/entity_manager.h"
 #include "game/game_manager.h"
+#include "game/retire.h"
 #include "player/game_mechanics.h"
 #include "world/item_weights.h"
 #include "game/layers.h"
@@ -283,11 +284,9 @@ void WorldGenerator::CheckCurrentRoom() {
       }
     }
     for (auto& x : retire) {
-      if (Node* root = x->transform.get()) {
-        if (deletedRooms) root->SetParent(deletedRooms.get());
-        // Spread out, so one change of room does not pay for destroying every retired room at once.
-        scene().Destroy(root, static_cast<float>(random().Range(kRetireMinSeconds, kRetireEndSeconds)));
-      }
+      // Spread out, so one change of room does not pay for destroying every retired room at once.
+      if (Node* root = x->transform.get())
+        RetireNode(*root, static_cast<float>(random().Range(kRetireMinSeconds, kRetireEndSeconds)));
       generatedRooms.erase(std::find(generatedRooms.begin(), generatedRooms.end(), x));
     }
     GetSurroundingRooms(entered);
@@ -308,9 +307,7 @@ void WorldGenerator::DeleteRooms() {
   for (size_t i = 0; i < n; ++i) {
     Node* first = rooms->child(0);
     if (!first) break;
-    if (deletedRooms) first->SetParent(deletedRooms.get());
-    first->SetActive(false);
-    scene().Destroy(first);
+    RetireNode(*first, 0.f);
   }
 }
 
