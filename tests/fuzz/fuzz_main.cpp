@@ -558,6 +558,12 @@ Report FuzzScript(Budget budget, uint64_t seed) {
 
 // ---- the soak: a bot plays through every level, menu and transition for a while.
 
+#if defined(__SANITIZE_ADDRESS__)
+constexpr long kHeldBackFreedMB = 256;  // AddressSanitizer's default quarantine
+#else
+constexpr long kHeldBackFreedMB = 0;
+#endif
+
 long RssMegabytes() {
   std::ifstream in("/proc/self/statm");
   long pages = 0, resident = 0;
@@ -643,8 +649,10 @@ int Soak(double minutes, uint64_t seed) {
     if (app->quitting()) break;
     const long rss = RssMegabytes();
     rssMax = std::max(rssMax, rss);
-    if (!rssAfterWarmUp && std::chrono::duration<double>(Clock::now() - start).count() > std::min(60.0, minutes * 15))
-      rssAfterWarmUp = rss;
+    // The warm-up ends once every level has been played: their content and caches are in by
+    // then. The seed fixes that point, not the clock, so a slow machine reaches it later (or not
+    // at all, and gives no verdict) instead of sampling a game that has barely loaded.
+    if (!rssAfterWarmUp && levelsPlayed.size() == vocab.levels.size()) rssAfterWarmUp = rss;
   }
   const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
   const long rssEnd = RssMegabytes();
@@ -654,8 +662,9 @@ int Soak(double minutes, uint64_t seed) {
   app.reset();
   engine::Log::RemoveListener(listener);
   fs::remove_all(dir);
-  // Memory that keeps growing after the warm-up: more than half again and 64 MB more.
-  const bool growing = rssAfterWarmUp && rssEnd > rssAfterWarmUp * 3 / 2 && rssEnd - rssAfterWarmUp > 64;
+  // Memory that keeps growing after the warm-up: more than half again and 64 MB more (plus, under
+  // AddressSanitizer, the freed blocks it holds back, which pile up with any run's length).
+  const bool growing = rssAfterWarmUp && rssEnd > rssAfterWarmUp * 3 / 2 && rssEnd - rssAfterWarmUp > 64 + kHeldBackFreedMB;
   json summary = {{"soak", std::round(seconds / 60 * 100) / 100}, {"seed", seed},
                   {"frames", frames}, {"physicsSteps", steps}, {"gameSeconds", std::round(gameSeconds)},
                   {"actions", actions}, {"games", games}, {"levels", levelsPlayed},

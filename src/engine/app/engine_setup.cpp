@@ -63,7 +63,13 @@ void SetUpEngine(App& app) {
     UiSystem::Install(a.scene()).SetSafeAreaInsets({e[0], e[1], e[2], e[3]});
   });
   app.AddSubsystem("physics", [](App& a) { PhysicsWorld::Install(a.scene()); });
-  app.AddSubsystem("navigation", [](App& a) { NavMeshWorld::Install(a.scene()); });
+  app.AddSubsystem("navigation", [](App& a) {
+    // Headless runs step a virtual clock and must not depend on how fast the workers are; the
+    // benchmark mode measures the game as it plays in a window.
+    NavMeshSettings settings;
+    settings.awaitBuilds = a.options().headless && !a.options().benchmarkSteps;
+    NavMeshWorld::Install(a.scene(), settings);
+  });
   app.AddSubsystem("audio", [](App& a) { AudioSystem::Install(a.scene(), !a.host().hasWindow()); });
 }
 

@@ -41,6 +41,12 @@ struct NavMeshSettings {
   // (at least one a frame; 0 seconds builds every dirty tile at once).
   int workerThreads = platform::kThreads ? 2 : 0;
   double mainThreadBudgetSeconds = platform::kThreads ? 0.0 : 0.004;
+  // Every tile a frame changed is in the mesh when that frame ends, swapped in the same order
+  // every run. A run stepped frame by frame on a virtual clock (headless: scripts, tests, the
+  // soak) then plays the same on a slow machine as on a fast one, where otherwise the frame a
+  // tile arrives in depends on how busy the cores are. A windowed game lets the builds finish
+  // behind play instead of stalling a frame for them.
+  bool awaitBuilds = false;
 
   float tileWorldSize() const { return cellSize * static_cast<float>(tileSizeCells); }
   int borderCells() const;  // cells of overlap with neighbouring tiles

@@ -234,10 +234,17 @@ void NavMeshWorld::SubmitDirtyTiles(bool withinBudget) {
   }
 }
 
-bool NavMeshWorld::ApplyFinished(bool wait) {
+bool NavMeshWorld::ApplyFinished(bool wait, bool all) {
   if (!queue_) return false;
   std::vector<TileBuildQueue::Result> results;
-  queue_->TakeFinished(results, wait);
+  if (all) {
+    queue_->TakeAll(results);
+    // Detour numbers tiles and links them to their neighbours in the order they are added,
+    // and paths break ties by that numbering: the workers' finishing order must not leak in.
+    std::sort(results.begin(), results.end(), [](const auto& a, const auto& b) { return a.key < b.key; });
+  } else {
+    queue_->TakeFinished(results, wait);
+  }
   for (auto& r : results) {
     TileState& t = tiles_[r.key];
     t.inFlight = false;
@@ -287,7 +294,15 @@ void NavMeshWorld::EndOfFrame() {
   // (new room cloned, old one destroyed) goes out as one build per tile.
   if (physics_) physics_->SyncTransforms();
   const auto start = SteadyClock::now();
-  SubmitDirtyTiles(true);
+  if (settings_.awaitBuilds) {
+    for (;;) {
+      SubmitDirtyTiles();
+      if (inFlight_ == 0) break;  // all built here, or no physics left to build from
+      ApplyFinished(true, true);
+    }
+  } else {
+    SubmitDirtyTiles(true);
+  }
   stats_.mainThreadSeconds += Since(start);
 }
 

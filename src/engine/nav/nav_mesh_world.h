@@ -109,7 +109,8 @@ class NavMeshWorld : public ColliderListener {
   void EndOfFrame();  // after deferred destruction: send the changed tiles to be built
   void MarkTiles(const Bounds& bounds);
   void SubmitDirtyTiles(bool withinBudget = false);
-  bool ApplyFinished(bool wait);
+  // With `wait`, blocks until one tile is back; with `all`, until every tile sent is.
+  bool ApplyFinished(bool wait, bool all = false);
   void Apply(uint64_t key, NavTileData& tile);
   std::shared_ptr<const NavGeometry> GeometryOf(Collider* c);
   bool Relevant(int layer) const;

@@ -33,6 +33,13 @@ void TileBuildQueue::TakeFinished(std::vector<Result>& out, bool wait) {
   results_.clear();
 }
 
+void TileBuildQueue::TakeAll(std::vector<Result>& out) {
+  std::unique_lock lock(mutex_);
+  resultReady_.wait(lock, [this] { return jobs_.empty() && building_ == 0; });
+  for (auto& r : results_) out.push_back(std::move(r));
+  results_.clear();
+}
+
 size_t TileBuildQueue::busy() const {
   std::lock_guard lock(mutex_);
   return jobs_.size() + building_ + results_.size();

@@ -35,6 +35,8 @@ class TileBuildQueue {
   // Moves every finished tile into `out`; with `wait`, first blocks until at least one is done
   // (returns at once when nothing is queued or building).
   void TakeFinished(std::vector<Result>& out, bool wait = false);
+  // Waits until nothing is queued or building, then moves every finished tile into `out`.
+  void TakeAll(std::vector<Result>& out);
   size_t busy() const;  // jobs queued or building or finished but not taken
 
  private:

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <DetourNavMesh.h>
+
 #include <cmath>
 
 #include "engine/nav/nav_agent.h"
@@ -122,6 +124,30 @@ TEST_P(NavMeshTest, OnlyTouchedTilesRebuildAndRemovedRoomsLeaveTheMesh) {
   a->SetActive(true);
   nav.Flush();
   EXPECT_TRUE(nav.SamplePosition(Vec3(0, 0, 0), 0.5f)) << "reactivated rooms come back";
+}
+
+// Awaited builds: whatever a frame changed is in the mesh when the frame ends, however slowly
+// the workers or the main-thread budget go, and the tiles are numbered alike in every run.
+TEST_P(NavMeshTest, AwaitedBuildsAreInTheMeshWhenTheFrameEndsInTheSameOrderEveryRun) {
+  auto settle = [&](engine::Scene& s, NavMeshWorld& n) {
+    Node* rooms = s.CreateNode("Rooms");
+    for (int i = 0; i < 4; ++i) AddRoom(s, "Room " + std::to_string(i), Vec3(25.f * i, 0, 0), 20.f)->SetParent(rooms);
+    s.Frame(kFrame);
+    EXPECT_TRUE(n.isUpToDate());
+    std::vector<uint64_t> refs;
+    for (int x = -2; x < 14; ++x)
+      for (int z = -2; z < 2; ++z) refs.push_back(n.detourMesh()->getTileRefAt(x, z, 0));
+    return refs;
+  };
+  NavMeshSettings s = Settings();
+  s.awaitBuilds = true;
+  s.mainThreadBudgetSeconds = 1e-9;  // a main thread that could build one tile a frame
+  engine::Scene first, second;
+  NavMeshWorld& a = NavMeshWorld::Install(first, s);
+  NavMeshWorld& b = NavMeshWorld::Install(second, s);
+  const auto refs = settle(first, a);
+  EXPECT_EQ(refs, settle(second, b));
+  EXPECT_TRUE(a.SamplePosition(Vec3(75, 0, 0), 0.5f)) << "the last room's floor";
 }
 
 INSTANTIATE_TEST_SUITE_P(Workers, NavMeshTest, ::testing::Values(0, 2),
