@@ -22,7 +22,7 @@ int RunScript(const std::string& script, const std::filesystem::path& profile, i
 // Seeds whose games begin in different rooms (the east-west hall, the tee, the pillared hall) and
 // whose rule draws the Bacteria.
 TEST(LevelScripts, LevelZeroBringsAnEntityToAStandingPlayer) {
-  for (int seed : {3, 4, 6}) {
+  for (int seed : {5, 4, 6}) {
     const auto dir = testing_support::TempDir("standing" + std::to_string(seed));
     EXPECT_EQ(RunScript("level0_standing.script", dir / "p.json", seed), 0) << (dir / "level0_standing.script.out");
   }
