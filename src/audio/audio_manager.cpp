@@ -11,6 +11,7 @@
 #include "engine/core/scene.h"
 #include "game/game_manager.h"
 #include "game/saved_profile.h"
+#include "game/scene_names.h"
 
 namespace quarnel {
 
@@ -198,7 +199,7 @@ float AudioManager::ReadSanity() {
 
 engine::Routine AudioManager::Heartbeat() {
   Ref<AudioManager> self(this);
-  Sound* heart = FindSound("Heartbeat");
+  Sound* heart = FindSound(sound_names::kHeartbeat);
   if (!heart || heart->sources.empty() || !heart->sources[0]) co_return;
   Ref<AudioSource> src = heart->sources[0];
   const float volume = heart->volume;

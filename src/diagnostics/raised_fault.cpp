@@ -6,6 +6,7 @@
 #include "engine/app/script_extensions.h"
 #include "engine/core/scene.h"
 #include "game/game_manager.h"
+#include "game/scene_names.h"
 
 namespace quarnel {
 
@@ -17,7 +18,7 @@ void RaisedFault::Update() {
 }
 
 void RaiseFault(engine::Scene& scene, const std::string& text) {
-  engine::Node* host = GameManager::instance ? &GameManager::instance->node() : scene.Find("Managers");
+  engine::Node* host = GameManager::instance ? &GameManager::instance->node() : scene.Find(scene_paths::kManagers);
   if (!host) host = scene.CreateNode("Diagnostics");
   auto* fault = host->GetComponent<RaisedFault>();
   if (!fault) fault = host->AddComponent<RaisedFault>();

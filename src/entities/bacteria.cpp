@@ -6,6 +6,7 @@
 #include "engine/core/time.h"
 #include "engine/render/animator.h"
 #include "entities/entity_manager.h"
+#include "game/scene_names.h"
 
 namespace quarnel {
 
@@ -16,13 +17,13 @@ void EntityBacteria::Start() {
   Initialize();
   animator = engine::Ref<engine::Animator>(GetComponent<engine::Animator>());
   Node* parent = node().parent();
-  if (!parent || parent->name() != "Entities") {
+  if (!parent || parent->name() != scene_paths::kEntities) {
     // Authored inside a room template: its room is the fifth ancestor, and it files itself
     // under "Entities" where the population rules find it. It is not numbered and does not hunt.
     Node* room = &node();
     for (int i = 0; i < 5 && room; ++i) room = room->parent();
     currentRoom = room;
-    if (Node* entities = scene().Find("Entities")) node().SetParent(entities);
+    if (Node* entities = scene().Find(scene_paths::kEntities)) node().SetParent(entities);
     if (SlotEmpty()) EntityAppearance(true, true);
   } else {
     gotoPlayer = true;
@@ -64,7 +65,7 @@ void EntityBacteria::SoundCheck() {
     engine::AudioSource* first = sounds[kSoundCheckRecord].sources[0].get();
     if (first && first->isPlaying()) return;
   }
-  PlaySound("Bacteria Attack");
+  PlaySound(sound_names::kBacteriaAttack);
 }
 
 engine::Routine EntityBacteria::Status0Routine() {
@@ -72,7 +73,7 @@ engine::Routine EntityBacteria::Status0Routine() {
   double legStart = time().gameTime;
   if (gotoPlayer) {
     if (EntityManager::instance) EntityManager::instance->AddAttackingEntity(this, true);
-    PlaySound("Bacteria Attack");
+    PlaySound(sound_names::kBacteriaAttack);
   }
   while (active && !entitySeesPlayer) {
     if (gotoPlayer) {

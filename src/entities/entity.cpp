@@ -17,6 +17,7 @@
 #include "game/game_manager.h"
 #include "game/layers.h"
 #include "game/saved_profile.h"
+#include "game/scene_names.h"
 #include "missions/mission_manager.h"
 #include "engine/render/light.h"
 #include "player/game_mechanics.h"
@@ -37,9 +38,9 @@ float AngleDegrees(const Vec3& a, const Vec3& b) {
 // ---- shared operations
 
 void Entity::Initialize() {
-  player = scene().Find("Player");
+  player = scene().Find(scene_paths::kPlayer);
   agent = engine::Ref<engine::NavAgent>(GetComponent<engine::NavAgent>());
-  if (Node* audio = node().FindChild("Audio"); audio && AudioManager::instance)
+  if (Node* audio = node().FindChild(template_names::kAudio); audio && AudioManager::instance)
     AudioManager::instance->CreateAudioArray(audio, sounds);
   EntityAppearance(false, false);
 }
@@ -121,7 +122,7 @@ void Entity::HitPlayer(int32_t damage) {
   if (!m) return;
   m->sanity -= static_cast<float>(damage);
   if (m->sanity > 3.f)
-    AudioManager::Play("Player hit", 0.f);
+    AudioManager::Play(sound_names::kPlayerHit, 0.f);
   else if (m->sanity < 0.f && GameManager::instance)
     GameManager::instance->PlayerDied();
 }
@@ -179,12 +180,12 @@ void Entity::StopAllSounds() {
 }
 
 bool Entity::ModelShown() const {
-  Node* m = node().FindChild("Model");
+  Node* m = node().FindChild(template_names::kModel);
   return m && m->activeSelf();
 }
 
 void Entity::ShowModel(bool shown) {
-  if (Node* m = node().FindChild("Model")) m->SetActive(shown);
+  if (Node* m = node().FindChild(template_names::kModel)) m->SetActive(shown);
 }
 
 engine::Animator* Entity::BodyAnimator() const { return GetComponent<engine::Animator>(); }

@@ -10,6 +10,7 @@
 #include "entities/lurker.h"
 #include "entities/skin_stealer.h"
 #include "entities/smiler.h"
+#include "game/scene_names.h"
 
 namespace quarnel {
 
@@ -31,6 +32,14 @@ void ReadEntity(Entity& e, JsonReader& r, ContentDb& db) {
   e.sounds = ReadSoundList(r, db, "sounds");
   for (size_t i = 0; i < e.sounds.size(); ++i)
     if (e.sounds[i].clips.empty()) r.Fail("sounds/" + std::to_string(i), "every entity sound needs a clip");
+}
+
+// What every entity looks up below its node: where its sounds play from and the body it shows
+// and hides.
+void CheckEntityTree(const engine::Node& node, JsonReader& r) {
+  for (const char* child : {template_names::kAudio, template_names::kModel})
+    if (!node.FindChild(child))
+      r.Fail("children", node.name() + " has no child \"" + child + "\", which every entity needs");
 }
 
 bool HasSound(const Entity& e, const std::string& name) {
@@ -58,18 +67,18 @@ void ReadBacteria(EntityBacteria& b, JsonReader& r, ContentDb& db) {
   ReadEntity(b, r, db);
   // The sound check tests the record at index 1, so the attack must sit there.
   if (b.sounds.size() <= EntityBacteria::kSoundCheckRecord ||
-      b.sounds[EntityBacteria::kSoundCheckRecord].soundName != "Bacteria Attack")
-    r.Fail("sounds", "the record at index 1 must be \"Bacteria Attack\"");
+      b.sounds[EntityBacteria::kSoundCheckRecord].soundName != sound_names::kBacteriaAttack)
+    r.Fail("sounds", std::string("the record at index 1 must be \"") + sound_names::kBacteriaAttack + "\"");
 }
 
 void ReadSmiler(EntitySmiler& s, JsonReader& r, ContentDb& db) {
   ReadEntity(s, r, db);
-  RequireSounds(s, r, {"Smiler Idle", "Smiler Attack"});
+  RequireSounds(s, r, {sound_names::kSmilerIdle, sound_names::kSmilerAttack});
 }
 
 void ReadLurker(EntityLurker& l, JsonReader& r, ContentDb& db) {
   ReadEntity(l, r, db);
-  RequireSounds(l, r, {"Lurker Sighting", "Lurker Idle", "Lurker Attack"});
+  RequireSounds(l, r, {sound_names::kLurkerSighting, sound_names::kLurkerIdle, sound_names::kLurkerAttack});
   // Each entry {"material": ID or material object}; entry lurkerType colours the eyes.
   l.eyeMaterials.clear();
   r.Array("eyeMaterials", [&](JsonReader& m, size_t) {
@@ -82,7 +91,7 @@ void ReadLurker(EntityLurker& l, JsonReader& r, ContentDb& db) {
 
 void ReadSkinStealer(EntitySkinStealer& s, JsonReader& r, ContentDb& db) {
   ReadEntity(s, r, db);
-  RequireSounds(s, r, {"SkinStealer Idle", "SkinStealer Attack"});
+  RequireSounds(s, r, {sound_names::kSkinStealerIdle, sound_names::kSkinStealerAttack});
   // The murmur tests the records at index 1 and 2 before it plays.
   if (s.sounds.size() <= EntitySkinStealer::kAttackRecord)
     r.Fail("sounds", "needs at least three records: the sound tests look at those at index 1 and 2");
@@ -98,6 +107,14 @@ void RegisterEntityComponents(ContentDb& db) {
   c.Register<EntitySmiler>("EntitySmiler", ReadSmiler);
   c.Register<EntityLurker>("EntityLurker", ReadLurker);
   c.Register<EntitySkinStealer>("EntitySkinStealer", ReadSkinStealer);
+  c.RegisterTreeCheck<EntityBacteria>([](const Entity&, const engine::Node& n, JsonReader& r) { CheckEntityTree(n, r); });
+  c.RegisterTreeCheck<EntitySmiler>([](const Entity&, const engine::Node& n, JsonReader& r) { CheckEntityTree(n, r); });
+  c.RegisterTreeCheck<EntitySkinStealer>([](const Entity&, const engine::Node& n, JsonReader& r) { CheckEntityTree(n, r); });
+  c.RegisterTreeCheck<EntityLurker>([](const Entity&, const engine::Node& n, JsonReader& r) {
+    CheckEntityTree(n, r);
+    for (const char* eye : template_names::kLurkerEyes)
+      if (!n.Find(eye)) r.Fail("children", n.name() + " has no node \"" + eye + "\" for the eye colour of its type");
+  });
   InstallEntityScripting();
 }
 

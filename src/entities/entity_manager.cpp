@@ -22,7 +22,7 @@ void EntityManager::Awake() {
   b.Add("EntityManager.CheckRooms", this, &EntityManager::CheckRooms);
 }
 
-void EntityManager::Start() { entitiesParent = scene().Find("Entities"); }
+void EntityManager::Start() { entitiesParent = scene().Find(scene_paths::kEntities); }
 
 void EntityManager::OnDestroy() {
   if (instance == this) instance = nullptr;
@@ -32,7 +32,7 @@ void EntityManager::OnDestroy() {
 
 Node* EntityManager::Parent() {
   // Also before the first frame: the world generator may register the first spawns then.
-  if (!entitiesParent) entitiesParent = scene().Find("Entities");
+  if (!entitiesParent) entitiesParent = scene().Find(scene_paths::kEntities);
   return entitiesParent.get();
 }
 

@@ -10,6 +10,7 @@
 #include "entities/entity.h"
 #include "entities/entity_manager.h"
 #include "game/layers.h"
+#include "game/scene_names.h"
 
 namespace quarnel {
 
@@ -32,7 +33,7 @@ std::string IndexedPath(const Node& n) {
 
 Node* RoomUnder(engine::Scene& scene, const Vec3& point) {
   auto* physics = engine::PhysicsWorld::Of(scene);
-  Node* rooms = scene.Find("Rooms");
+  Node* rooms = scene.Find(scene_paths::kRooms);
   if (!physics || !rooms) return nullptr;
   // From a little above, so a point on the floor itself still finds it.
   auto hit = physics->Raycast(point + Vec3(0, 0.25f, 0), Vec3(0, -1, 0), 3.25f, layers::kRoomMask);

@@ -8,6 +8,7 @@
 #include "engine/nav/nav_agent.h"
 #include "engine/render/mesh_renderer.h"
 #include "entities/entity_manager.h"
+#include "game/scene_names.h"
 #include "player/input_manager.h"
 
 namespace quarnel {
@@ -31,7 +32,7 @@ int32_t EntityLurker::DrawType(float first, float second) {
 void EntityLurker::SetType(int32_t type) {
   lurkerType = std::clamp(type, 0, 2);
   if (static_cast<size_t>(lurkerType) < eyeMaterials.size())
-    for (const char* eye : {"Model/LurkerEye 1", "Model/LurkerEye 2"})
+    for (const char* eye : template_names::kLurkerEyes)
       if (engine::Node* n = node().Find(eye))
         if (auto* r = n->GetComponent<engine::MeshRenderer>()) r->material = eyeMaterials[lurkerType];
   SetAgentSpeed(runspeed / Traits(lurkerType).speedDivisor);
@@ -67,7 +68,7 @@ void EntityLurker::Darken(float alpha) { EntityEffect(engine::Color(0, 0, 0, 1),
 bool EntityLurker::PlayerRunning() const { return InputManager::instance && InputManager::instance->running; }
 
 engine::Routine EntityLurker::Status0Routine() {
-  if (random().Value() < kSightingChance) PlaySound("Lurker Sighting");
+  if (random().Value() < kSightingChance) PlaySound(sound_names::kLurkerSighting);
   if (EntityManager::instance) EntityManager::instance->AddAttackingEntity(this, true);
   co_await engine::WaitSeconds{kSettleSeconds};
   std::optional<Vec3> spot;
@@ -110,13 +111,13 @@ engine::Routine EntityLurker::Status1Routine() {
       case Phase::Fade: {
         ReportEncounter("Lurker");
         StopAgent();
-        PlaySound("Lurker Idle");
+        PlaySound(sound_names::kLurkerIdle);
         const float T = Traits(lurkerType).fadeSteps;
         for (int32_t i = 1; static_cast<float>(i) <= T * 0.5f; ++i) {
           Darken(static_cast<float>(i) / T);
           co_await engine::NextPhysicsStep{};
         }
-        PlaySound("Lurker Attack");
+        PlaySound(sound_names::kLurkerAttack);
         phase = playerSeesEntity ? Phase::Lunge : Phase::Darkness;
         break;
       }

@@ -6,6 +6,7 @@
 #include "engine/core/time.h"
 #include "engine/render/animator.h"
 #include "entities/entity_manager.h"
+#include "game/scene_names.h"
 
 namespace quarnel {
 
@@ -57,7 +58,7 @@ engine::Routine EntitySkinStealer::Status0Routine(bool gotoPlayer) {
   while (active && !entitySeesPlayer) {
     if (!AgentHasPath() || time().gameTime >= legStart + kLegSeconds || AgentRemainingDistance() <= AgentStoppingDistance()) {
       co_await engine::WaitSeconds{static_cast<double>(random().Range(1, 3))};
-      if (!RecordSounds(kIdleRecord)) PlaySound("SkinStealer Idle");
+      if (!RecordSounds(kIdleRecord)) PlaySound(sound_names::kSkinStealerIdle);
       Vec3 target = PlayerPosition();
       if (!gotoPlayer) {
         // Legs run along the world's x axis and in height, never along z.
@@ -86,7 +87,7 @@ engine::Routine EntitySkinStealer::Status1Routine() {
     co_await engine::WaitSeconds{kTakeSlotSeconds};
   }
   if (time().gameTime >= lastScream + kScreamSeconds) {
-    PlaySound("SkinStealer Attack");
+    PlaySound(sound_names::kSkinStealerAttack);
     lastScream = static_cast<float>(time().gameTime);
   }
   while (!colliderBetween) {
@@ -95,7 +96,7 @@ engine::Routine EntitySkinStealer::Status1Routine() {
       HitPlayer(kBiteDamage);
       co_await engine::WaitSeconds{kAfterBiteSeconds};
     }
-    if (!RecordSounds(kIdleRecord) && !RecordSounds(kAttackRecord)) PlaySound("SkinStealer Idle");
+    if (!RecordSounds(kIdleRecord) && !RecordSounds(kAttackRecord)) PlaySound(sound_names::kSkinStealerIdle);
     co_await engine::WaitSeconds{kChasePassSeconds};
   }
   activeRoutine = {};

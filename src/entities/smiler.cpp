@@ -6,6 +6,7 @@
 #include "engine/core/random.h"
 #include "engine/core/scene.h"
 #include "entities/entity_manager.h"
+#include "game/scene_names.h"
 
 namespace quarnel {
 
@@ -75,7 +76,7 @@ engine::Routine EntitySmiler::Status1Routine() {
         if (playerSeesEntity) {
           ReportEncounter("Smiler");
           StopAgent();
-          PlaySound("Smiler Idle");
+          PlaySound(sound_names::kSmilerIdle);
           timer = 0;
           phase = Phase::Stare;
           break;
@@ -104,7 +105,7 @@ engine::Routine EntitySmiler::Status1Routine() {
           phase = Phase::Charge;
           break;
         }
-        if (random().Value() <= kIdleChance) PlaySound("Smiler Idle");
+        if (random().Value() <= kIdleChance) PlaySound(sound_names::kSmilerIdle);
         if (timer >= kStarePausesBeforeCreep && PlayerFlashlightOn()) {
           if (!AgentHasPath()) {
             co_await engine::WaitSeconds{1.0};
@@ -128,7 +129,7 @@ engine::Routine EntitySmiler::Status1Routine() {
           phase = Phase::End;
           break;
         }
-        PlaySound("Smiler Attack");
+        PlaySound(sound_names::kSmilerAttack);
         attacking = true;
         SetAgentSpeed(runspeed);
         while (true) {

@@ -7,6 +7,7 @@
 #include "game/game_manager.h"
 #include "game/object_manager.h"
 #include "game/options_manager.h"
+#include "game/scene_names.h"
 #include "missions/mission_content.h"
 #include "game/level_components.h"
 #include "player/player_components.h"
@@ -35,6 +36,12 @@ void RegisterGameComponents(ContentDb& db) {
   c.Register<GameManager>("GameManager");
   c.Register<UIManager>("UIManager");
   c.Register<SaveNotice>("SaveNotice");
+  c.RegisterTreeCheck<SaveNotice>([](const SaveNotice&, const engine::Node& n, JsonReader& r) {
+    const engine::Node* panel = n.FindChild(below::kNoticePanel);
+    if (!panel || !panel->FindChild(below::kNoticeText))
+      r.Fail("children", n.name() + " has no node \"" + below::kNoticePanel + "/" + below::kNoticeText +
+                             "\", where the save notice shows");
+  });
   c.Register<OptionsManager>("OptionsManager");
   c.Register<WorldGenerator>("WorldGenerator");
   RegisterLevelComponents(db);        // LevelEventManager

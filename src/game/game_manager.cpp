@@ -21,6 +21,7 @@
 #include "entities/entity_manager.h"
 #include "game/object_manager.h"
 #include "game/saved_profile.h"
+#include "game/scene_names.h"
 #include "missions/mission_manager.h"
 #include "game/level_event_manager.h"
 #include "player/game_mechanics.h"
@@ -76,9 +77,9 @@ void GameManager::RegisterBindings() {
 
 void GameManager::Start() {
   engine::Scene& s = scene();
-  mainCamera = s.Find("Player/Main Camera");
-  mainMenuObjects = s.Find("Main Menu/Parent");
-  gui = s.Find("GUI");
+  mainCamera = s.Find(scene_paths::kMainCamera);
+  mainMenuObjects = s.Find(scene_paths::kMainMenuObjects);
+  gui = s.Find(scene_paths::kGui);
   ChangeLevelProperties(s.prefs().GetString(keys::kSelectedLevel), false);
   SetPlayerCameraOn(false);
   if (mainMenuObjects) mainMenuObjects->SetActive(true);
@@ -203,7 +204,7 @@ void GameManager::PauseGame() {
 }
 
 void GameManager::PlayerDied() {
-  AudioManager::Play("Dying");
+  AudioManager::Play(sound_names::kDying);
   dead_ = true;
   if (UIManager* ui = UIManager::instance) {
     ui->ShowOrHideUI(ui->deathScreenUI.get());
@@ -290,8 +291,8 @@ void GameManager::ChangeSetting(int index) {
   static const char* kKeys[] = {keys::kSettingsSounds, keys::kSettingsAmbientSounds, keys::kSettingsQuality,
                                 keys::kSettingsRunButton, keys::kSettingsInvertedControl};
   if (index < 0 || index > 4) return;
-  engine::Node* row = scene().Find("GUI/SettingsMenu/Panel/Body Settings/List/Scroll/#" + std::to_string(index));
-  engine::Node* image = row ? row->FindChild("Image") : nullptr;
+  engine::Node* row = scene().Find(scene_paths::SettingsRow(index));
+  engine::Node* image = row ? row->FindChild(below::kSettingRowImage) : nullptr;
   auto* toggle = image ? image->GetComponent<engine::Toggle>() : nullptr;
   if (!toggle) return;
   const bool on = toggle->isOn();
@@ -319,7 +320,7 @@ void GameManager::ApplyLevelLook() {
   if (engine::Renderer* r = engine::Renderer::Of(scene()))
     r->settings().ambient = currentLevel.ambient.value_or(engine::RenderSettings{}.ambient);
   if (!mainCamera) return;
-  if (engine::Node* flash = mainCamera->FindChild("Flashlight"))
+  if (engine::Node* flash = mainCamera->FindChild(below::kCameraFlashlight))
     if (auto* light = flash->GetComponent<engine::Light>()) light->intensity = currentLevel.flashlightIntensity;
   if (auto* pp = mainCamera->GetComponent<engine::PostProcessing>(); pp && pp->grading.enabled) {
     pp->grading.colorFilter = currentLevel.colorFilter;

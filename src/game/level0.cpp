@@ -23,8 +23,8 @@ void Level0::StartLevel() {
   engine::Scene* s = engine::Scene::current();
   if (!s) return;
   bacteriaSpawn = s->random().Range(120, 240);
-  rooms = s->Find("Rooms");
-  entities = s->Find("Entities");
+  rooms = s->Find(scene_paths::kRooms);
+  entities = s->Find(scene_paths::kEntities);
 }
 
 void Level0::Updating() {
@@ -38,7 +38,7 @@ Node* Level0::FarSpawnpoint(Node** roomOut) {
   const engine::Vec3 player = PlayerMovement::instance->node().position();
   for (Node* room : rooms->children()) {
     if (!room->activeSelf() || room->pendingDestroy() || room->childCount() == 0) continue;
-    Node* spawn = room->child(0)->FindChild("Spawnpoint");
+    Node* spawn = room->child(0)->FindChild(template_names::kSpawnpoint);
     if (spawn && glm::distance(spawn->position(), player) > kMinSpawnDistance) {
       if (roomOut) *roomOut = room;
       return spawn;

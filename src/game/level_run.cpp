@@ -15,6 +15,7 @@
 #include "game/game_manager.h"
 #include "game/saved_profile.h"
 #include "game/level_event_manager.h"
+#include "game/scene_names.h"
 #include "player/game_mechanics.h"
 #include "player/player_movement.h"
 #include "ui/ui_manager.h"
@@ -76,8 +77,8 @@ void LevelRun::StartLevel() {
   cp = cam ? cam->GetComponent<engine::PostProcessing>() : nullptr;
   SetFilter(dark);
 
-  Node* entities = s->Find("Entities");
-  if (!entities) entities = s->CreateNode("Entities");
+  Node* entities = s->Find(scene_paths::kEntities);
+  if (!entities) entities = s->CreateNode(scene_paths::kEntities);
   Node* group = s->CreateNode("LevelRunEntities", entities);
   group->SetPosition(engine::Vec3(kGroupStartX, 0.f, 0.f));
   group->SetRotation(engine::Quat(1.f, 0.f, 0.f, 0.f));
@@ -89,12 +90,12 @@ void LevelRun::StartLevel() {
   if (!lem->currentlevel.entities.empty() && lem->currentlevel.entities.front()) {
     Node* clone = s->Instantiate(*lem->currentlevel.entities.front(), group);
     clone->SetLocalPosition(engine::Vec3(0.f));
-    if (Node* audio = clone->FindChild("Audio"))
+    if (Node* audio = clone->FindChild(template_names::kAudio))
       for (auto& c : audio->components())
         if (auto* src = dynamic_cast<engine::AudioSource*>(c.get())) entitySounds.emplace_back(src);
   }
   PlayOneScream();
-  AudioManager::Play("Level Run Music", 1.f);
+  AudioManager::Play(sound_names::kLevelRunMusic, 1.f);
 }
 
 void LevelRun::Updating() {
@@ -180,7 +181,7 @@ void LevelRun::InspectState(engine::FieldList& f) {
   }, "color");
   f.AddReadOnly("glare", [] {
     engine::Scene* s = engine::Scene::current();
-    Node* n = s ? s->Find("GUI/EntityEffect") : nullptr;
+    Node* n = s ? s->Find(scene_paths::kEntityEffect) : nullptr;
     auto* img = n ? n->GetComponent<engine::Image>() : nullptr;
     return img ? img->color.a : 0.f;
   }, "float");

@@ -25,6 +25,7 @@
 #include "engine/ui/toggle.h"
 #include "game/game_manager.h"
 #include "game/saved_profile.h"
+#include "game/scene_names.h"
 #include "player/player_movement.h"
 #include "ui/ui_manager.h"
 
@@ -38,12 +39,12 @@ using engine::Vec3;
 OptionsManager* OptionsManager::instance = nullptr;
 
 namespace {
-constexpr const char* kOptionsBody = "GUI/OptionsMenu/Panel/Body";
-constexpr const char* kBrightnessMenu = "GUI/BrightnessMenu";
-constexpr const char* kBrightnessSlider = "GUI/BrightnessMenu/Panel/Brightness/Slider";
-constexpr const char* kBrightnessValue = "GUI/BrightnessMenu/Panel/Brightness/Value";
-constexpr const char* kBrightnessCaptions = "GUI/BrightnessMenu/Panel/Captions/Toggle";
-constexpr const char* kCaptionText = "GUI/PlayUI/Captions/Text";
+using scene_paths::kBrightnessCaptions;
+using scene_paths::kBrightnessMenu;
+using scene_paths::kBrightnessSlider;
+using scene_paths::kBrightnessValue;
+using scene_paths::kOptionsBody;
+constexpr const char* kCaptionText = scene_paths::kPlayCaptionText;
 constexpr float kShippedFieldOfView = 65.f;
 constexpr double kCaptionSeconds = 3.0;
 constexpr size_t kCaptionLines = 3;
@@ -67,9 +68,9 @@ struct Applied {
 } gApplied;
 
 const std::pair<const char*, const char*> kToggleRows[] = {
-    {"Left/Fullscreen/Toggle", keys::kSettingsFullscreen},
-    {"Right/Reduced Flashing/Toggle", keys::kSettingsReducedFlashing},
-    {"Right/Captions/Toggle", keys::kSettingsCaptions}};
+    {below::kOptionFullscreenToggle, keys::kSettingsFullscreen},
+    {below::kOptionReducedFlashingToggle, keys::kSettingsReducedFlashing},
+    {below::kOptionCaptionsToggle, keys::kSettingsCaptions}};
 
 std::string Percent(float v) { return std::to_string(static_cast<int>(std::lround(v * 100.f))) + "%"; }
 
@@ -93,14 +94,14 @@ Color Lerp(const Color& a, const Color& b, float t) { return a + (b - a) * std::
 
 const std::vector<OptionsManager::SliderOption>& OptionsManager::Sliders() {
   static const std::vector<SliderOption> kSliders = {
-      {"Left/Mouse Sensitivity", keys::kSettingsMouseSensitivity, 0.2f, 3.f, 1.f},
-      {"Left/Touch Sensitivity", keys::kSettingsTouchSensitivity, 0.2f, 3.f, 1.f},
-      {"Left/Field Of View", keys::kSettingsFieldOfView, 50.f, 90.f, kShippedFieldOfView},
-      {"Left/Brightness", keys::kSettingsBrightness, engine::PostProcessing::kMinBrightness,
+      {below::kOptionMouseSensitivity, keys::kSettingsMouseSensitivity, 0.2f, 3.f, 1.f},
+      {below::kOptionTouchSensitivity, keys::kSettingsTouchSensitivity, 0.2f, 3.f, 1.f},
+      {below::kOptionFieldOfView, keys::kSettingsFieldOfView, 50.f, 90.f, kShippedFieldOfView},
+      {below::kOptionBrightness, keys::kSettingsBrightness, engine::PostProcessing::kMinBrightness,
        engine::PostProcessing::kMaxBrightness, 1.f},
-      {"Right/Master Volume", keys::kSettingsMasterVolume, 0.f, 1.f, 1.f},
-      {"Right/Ambient Volume", keys::kSettingsAmbientVolume, 0.f, 1.f, 1.f},
-      {"Right/HUD Text Size", keys::kSettingsHudTextSize, 0.f, 2.f, 0.f},
+      {below::kOptionMasterVolume, keys::kSettingsMasterVolume, 0.f, 1.f, 1.f},
+      {below::kOptionAmbientVolume, keys::kSettingsAmbientVolume, 0.f, 1.f, 1.f},
+      {below::kOptionHudTextSize, keys::kSettingsHudTextSize, 0.f, 2.f, 0.f},
   };
   return kSliders;
 }
@@ -186,7 +187,7 @@ void OptionsManager::Update() {
     const bool asked = !app || !app->host().hasWindow() || !app->options().scriptPath.empty() ||
                        app->options().frames || !app->options().screenshotPath.empty();
     if (!asked && p.GetInt(keys::kSettingsBrightnessCalibrated, 0) != 1) {
-      brightnessReturn_ = "GUI/MainMenu";
+      brightnessReturn_ = scene_paths::kMainMenu;
       OpenBrightnessMenu();
     }
   }
@@ -210,7 +211,7 @@ Node* OptionsManager::OptionsRow(const char* row) const { return scene().Find(st
 
 engine::Slider* OptionsManager::SliderAt(const char* row) const {
   Node* n = OptionsRow(row);
-  Node* s = n ? n->FindChild("Slider") : nullptr;
+  Node* s = n ? n->FindChild(below::kOptionSlider) : nullptr;
   return s ? s->GetComponent<engine::Slider>() : nullptr;
 }
 
@@ -250,7 +251,7 @@ void OptionsManager::ConnectControls() {
 
 void OptionsManager::FillValueText(const SliderOption& o, float v) {
   Node* row = OptionsRow(o.row);
-  Node* valueNode = row ? row->FindChild("Value") : nullptr;
+  Node* valueNode = row ? row->FindChild(below::kOptionValue) : nullptr;
   auto* text = valueNode ? valueNode->GetComponent<engine::Text>() : nullptr;
   const std::string key = o.key;
   std::string shown;
@@ -280,16 +281,16 @@ void OptionsManager::OpenOptionsMenu() {
     if (engine::Toggle* t = ToggleAt(std::string(kOptionsBody) + "/" + row)) t->SetIsOnWithoutNotify(p.GetInt(key, 0) == 1);
   // Phones and headless runs have no window to make fullscreen.
   engine::App* app = engine::App::current();
-  if (Node* row = OptionsRow("Left/Fullscreen")) row->SetActive(app && app->host().canFullscreen());
+  if (Node* row = OptionsRow(below::kOptionFullscreen)) row->SetActive(app && app->host().canFullscreen());
   if (UIManager* ui = UIManager::instance)
-    if (Node* screen = scene().Find("GUI/OptionsMenu")) ui->OpenUI(screen);
+    if (Node* screen = scene().Find(scene_paths::kOptionsMenu)) ui->OpenUI(screen);
 }
 
 void OptionsManager::OpenBrightnessMenu() {
   engine::Prefs& p = scene().prefs();
   ConnectControls();
   // Opened from the options screen it goes back there; otherwise to the main menu.
-  if (Shown(scene().Find("GUI/OptionsMenu"))) brightnessReturn_ = "GUI/OptionsMenu";
+  if (Shown(scene().Find(scene_paths::kOptionsMenu))) brightnessReturn_ = scene_paths::kOptionsMenu;
   const SliderOption* o = Find(keys::kSettingsBrightness);
   const float v = Read(p, *o);
   if (Node* n = scene().Find(kBrightnessSlider))
@@ -304,8 +305,8 @@ void OptionsManager::OpenBrightnessMenu() {
 void OptionsManager::CloseBrightnessMenu() {
   scene().prefs().SetInt(keys::kSettingsBrightnessCalibrated, 1);
   const std::string back = brightnessReturn_;
-  brightnessReturn_ = "GUI/MainMenu";
-  if (back == "GUI/OptionsMenu") {
+  brightnessReturn_ = scene_paths::kMainMenu;
+  if (back == scene_paths::kOptionsMenu) {
     OpenOptionsMenu();
     return;
   }
@@ -315,8 +316,8 @@ void OptionsManager::CloseBrightnessMenu() {
 
 void OptionsManager::FillBrightnessMarks() {
   const float b = engine::PostProcessing::displayBrightness();
-  const std::pair<const char*, float> marks[] = {{"GUI/BrightnessMenu/Panel/Marks/Dim", kDimMark},
-                                                 {"GUI/BrightnessMenu/Panel/Marks/Clear", kClearMark}};
+  const std::pair<const char*, float> marks[] = {{scene_paths::kBrightnessDimMark, kDimMark},
+                                                 {scene_paths::kBrightnessClearMark, kClearMark}};
   for (auto [path, linear] : marks)
     if (Node* n = scene().Find(path))
       if (auto* img = n->GetComponent<engine::Image>()) {
@@ -373,7 +374,7 @@ void OptionsManager::Apply(const std::string& key) {
     gApplied.fov = v;
     // Inside a hiding place the view keeps its narrow angle; leaving it restores this one.
     const bool hidden = PlayerMovement::instance && PlayerMovement::instance->hidden;
-    if (Node* cam = scene().Find("Player/Main Camera"); cam && !hidden)
+    if (Node* cam = scene().Find(scene_paths::kMainCamera); cam && !hidden)
       if (auto* c = cam->GetComponent<engine::Camera>()) c->fieldOfView = v;
   } else if (key == keys::kSettingsBrightness) {
     engine::PostProcessing::SetDisplayBrightness(v);
@@ -408,7 +409,7 @@ void OptionsManager::ApplyHudTextSize() {
   // boxes beside other controls and keep their size.
   const float scale = HudTextScale();
   std::vector<Node*> stack;
-  for (const char* path : {"GUI/PlayUI/Interaction", "GUI/PlayUI/Display/Items", "GUI/PlayUI/Captions"})
+  for (const char* path : {scene_paths::kPlayInteraction, scene_paths::kPlayItems, scene_paths::kPlayCaptions})
     if (Node* n = scene().Find(path)) stack.push_back(n);
   while (!stack.empty()) {
     Node* n = stack.back();
@@ -431,7 +432,7 @@ float OptionsManager::EffectAlpha(Color color, float alpha) {
 }
 
 void OptionsManager::ApplyFlashFilter() {
-  Node* cam = scene().Find("Player/Main Camera");
+  Node* cam = scene().Find(scene_paths::kMainCamera);
   auto* pp = cam ? cam->GetComponent<engine::PostProcessing>() : nullptr;
   if (!pp) return;
   if (!gApplied.reducedFlashing) {
@@ -480,7 +481,7 @@ std::string OptionsManager::CaptionDirection(Vec3 forward, Vec3 right, Vec3 toSo
 void OptionsManager::CaptionSound(const std::string& soundName, Vec3 position, float maxDistance) {
   OptionsManager* m = instance;
   if (!m || !gApplied.captions) return;
-  Node* cam = m->scene().Find("Player/Main Camera");
+  Node* cam = m->scene().Find(scene_paths::kMainCamera);
   if (!cam) return;
   const Vec3 to = position - cam->position();
   if (glm::length(to) > maxDistance) return;

@@ -16,6 +16,7 @@
 #include "engine/core/component.h"
 #include "engine/core/inspection.h"
 #include "engine/core/math.h"
+#include "game/scene_names.h"
 
 namespace engine {
 class Node;
@@ -47,7 +48,7 @@ class OptionsManager : public engine::Behaviour<OptionsManager>, public engine::
 
   // One slider option: its profile key, range and first-start value.
   struct SliderOption {
-    const char* row;  // node path below "GUI/OptionsMenu/Panel/Body"
+    const char* row;  // node path below scene_paths::kOptionsBody
     const char* key;
     float min, max, standard;
   };
@@ -124,7 +125,7 @@ class OptionsManager : public engine::Behaviour<OptionsManager>, public engine::
   };
   std::vector<Caption> captions_;
   std::map<const engine::Text*, float> hudBaseSize_;  // authored font sizes of the HUD's texts
-  std::string brightnessReturn_ = "GUI/MainMenu";     // where the brightness screen goes back to
+  std::string brightnessReturn_ = scene_paths::kMainMenu;  // where the brightness screen goes back to
   std::optional<bool> windowFullscreen_;  // as the window was last frame
   bool firstFrame_ = true;
   bool connected_ = false;

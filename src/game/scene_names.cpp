@@ -8,27 +8,103 @@
 #include "engine/ui/button.h"
 #include "engine/ui/slider.h"
 #include "engine/ui/toggle.h"
+#include "game/object_manager.h"
+#include "game/options_manager.h"
 
 namespace quarnel {
 
 using namespace scene_paths;
 using namespace sound_names;
 
+std::string scene_paths::SettingsRow(int index) { return std::string(kSettingsList) + "/#" + std::to_string(index); }
+
+namespace {
+
+std::string Join(const std::string& base, const char* path) { return base + "/" + path; }
+
+std::vector<std::string> GameManagerPaths() {
+  std::vector<std::string> p = {kMainCamera, kFlashlight, kMainMenuObjects, kGui};
+  for (int i = 0; i < kSettingsRows; ++i) p.push_back(Join(SettingsRow(i), below::kSettingRowImage));
+  return p;
+}
+
+std::vector<std::string> UIManagerPaths() {
+  using namespace below;
+  std::vector<std::string> p = {kGui, kMainMenu, kSettingsMenu, kLevelMenu, kUpgradeMenu, kMissionMenu, kPlayUI,
+                                kPauseMenu, kDeathScreen, kPlayer, kTransition, kEntityEffect, kOptionsMenu,
+                                kBrightnessMenu, kPlayDrinkButton, kPlayFlashlightButton, kPlayControlsCard};
+  const std::string title = Join(kMainMenu, kMainTitle);
+  for (const char* n : {kMainTitleLevel, kMainTitleVersion}) p.push_back(Join(title, n));
+  for (const char* n : {kSettingsPanel, kSettingsExit, kSettingsReturn, kSettingsTitle, kStatsPlaytime,
+                        kStatsTimeRecord, kStatsFoundSlushies})
+    p.push_back(Join(kSettingsMenu, n));
+  for (const char* n : {kSettingSounds, kSettingAmbientSounds, kSettingHighQuality, kSettingRunButton,
+                        kSettingInvertedControl})
+    p.push_back(Join(kSettingsList, n));
+  const std::string levels = Join(kLevelMenu, kLevelList);
+  for (const char* row : kLevelRows) {
+    p.push_back(Join(Join(levels, row), kLevelTime));
+    if (row == kLevelRows[0]) continue;
+    for (const char* n : {kLevelHide, kLevelHeader, kLevelBody}) p.push_back(Join(Join(levels, row), n));
+  }
+  const std::string upgrades = Join(kUpgradeMenu, kUpgradeParent);
+  p.push_back(Join(upgrades, kUpgradeBalance));
+  for (const char* row : {kUpgradeStamina, kUpgradeSanity, kUpgradeBattery})
+    for (const char* n : {kUpgradeValue, kUpgradeButton, kUpgradePrice}) p.push_back(Join(Join(upgrades, row), n));
+  for (const auto& [screen, values] : {std::pair{kPauseMenu, kPauseValues}, std::pair{kDeathScreen, kDeathValues}}) {
+    for (const char* n : {kSummarySlushies, kSummaryTime}) p.push_back(Join(Join(screen, values), n));
+    p.push_back(Join(screen, kSummaryMissions));
+  }
+  const std::string missions = Join(kMissionMenu, kMissionParent);
+  for (const char* n : {kMissionStreak, kMissionStreakImage, kMissionTimeText, kMissionTimeValue})
+    p.push_back(Join(missions, n));
+  for (const char* screen : {kLevelMenu, kUpgradeMenu, kMissionMenu, kOptionsMenu})
+    p.push_back(Join(screen, kBack));
+  p.push_back(Join(kBrightnessMenu, kBrightnessContinue));
+  return p;
+}
+
+std::vector<std::string> OptionsManagerPaths() {
+  using namespace below;
+  std::vector<std::string> p = {kOptionsMenu, kMainCamera, kBrightnessMenu, kBrightnessSlider, kBrightnessValue,
+                                kBrightnessCaptions, kBrightnessDimMark, kBrightnessClearMark, kPlayCaptionText,
+                                kPlayInteraction, kPlayItems, kPlayCaptions};
+  for (const OptionsManager::SliderOption& o : OptionsManager::Sliders()) {
+    p.push_back(Join(Join(kOptionsBody, o.row), kOptionSlider));
+    p.push_back(Join(Join(kOptionsBody, o.row), kOptionValue));
+  }
+  for (const char* n : {kOptionFullscreen, kOptionFullscreenToggle, kOptionReducedFlashingToggle, kOptionCaptionsToggle})
+    p.push_back(Join(kOptionsBody, n));
+  return p;
+}
+
+std::vector<std::string> GameMechanicsPaths() {
+  using namespace below;
+  std::vector<std::string> p = {kMainCamera, kFlashlight, kPlayInteraction, kPlayDisplay, kPlayStickParent,
+                                kPlayHideButton, kPlayLockerView, kPlayRunButton, kPlayer};
+  for (const char* n : {kStaminaBar, kSanityBar, kSanityFill, kSanityImage, kFlashlightButton, kFlashlightImage,
+                        kFlashlightBar, kDrinkButton, kDrinkImage, kAlmondWater, kAlmondWaterCount, kBattery,
+                        kBatteryCount, kKey, kKeyCount})
+    p.push_back(Join(kPlayDisplay, n));
+  p.push_back(Join(kPlayFlashlightImage, kFlashlightIcon));
+  for (const char* n : {kPromptImage, kPromptText}) p.push_back(Join(kPlayInteraction, n));
+  return p;
+}
+
+}  // namespace
+
 const std::vector<NamesUsed>& NamesTheGameUses() {
   static const std::vector<NamesUsed> table = {
-      {"GameManager", {kMainCamera, kFlashlight, kMainMenuObjects, kGui, kSettingsList}, {kDying}},
-      {"UIManager",
-       {kGui, kMainMenu, kSettingsMenu, kLevelMenu, kUpgradeMenu, kMissionMenu, kPlayUI, kPauseMenu, kDeathScreen,
-        kPlayer, kTransition, kEntityEffect},
-       {kOpenDoor, kCloseDoor}},
-      {"OptionsManager", {kOptionsMenu, kMainCamera}, {}},
-      {"desktop conventions", {kOptionsMenu, kBrightnessMenu, kPlayUI}, {}},
+      {"GameManager", GameManagerPaths(), {kDying}},
+      {"UIManager", UIManagerPaths(), {kOpenDoor, kCloseDoor}},
+      {"OptionsManager", OptionsManagerPaths(), {}},
       {"WorldGenerator", {kDeletedRooms, kPlayer, kMainCamera, kRooms, kMainMenuObjects}, {}},
-      {"PlayerMovement", {kPlayStick, kPlayRunButton}, {}},
-      {"InputManager", {kPlayStick, kPlayRight}, {}},
-      {"GameMechanics", {kMainCamera, kFlashlight, kPlayInteraction, kPlayDisplay}, {kPlayerHit, kDying}},
-      {"interaction", {kPlayStickParent, kPlayHideButton, kPlayRunButton, kPlayer}, {kUnlock, kLocker}},
-      {"entities", {kEntities, kDeletedRooms, kPlayer}, {kPlayerHit}},
+      {"PlayerMovement", {kPlayStick, kPlayRunButton, kMainCamera}, {}},
+      {"InputManager",
+       {kPlayStick, kPlayRight, kPlayInteract, kPlayFlashlightImage, kPlayDrinkImage, kPlayPause, kPlayHideButton},
+       {}},
+      {"GameMechanics", GameMechanicsPaths(), {kPlayerHit, kDying, kUnlock, kLocker, kHeartbeat}},
+      {"entities", {kEntities, kDeletedRooms, kPlayer, kRooms}, {kPlayerHit}},
       {"level rules", {kRooms, kEntities, kDeletedRooms, kEntityEffect}, {kLevelRunMusic}},
       {"diagnostics", {kManagers}, {}},
   };
@@ -42,20 +118,30 @@ const char* FileOf(const std::string& path) {
   return path == kGui || path.rfind(std::string(kGui) + "/", 0) == 0 ? "content/gui.json" : "content/scene.json";
 }
 
+// The operations whose first argument is a node of the scene.
+const std::set<std::string> kCallsTakingAPath = {"UIManager.OpenUI", "UIManager.ShowOrHideUI",
+                                                 "UIManager.MissionCanvesGroups", "UIManager.PauseMission"};
+
 template <class Control>
 void CheckCalls(engine::Scene& scene, const engine::Bindings& bindings, const char* event,
                 std::vector<engine::UiBindingCall> Control::*calls, const std::set<std::string>& sounds,
-                std::vector<NameProblem>& problems) {
+                const std::set<std::string>* levels, std::vector<NameProblem>& problems) {
   for (const Control* c : scene.root().GetComponentsInChildren<Control>(true)) {
     for (const engine::UiBindingCall& call : c->*calls) {
       const std::string file = FileOf(c->node().Path());
       const std::string where = c->node().Path() + " " + event;
       if (!bindings.Has(call.call)) {
         problems.push_back({file, where + " calls " + call.call + ", which no manager offers"});
-      } else if ((call.call == "AudioManager.Play" || call.call == "AudioManager.PlayDelayed") && !call.args.empty() &&
-                 call.args[0].is_string() && !sounds.count(call.args[0].get<std::string>())) {
-        problems.push_back({file, where + " plays the sound \"" + call.args[0].get<std::string>() + "\", which no sound is named"});
+        continue;
       }
+      if (call.args.empty() || !call.args[0].is_string()) continue;
+      const std::string arg = call.args[0].get<std::string>();
+      if ((call.call == "AudioManager.Play" || call.call == "AudioManager.PlayDelayed") && !sounds.count(arg))
+        problems.push_back({file, where + " plays the sound \"" + arg + "\", which no sound is named"});
+      if (kCallsTakingAPath.count(call.call) && !scene.Find(arg))
+        problems.push_back({file, where + " calls " + call.call + " with the node " + arg + ", which does not exist"});
+      if (call.call == "GameManager.SelectLevel" && levels && !levels->count(arg))
+        problems.push_back({file, where + " selects the level \"" + arg + "\", which the level catalogue lacks"});
     }
   }
 }
@@ -66,9 +152,9 @@ std::vector<NameProblem> CheckSceneNames(engine::Scene& scene, const engine::Bin
   std::vector<NameProblem> problems;
   std::set<std::string> reported;
   for (const NamesUsed& u : NamesTheGameUses())
-    for (const char* path : u.paths)
+    for (const std::string& path : u.paths)
       if (!scene.Find(path) && reported.insert(path).second)
-        problems.push_back({FileOf(path), std::string("no node ") + path + " (" + u.user + " needs it)"});
+        problems.push_back({FileOf(path), "no node " + path + " (" + u.user + " needs it)"});
 
   // The global sounds, by the names the catalogue gives them.
   std::set<std::string> sounds;
@@ -85,9 +171,13 @@ std::vector<NameProblem> CheckSceneNames(engine::Scene& scene, const engine::Bin
                                                      " plays it)"});
   }
 
-  CheckCalls<engine::Button>(scene, bindings, "onClick", &engine::Button::onClick, sounds, problems);
-  CheckCalls<engine::Toggle>(scene, bindings, "onValueChanged", &engine::Toggle::onValueChanged, sounds, problems);
-  CheckCalls<engine::Slider>(scene, bindings, "onValueChanged", &engine::Slider::onValueChanged, sounds, problems);
+  std::set<std::string> levels;
+  if (ObjectManager::instance)
+    for (const Level& l : ObjectManager::instance->levels) levels.insert(l.levelNumber);
+  const std::set<std::string>* known = ObjectManager::instance ? &levels : nullptr;
+  CheckCalls<engine::Button>(scene, bindings, "onClick", &engine::Button::onClick, sounds, known, problems);
+  CheckCalls<engine::Toggle>(scene, bindings, "onValueChanged", &engine::Toggle::onValueChanged, sounds, known, problems);
+  CheckCalls<engine::Slider>(scene, bindings, "onValueChanged", &engine::Slider::onValueChanged, sounds, known, problems);
   return problems;
 }
 

@@ -17,6 +17,7 @@
 #include "game/game_manager.h"
 #include "game/saved_profile.h"
 #include "game/level_event_manager.h"
+#include "game/scene_names.h"
 #include "player/input_manager.h"
 
 namespace quarnel {
@@ -86,12 +87,12 @@ void GameMechanics::RegisterBindings() {
 
 void GameMechanics::Start() {
   engine::Scene& s = scene();
-  if (Node* c = s.Find("Player/Main Camera")) {
+  if (Node* c = s.Find(scene_paths::kMainCamera)) {
     cam = c->GetComponent<engine::Camera>();
-    if (Node* f = c->FindChild("Flashlight")) flashlightComponent = f->GetComponent<engine::Light>();
+    if (Node* f = c->FindChild(below::kCameraFlashlight)) flashlightComponent = f->GetComponent<engine::Light>();
   }
-  uiAct = s.Find("GUI/PlayUI/Interaction");
-  uiStatus = s.Find("GUI/PlayUI/Display");
+  uiAct = s.Find(scene_paths::kPlayInteraction);
+  uiStatus = s.Find(scene_paths::kPlayDisplay);
   // Full meters until the first game resets them, so nothing reads a player at zero sanity.
   stamina = static_cast<float>(StaminaMaximum());
   sanity = static_cast<float>(SanityMaximum());
@@ -134,9 +135,9 @@ void GameMechanics::StartNewGame() {
   for (const char* name : {"interactables_item_almond", "interactables_item_battery", "interactables_item_key", "Drink",
                            "interactables_item_flashlight"})
     UpdateUI(name, true);
-  SetBar("Stamina/Bar", stamina, true);
-  SetBar("Sanity/Bar", sanity, true);
-  SetBar("Buttons/Flashlight/Bar", flashlightBattery, true);
+  SetBar(below::kStaminaBar, stamina, true);
+  SetBar(below::kSanityBar, sanity, true);
+  SetBar(below::kFlashlightBar, flashlightBattery, true);
   ChangeVignette(1.f);
 }
 
@@ -154,7 +155,7 @@ void GameMechanics::CheckStamina() {
     const float maximum = static_cast<float>(StaminaMaximum());
     if (stamina < maximum) stamina = std::min(stamina + kStaminaRegenPerStep, maximum);
   }
-  if (stamina != before) SetBar("Stamina/Bar", stamina);
+  if (stamina != before) SetBar(below::kStaminaBar, stamina);
 }
 
 void GameMechanics::CheckSanity() {
@@ -169,9 +170,9 @@ void GameMechanics::CheckSanity() {
     const float p = hidden ? 0.f : GameManager::GetPlaytime() / kPlaytimeDrainDivisor;
     sanity -= kSanityDrainPerStep + p;
   }
-  SetBar("Sanity/Bar", sanity);
+  SetBar(below::kSanityBar, sanity);
   TintSanity();
-  Node* drink = Status("Buttons/Drink");
+  Node* drink = Status(below::kDrinkButton);
   if (drink && !drink->activeSelf() && ((!ownSanity && sanity <= half) || (ownSanity && !recover)))
     UpdateUI("Drink", false);
   ChangeVignette(half > 0.f ? sanity / half : 0.f);
@@ -191,9 +192,9 @@ void GameMechanics::CheckFlashlight() {
     flashlightBattery = 0.f;  // an empty battery reads empty, not a little below
     light->SetEnabled(false);
     ReportToMissions("TriggerInteractItem", "interactables_item_battery");
-    if (batteries <= 0) SetPressable(Status("Buttons/Flashlight/Image"), false);
+    if (batteries <= 0) SetPressable(Status(below::kFlashlightImage), false);
   }
-  SetBar("Buttons/Flashlight/Bar", flashlightBattery);
+  SetBar(below::kFlashlightBar, flashlightBattery);
 }
 
 // ---- the status display
@@ -214,44 +215,44 @@ void GameMechanics::TintSanity() {
   const float half = HalfSanity();
   const float r = half > 0.f ? std::clamp(sanity / half, 0.f, 1.f) : 0.f;
   const Color tint(1.f, 0.5f + 0.5f * r, 0.5f + 0.5f * r, 0.45f);
-  for (const char* path : {"Sanity/Bar/Fill Area/Fill", "Sanity/Image"})
+  for (const char* path : {below::kSanityFill, below::kSanityImage})
     if (auto* img = Status(path) ? Status(path)->GetComponent<engine::Image>() : nullptr) img->color = tint;
 }
 
 void GameMechanics::ShowFlashlightState() {
   // The button lights up with the light, so a glance tells whether the battery is running.
-  Node* button = Status("Buttons/Flashlight/Image");
+  Node* button = Status(below::kFlashlightImage);
   if (!button) return;
   const engine::Light* light = flashlightComponent.get();
   const bool on = light && light->enabled();
   if (auto* bg = button->GetComponent<engine::Image>())
     bg->color = on ? Color(0.93f, 0.8f, 0.4f, 0.92f) : Color(0.08f, 0.08f, 0.09f, 0.62f);
-  if (Node* icon = button->FindChild("Icon"))
+  if (Node* icon = button->FindChild(below::kFlashlightIcon))
     if (auto* img = icon->GetComponent<engine::Image>())
       img->color = on ? Color(0.08f, 0.07f, 0.05f, 1.f) : Color(0.95f, 0.95f, 0.92f, 1.f);
 }
 
 void GameMechanics::UpdateUI(std::string name, bool gameStart) {
   if (name == "interactables_item_almond") {
-    SetVisible(Status("Items/Almond Water"), almondWater != 0);
-    SetPressable(Status("Buttons/Drink/Image"), almondWater != 0);
-    SetCount(Status("Items/Almond Water/Text"), almondWater);
+    SetVisible(Status(below::kAlmondWater), almondWater != 0);
+    SetPressable(Status(below::kDrinkImage), almondWater != 0);
+    SetCount(Status(below::kAlmondWaterCount), almondWater);
   } else if (name == "interactables_item_battery") {
-    SetVisible(Status("Items/Battery"), batteries != 0);
-    SetCount(Status("Items/Battery/Text"), batteries);
-    SetPressable(Status("Buttons/Flashlight/Image"), true);
+    SetVisible(Status(below::kBattery), batteries != 0);
+    SetCount(Status(below::kBatteryCount), batteries);
+    SetPressable(Status(below::kFlashlightImage), true);
   } else if (name == "interactables_item_key") {
-    SetVisible(Status("Items/Key"), keys != 0);
-    SetCount(Status("Items/Key/Text"), keys);
+    SetVisible(Status(below::kKey), keys != 0);
+    SetCount(Status(below::kKeyCount), keys);
   } else if (name == "Drink") {
     const int halfMaximum = SanityMaximum() / 2;
     const bool low = sanity <= static_cast<float>(halfMaximum);
-    SetVisible(Status("Buttons/Drink"), low || CurrentLevel().differentSanityUsage);
+    SetVisible(Status(below::kDrinkButton), low || CurrentLevel().differentSanityUsage);
     // One heartbeat at a time: it runs until sanity is back above half.
     if (low && AudioManager::instance && !heartbeat_) heartbeat_ = StartRoutine(AudioManager::instance->Heartbeat());
   } else if (name == "interactables_item_flashlight") {
     if (!gameStart) flashlight = true;
-    SetVisible(Status("Buttons/Flashlight"), flashlight);
+    SetVisible(Status(below::kFlashlightButton), flashlight);
   }
 }
 
@@ -283,14 +284,14 @@ engine::Routine GameMechanics::Recover(int add) {
         newSanity -= lost;
       }
       sanity = SmoothStep(oldSanity, newSanity, t);
-      SetBar("Sanity/Bar", sanity);
+      SetBar(below::kSanityBar, sanity);
       TintSanity();
       const float half = HalfSanity();
       ChangeVignette(half > 0.f ? sanity / half : 0.f);
       lastSeen = sanity;
     }
     stamina = SmoothStep(oldStamina, static_cast<float>(StaminaMaximum()), t);
-    SetBar("Stamina/Bar", stamina);
+    SetBar(below::kStaminaBar, stamina);
     co_await engine::NextPhysicsStep{};
     if (!recover) co_return;  // a new game started
     if (i + 1 > kRecoverySteps) {

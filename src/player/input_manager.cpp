@@ -10,6 +10,7 @@
 #include "engine/ui/rect_transform.h"
 #include "game/game_manager.h"
 #include "game/options_manager.h"
+#include "game/scene_names.h"
 #include "player/game_mechanics.h"
 #include "player/player_inspect.h"
 #include "player/player_movement.h"
@@ -36,11 +37,11 @@ bool PressControl(engine::Scene& scene, const char* path) {
   return button->Click();
 }
 
-constexpr const char* kInteractControl = "GUI/PlayUI/Right/Interact";
-constexpr const char* kFlashlightControl = "GUI/PlayUI/Display/Buttons/Flashlight/Image";
-constexpr const char* kDrinkControl = "GUI/PlayUI/Display/Buttons/Drink/Image";
-constexpr const char* kPauseControl = "GUI/PlayUI/Pause";
-constexpr const char* kHideControl = "GUI/PlayUI/Left Controller/Hide Button";
+constexpr const char* kInteractControl = scene_paths::kPlayInteract;
+constexpr const char* kFlashlightControl = scene_paths::kPlayFlashlightImage;
+constexpr const char* kDrinkControl = scene_paths::kPlayDrinkImage;
+constexpr const char* kPauseControl = scene_paths::kPlayPause;
+constexpr const char* kHideControl = scene_paths::kPlayHideButton;
 
 }  // namespace
 
@@ -67,9 +68,9 @@ void InputManager::RegisterBindings() {
 void InputManager::Start() {
   engine::Scene& s = scene();
   input = engine::Input::Of(s);
-  if (engine::Node* knob = s.Find("GUI/PlayUI/Left Controller/Parent/Stick"))
+  if (engine::Node* knob = s.Find(scene_paths::kPlayStick))
     leftStick = knob->GetComponent<engine::RectTransform>();
-  if (engine::Node* right = s.Find("GUI/PlayUI/Right"))
+  if (engine::Node* right = s.Find(scene_paths::kPlayRight))
     if (engine::Node* first = right->child(0)) runButton = first->GetComponent<engine::Button>();
   touchID = kNoTouch;
 }

@@ -13,6 +13,7 @@
 #include "engine/ui/text.h"
 #include "game/saved_profile.h"
 #include "game/options_manager.h"
+#include "game/scene_names.h"
 #include "player/game_mechanics.h"
 #include "player/player_movement.h"
 #include "ui/ui_manager.h"
@@ -63,10 +64,10 @@ void GameMechanics::HidePrompt() {
 void GameMechanics::ShowPrompt(const std::string& label, int icon) {
   Node* prompt = uiAct.get();
   if (!prompt) return;
-  if (Node* image = prompt->FindChild("Image"))
+  if (Node* image = prompt->FindChild(below::kPromptImage))
     if (auto* img = image->GetComponent<engine::Image>(); img && icon >= 0 && icon < static_cast<int>(interactionIcons.size()))
       img->icon = interactionIcons[icon];
-  UIManager::UpdateLocalizedText(prompt->FindChild("Text"), label, std::nullopt);
+  UIManager::UpdateLocalizedText(prompt->FindChild(below::kPromptText), label, std::nullopt);
   prompt->SetActive(true);
 }
 
@@ -92,7 +93,7 @@ void GameMechanics::InteractionRay() {
     return;
   }
   Node* h = hit->node;
-  if (Node* text = uiAct ? uiAct->FindChild("Text") : nullptr)
+  if (Node* text = uiAct ? uiAct->FindChild(below::kPromptText) : nullptr)
     if (auto* t = text->GetComponent<engine::Text>()) {
       const float x = h->CompareTag("Locked") ? 0.5f : 1.f;
       t->color = engine::Color(1.f, x, x, 0.55f);
@@ -117,7 +118,7 @@ void GameMechanics::InteractionRay() {
     if (h->CompareTag("Hiding")) {
       ShowPrompt("interactables_interact_locker", 3);
     } else {
-      const std::vector<Node*> items = LiveChildren(h->FindChild("Item"));
+      const std::vector<Node*> items = LiveChildren(h->FindChild(template_names::kItem));
       if (!items.empty()) ShowPrompt(items.front()->name(), 0);
     }
   }
@@ -136,7 +137,7 @@ void GameMechanics::Interact() {
       Hide(false);
       return;
     }
-    const std::vector<Node*> items = LiveChildren(target->FindChild("Item"));
+    const std::vector<Node*> items = LiveChildren(target->FindChild(template_names::kItem));
     if (items.size() == 1) PickUp(items.front());
     return;
   }
@@ -153,7 +154,7 @@ void GameMechanics::Interact() {
     --keys;
     target->SetTag("Unlocked");
     interactionObject = nullptr;
-    AudioManager::Play("Unlock", 0.f);
+    AudioManager::Play(sound_names::kUnlock, 0.f);
     UpdateUI(kKey, false);
   }
 }
@@ -187,7 +188,7 @@ void GameMechanics::InteractWithItem(std::string itemName) {
     StartRoutine(Recover(SanityMaximum() / 2));
     --almondWater;
     UpdateUI(kAlmond, false);
-    if (Node* drink = Status("Buttons/Drink")) drink->SetActive(false);
+    if (Node* drink = Status(below::kDrinkButton)) drink->SetActive(false);
     ReportToMissions("TriggerInteractItem", itemName);
   } else if (itemName == kFlashlight) {
     // An empty battery switches it off again at the next step.
@@ -207,20 +208,20 @@ void GameMechanics::Hide(bool startNewGame) {
   if (pm) pm->hidden = hidden;
 
   engine::Scene& s = scene();
-  if (Node* stick = s.Find("GUI/PlayUI/Left Controller/Parent")) stick->SetActive(!hidden);
-  if (Node* leave = s.Find("GUI/PlayUI/Left Controller/Hide Button")) leave->SetActive(hidden);
+  if (Node* stick = s.Find(scene_paths::kPlayStickParent)) stick->SetActive(!hidden);
+  if (Node* leave = s.Find(scene_paths::kPlayHideButton)) leave->SetActive(hidden);
   // Inside, the door's back with its vent slits frames the view out.
-  if (Node* inside = s.Find("GUI/PlayUI/Locker View")) inside->SetActive(hidden);
-  if (Node* run = s.Find("GUI/PlayUI/Right/Run Button")) {
+  if (Node* inside = s.Find(scene_paths::kPlayLockerView)) inside->SetActive(hidden);
+  if (Node* run = s.Find(scene_paths::kPlayRunButton)) {
     run->SetActive(!hidden && s.prefs().GetInt(keys::kSettingsRunButton) == 1);
   }
   if (auto* camera = cam.get()) camera->fieldOfView = hidden ? kHiddenFieldOfView : OptionsManager::FieldOfView();
 
   if (!startNewGame) {
-    AudioManager::Play("Locker", 0.f);
+    AudioManager::Play(sound_names::kLocker, 0.f);
     if (auto* camera = cam.get()) camera->node().SetLocalRotation(engine::Quat(1.f, 0.f, 0.f, 0.f));
     if (pm) pm->xRotation = 0.f;
-    Node* player = pm ? &pm->node() : s.Find("Player");
+    Node* player = pm ? &pm->node() : s.Find(scene_paths::kPlayer);
     Node* place = interactionObject.get();
     if (player && place) {
       const Vec3 p = place->position();

@@ -14,6 +14,7 @@
 #include "engine/ui/on_screen_stick.h"
 #include "game/game_manager.h"
 #include "game/saved_profile.h"
+#include "game/scene_names.h"
 #include "player/input_manager.h"
 #include "player/player_inspect.h"
 #include "game/layers.h"
@@ -59,7 +60,7 @@ void PlayerMovement::RegisterBindings() {
 }
 
 void PlayerMovement::Start() {
-  cam = node().FindChild("Main Camera");
+  cam = node().FindChild(below::kPlayerCamera);
   cc = GetComponent<engine::CharacterMover>();
   // No movement until a game starts; the screen transition enables it.
   SetEnabled(false);
@@ -134,10 +135,10 @@ void PlayerMovement::CameraRotation(Vec2 touchPos) {
 void PlayerMovement::SettingRunButton(bool on) {
   engine::Scene* s = engine::Scene::current();
   if (!s) return;
-  if (engine::Node* knob = s->Find("GUI/PlayUI/Left Controller/Parent/Stick"))
+  if (engine::Node* knob = s->Find(scene_paths::kPlayStick))
     if (auto* stick = knob->GetComponent<engine::OnScreenStick>())
       stick->movementRange = on ? kStickRangeWithRunButton : kStickRangeWithoutRunButton;
-  if (engine::Node* run = s->Find("GUI/PlayUI/Right/Run Button")) run->SetActive(on);
+  if (engine::Node* run = s->Find(scene_paths::kPlayRunButton)) run->SetActive(on);
 }
 
 void PlayerMovement::SetInvertedControl(bool on) {

@@ -13,6 +13,7 @@
 #include "engine/physics/character_mover.h"
 #include "engine/physics/collider.h"
 #include "engine/physics/physics_world.h"
+#include "game/scene_names.h"
 #include "player/game_mechanics.h"
 #include "player/player_movement.h"
 #include "world/world_generator.h"
@@ -48,7 +49,7 @@ float StandHeight(const Node& player) {
 // The placed room a node belongs to: its ancestor right under "Rooms".
 const Node* RoomOf(const Node* n) {
   for (; n && n->parent(); n = n->parent())
-    if (n->parent()->name() == "Rooms" && !n->parent()->parent()) return n;
+    if (n->parent()->name() == scene_paths::kRooms && !n->parent()->parent()) return n;
   return nullptr;
 }
 
@@ -60,8 +61,8 @@ float FloorBelow(engine::PhysicsWorld& physics, Vec3 from, float fallback) {
 }  // namespace
 
 Node* NearestLiveNode(engine::Scene& scene, const std::string& name) {
-  Node* rooms = scene.Find("Rooms");
-  Node* player = PlayerMovement::instance ? &PlayerMovement::instance->node() : scene.Find("Player");
+  Node* rooms = scene.Find(scene_paths::kRooms);
+  Node* player = PlayerMovement::instance ? &PlayerMovement::instance->node() : scene.Find(scene_paths::kPlayer);
   if (!rooms || !player) return nullptr;
   std::vector<Node*> found;
   CollectNamed(rooms, name, found);
@@ -86,7 +87,7 @@ bool AimPlayerAt(engine::Scene& scene, Node& target, std::string* why) {
   auto* physics = engine::PhysicsWorld::Of(scene);
   if (!pm || !physics) return fail("the scene has no player or no physics");
   Node& player = pm->node();
-  Node* eye = pm->cam.get() ? pm->cam.get() : player.FindChild("Main Camera");
+  Node* eye = pm->cam.get() ? pm->cam.get() : player.FindChild(below::kPlayerCamera);
   if (!eye) return fail("the player has no camera");
   Node* hitNode = RayTarget(&target);
   if (!hitNode) return fail(target.Path() + " has no collider in the world to aim at");
@@ -181,7 +182,7 @@ int ExploreFor(engine::Scene& scene, const std::string& name, int maxRooms, cons
         nextVisit = visit;
       }
     }
-    Node* spawn = next && next->child(0) ? next->child(0)->FindChild("Spawnpoint") : nullptr;
+    Node* spawn = next && next->child(0) ? next->child(0)->FindChild(template_names::kSpawnpoint) : nullptr;
     if (!spawn) break;
     const Vec3 centre = spawn->position() + Vec3(0, StandHeight(pm->node()), 0);
     pm->node().SetPosition(centre);

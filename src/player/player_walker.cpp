@@ -13,6 +13,7 @@
 #include "engine/physics/physics_world.h"
 #include "game/game_manager.h"
 #include "game/layers.h"
+#include "game/scene_names.h"
 #include "player/player_movement.h"
 
 namespace quarnel {
@@ -52,7 +53,7 @@ std::string Format(const Vec3& v) {
 }  // namespace
 
 Node* PlayerWalker::Player() const {
-  return PlayerMovement::instance ? &PlayerMovement::instance->node() : scene_.Find("Player");
+  return PlayerMovement::instance ? &PlayerMovement::instance->node() : scene_.Find(scene_paths::kPlayer);
 }
 
 float PlayerWalker::DistanceTo(const Vec3& target) const {

@@ -5,6 +5,7 @@
 #include "engine/content/content_db.h"
 #include "engine/render/material.h"
 #include "records/content_model.h"
+#include "records/template_names.h"
 
 namespace quarnel {
 
@@ -67,8 +68,14 @@ void ValidateRoom(JsonReader& r, const Room& room) {
   for (size_t v = 1; v < room.variants.size(); ++v) {
     const std::string where = "variants/" + std::to_string(v);
     const engine::Node& tmpl = *room.gameObjects[v - 1];
-    if (!tmpl.Find(std::to_string(v) + "/Spawnpoint"))
-      r.Fail("gameObjects/" + std::to_string(v - 1), "template has no node \"" + std::to_string(v) + "/Spawnpoint\"");
+    // The maze looks these up below the variant's node, which comes first: the player starts
+    // on the spawn point of the first room's first child.
+    const std::string field = "gameObjects/" + std::to_string(v - 1);
+    for (const char* child : {template_names::kSpawnpoint, template_names::kObjects, template_names::kEntrances})
+      if (!tmpl.Find(std::to_string(v) + "/" + child))
+        r.Fail(field, "template has no node \"" + std::to_string(v) + "/" + child + "\"");
+    if (tmpl.child(0) != tmpl.FindChild(std::to_string(v)))
+      r.Fail(field, "the variant's node \"" + std::to_string(v) + "\" must be the template's first child");
     const Variant& var = room.variants[v];
     // The maze joins a variant at the first exit of its combined list (entry 0's exits, then
     // the variant's own) that faces back; that very exit must be a doorway open in the
@@ -134,6 +141,13 @@ std::shared_ptr<const RoomObject> LoadRoomObject(JsonReader& r, ContentDb& db) {
     c.Finish();
     o->itemObjects.push_back(io);
   });
+  // Items are placed below each look's anchor; without one they would never appear.
+  if (!o->itemObjects.empty())
+    for (size_t i = 0; i < o->gameObjects.size(); ++i)
+      if (!o->gameObjects[i]->FindChild(template_names::kItem))
+        r.Fail("gameObjects/" + std::to_string(i), "template \"" + r.json()["gameObjects"][i].get<std::string>() +
+                                                      "\" has no child \"" + template_names::kItem +
+                                                      "\" to hold its items");
   return o;
 }
 

@@ -11,6 +11,7 @@
 #include "game/game_manager.h"
 #include "game/saved_profile.h"
 #include "ui/ui_manager.h"
+#include "game/scene_names.h"
 
 namespace quarnel {
 
@@ -56,8 +57,8 @@ void UIManager::PlaceDrinkButton(const engine::Input& in) {
   // away it would float alone in the middle of the view, so it joins the flashlight at the top.
   const bool wantTop = !in.touchControlsWanted();
   if (wantTop == drinkAtTop_) return;
-  Node* drink = scene().Find("GUI/PlayUI/Display/Buttons/Drink");
-  Node* flashlight = scene().Find("GUI/PlayUI/Display/Buttons/Flashlight");
+  Node* drink = scene().Find(scene_paths::kPlayDrinkButton);
+  Node* flashlight = scene().Find(scene_paths::kPlayFlashlightButton);
   auto* d = drink ? drink->GetComponent<engine::RectTransform>() : nullptr;
   auto* f = flashlight ? flashlight->GetComponent<engine::RectTransform>() : nullptr;
   if (!d || !f) return;
@@ -87,12 +88,12 @@ void UIManager::BackOutOfSubMenu(const engine::Input& in) {
     Node* screen;
     const char* const controls[2];
   };
-  const Way ways[] = {{settingsMenu.get(), {"Panel/Header/Image Return", "Panel/Header/Image Exit"}},
-                      {levelMenu.get(), {"Back", nullptr}},
-                      {upgradeMenu.get(), {"Back", nullptr}},
-                      {missionMenu.get(), {"Back", nullptr}},
-                      {scene().Find("GUI/OptionsMenu"), {"Back", nullptr}},
-                      {scene().Find("GUI/BrightnessMenu"), {"Panel/Continue", nullptr}}};
+  const Way ways[] = {{settingsMenu.get(), {below::kSettingsReturn, below::kSettingsExit}},
+                      {levelMenu.get(), {below::kBack, nullptr}},
+                      {upgradeMenu.get(), {below::kBack, nullptr}},
+                      {missionMenu.get(), {below::kBack, nullptr}},
+                      {scene().Find(scene_paths::kOptionsMenu), {below::kBack, nullptr}},
+                      {scene().Find(scene_paths::kBrightnessMenu), {below::kBrightnessContinue, nullptr}}};
   auto* ui = engine::UiSystem::Of(scene());
   if (!ui) return;
   for (const Way& w : ways) {
@@ -114,7 +115,7 @@ void UIManager::FocusOpenedScreen(Node* screen) {
 }
 
 void UIManager::ControlsCard(const engine::Input& in) {
-  Node* card = playUI ? playUI->FindChild("Controls Card") : nullptr;
+  Node* card = playUI ? scene().Find(scene_paths::kPlayControlsCard) : nullptr;
   if (!card) return;
   const double now = time().realTime;
   if (controlsCardSince_ >= 0) {

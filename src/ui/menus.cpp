@@ -13,6 +13,7 @@
 #include "player/game_mechanics.h"
 #include "ui/menu_widgets.h"
 #include "ui/ui_manager.h"
+#include "game/scene_names.h"
 
 namespace quarnel {
 
@@ -41,21 +42,21 @@ void UIManager::RegisterMenuBindings() {
 }
 
 void UIManager::OpenMainMenu() {
-  Node* title = Under(mainMenuUI.get(), "Title");
+  Node* title = Under(mainMenuUI.get(), below::kMainTitle);
   if (!title) return;
-  SetText(title->Find("Text Level"), scene().prefs().GetString(keys::kSelectedLevel));
-  SetText(title->Find("Text Version"), std::string("v ") + QUARNEL_VERSION);
+  SetText(title->Find(below::kMainTitleLevel), scene().prefs().GetString(keys::kSelectedLevel));
+  SetText(title->Find(below::kMainTitleVersion), std::string("v ") + QUARNEL_VERSION);
 }
 
 void UIManager::OpenSettingsMenu(int index) {
-  Node* panel = Under(settingsMenu.get(), "Panel");
+  Node* panel = Under(settingsMenu.get(), below::kSettingsPanel);
   if (!panel) return;
   // Child 0 is the header; 1, 2 and 3 are the pages.
   for (size_t i = 1; i <= 3; ++i)
     if (Node* page = panel->child(i)) page->SetActive(static_cast<int>(i) == index);
-  SetShown(panel->Find("Header/Image Exit"), index == 1);
-  SetShown(panel->Find("Header/Image Return"), index != 1);
-  UpdateLocalizedText(panel->Find("Header/Text"),
+  SetShown(Under(settingsMenu.get(), below::kSettingsExit), index == 1);
+  SetShown(Under(settingsMenu.get(), below::kSettingsReturn), index != 1);
+  UpdateLocalizedText(Under(settingsMenu.get(), below::kSettingsTitle),
                       index == 1   ? "ui_settings_settings"
                       : index == 2 ? "ui_settings_statistics"
                                    : "ui_settings_credits",
@@ -63,12 +64,12 @@ void UIManager::OpenSettingsMenu(int index) {
   engine::Prefs& prefs = scene().prefs();
   if (index == 1) {
     static const std::pair<const char*, const char*> kToggles[] = {
-        {"Setting Sounds/Image", keys::kSettingsSounds},
-        {"Setting Ambient Sounds/Image", keys::kSettingsAmbientSounds},
-        {"Setting High Quality/Image", keys::kSettingsQuality},
-        {"Setting Button to run/Image", keys::kSettingsRunButton},
-        {"Setting Inverted Control/Image", keys::kSettingsInvertedControl}};
-    Node* scroll = panel->Find("Body Settings/List/Scroll");
+        {below::kSettingSounds, keys::kSettingsSounds},
+        {below::kSettingAmbientSounds, keys::kSettingsAmbientSounds},
+        {below::kSettingHighQuality, keys::kSettingsQuality},
+        {below::kSettingRunButton, keys::kSettingsRunButton},
+        {below::kSettingInvertedControl, keys::kSettingsInvertedControl}};
+    Node* scroll = scene().Find(scene_paths::kSettingsList);
     for (auto [path, key] : kToggles) {
       Node* n = scroll ? scroll->Find(path) : nullptr;
       // Without notifying: showing the stored value must not store or apply it again.
@@ -77,63 +78,65 @@ void UIManager::OpenSettingsMenu(int index) {
     }
   } else if (index == 2) {
     const int minutes = static_cast<int>(prefs.GetFloat(keys::kStatsPlaytime) / 60.f);
-    SetText(panel->Find("Body Statistics/Playtime/Value"), std::to_string(minutes) + " min");
-    SetText(panel->Find("Body Statistics/Time Record/Value"), std::to_string(prefs.GetInt(keys::kStatsTimeRecord)) + " sec");
-    SetText(panel->Find("Body Statistics/Found Slushies/Value"), std::to_string(prefs.GetInt(keys::kStatsFoundSlushies)));
+    SetText(Under(settingsMenu.get(), below::kStatsPlaytime), std::to_string(minutes) + " min");
+    SetText(Under(settingsMenu.get(), below::kStatsTimeRecord), std::to_string(prefs.GetInt(keys::kStatsTimeRecord)) + " sec");
+    SetText(Under(settingsMenu.get(), below::kStatsFoundSlushies), std::to_string(prefs.GetInt(keys::kStatsFoundSlushies)));
   }
 }
 
 void UIManager::OpenLevelMenu() {
-  Node* scroll = Under(levelMenu.get(), "Panel/Body/List/Scroll");
+  Node* scroll = Under(levelMenu.get(), below::kLevelList);
   if (!scroll) return;
   engine::Prefs& prefs = scene().prefs();
   for (const char* name : {"Level 0.1", "Level 0.7", "Level Run"}) {
     Node* level = scroll->FindChild(name);
     if (!level) continue;
     const bool unlocked = prefs.GetInt(name) == 1;
-    SetShown(level->FindChild("Hide"), !unlocked);
-    SetShown(level->FindChild("Header"), unlocked);
-    SetShown(level->FindChild("Body"), unlocked);
+    SetShown(level->FindChild(below::kLevelHide), !unlocked);
+    SetShown(level->FindChild(below::kLevelHeader), unlocked);
+    SetShown(level->FindChild(below::kLevelBody), unlocked);
     SetPressable(level, unlocked);
   }
-  for (const char* name : {"Level 0", "Level 0.1", "Level 0.7", "Level Run"})
+  for (const char* name : below::kLevelRows)
     if (Node* level = scroll->FindChild(name))
-      UpdateLocalizedText(level->Find("Body/Text Time"), std::nullopt,
+      UpdateLocalizedText(level->Find(below::kLevelTime), std::nullopt,
                           std::to_string(prefs.GetInt(keys::LevelTimeRecord(name))) + " sec");
 }
 
 void UIManager::OpenUpgradeMenu() {
-  Node* parent = Under(upgradeMenu.get(), "Panel/Body/Parent");
+  Node* parent = Under(upgradeMenu.get(), below::kUpgradeParent);
   if (!parent) return;
   engine::Prefs& prefs = scene().prefs();
   const int balance = prefs.GetInt(keys::kGalacticSlushie);
   static const std::pair<const char*, const char*> kSkills[] = {
-      {"Stamina", keys::kUpgradeStamina}, {"Sanity", keys::kUpgradeSanity}, {"Battery", keys::kUpgradeFlashlight}};
+      {below::kUpgradeStamina, keys::kUpgradeStamina},
+      {below::kUpgradeSanity, keys::kUpgradeSanity},
+      {below::kUpgradeBattery, keys::kUpgradeFlashlight}};
   for (auto [row, key] : kSkills) {
     const int value = prefs.GetInt(key);
     const int price = (value - 90) / 10;  // the purchase's own rule: 1 at 100, 2 at 110
     Node* r = parent->FindChild(row);
     if (!r) continue;
-    SetText(r->Find("Value/Value"), std::to_string(value));
-    SetText(r->Find("Button/Value"), std::to_string(price));
-    SetPressable(r->FindChild("Button"), balance >= price);
+    SetText(r->Find(below::kUpgradeValue), std::to_string(value));
+    SetText(r->Find(below::kUpgradePrice), std::to_string(price));
+    SetPressable(r->FindChild(below::kUpgradeButton), balance >= price);
   }
-  SetText(parent->Find("GalacticSlushies/Value/Value"), std::to_string(balance));
+  SetText(parent->Find(below::kUpgradeBalance), std::to_string(balance));
 }
 
 void UIManager::FillSummary(Node* screen, const char* valuesPath) {
   Node* values = Under(screen, valuesPath);
   const int found = GameMechanics::instance ? GameMechanics::instance->galacticSlushies : 0;
   if (values) {
-    SetText(values->Find("GalacticSlushies/Value"), "+ " + std::to_string(found));
-    SetText(values->Find("Time/Value"), std::to_string(static_cast<int>(std::floor(GameManager::GetPlaytime()))));
+    SetText(values->Find(below::kSummarySlushies), "+ " + std::to_string(found));
+    SetText(values->Find(below::kSummaryTime), std::to_string(static_cast<int>(std::floor(GameManager::GetPlaytime()))));
   }
-  if (Node* list = Under(screen, "Panel/Body Missions/Parent"))
+  if (Node* list = Under(screen, below::kSummaryMissions))
     for (int slot = 1; slot <= 3; ++slot) PauseMission(list->child(slot - 1), slot);
 }
 
-void UIManager::OpenPauseMenu() { FillSummary(pauseMenuUI.get(), "Panel/Body/Values"); }
+void UIManager::OpenPauseMenu() { FillSummary(pauseMenuUI.get(), below::kPauseValues); }
 
-void UIManager::OpenDeathScreen() { FillSummary(deathScreenUI.get(), "Panel/Body"); }
+void UIManager::OpenDeathScreen() { FillSummary(deathScreenUI.get(), below::kDeathValues); }
 
 }  // namespace quarnel

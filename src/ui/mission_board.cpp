@@ -14,6 +14,7 @@
 #include "missions/mission_manager.h"
 #include "ui/menu_widgets.h"
 #include "ui/ui_manager.h"
+#include "game/scene_names.h"
 
 namespace quarnel {
 
@@ -34,7 +35,7 @@ std::string EventProgress(engine::Prefs& prefs, int slot) {
 
 void SetMissionTitle(Node* row, int position, bool timeMission) {
   if (const Mission* m = MissionManager::GetMission(position, timeMission))
-    UIManager::UpdateLocalizedText(row->Find("Title/Text"), m->tableEntryReference, std::nullopt);
+    UIManager::UpdateLocalizedText(row->Find(below::kMissionTitleText), m->tableEntryReference, std::nullopt);
 }
 }  // namespace
 
@@ -54,13 +55,13 @@ std::string UIManager::TimeUntilMidnight(int hour, int minute, int second) {
 
 void UIManager::MissionCanvesGroups(Node* mission, bool missionAccomplished) {
   if (!mission) return;
-  for (const char* part : {"Title", "Reward", "Value"}) SetShown(mission->FindChild(part), !missionAccomplished);
-  SetShown(mission->FindChild("Done"), missionAccomplished);
+  for (const char* part : {below::kMissionTitle, below::kMissionReward, below::kMissionValue}) SetShown(mission->FindChild(part), !missionAccomplished);
+  SetShown(mission->FindChild(below::kMissionDone), missionAccomplished);
 }
 
 void UIManager::OpenMissionMenu() {
   MissionManager::CheckDay();
-  Node* parent = Under(missionMenu.get(), "Panel/Body/Parent");
+  Node* parent = Under(missionMenu.get(), below::kMissionParent);
   if (!parent) return;
   engine::Prefs& prefs = scene().prefs();
   const int reward = MissionManager::GetTodaysReward();
@@ -73,16 +74,16 @@ void UIManager::OpenMissionMenu() {
     MissionCanvesGroups(row, p == kDone);
     if (p == kDone) continue;
     SetMissionTitle(row, p, slot == 3);
-    SetText(row->Find("Reward/Value"), "+ " + std::to_string(reward));
+    SetText(row->Find(below::kMissionRewardValue), "+ " + std::to_string(reward));
     if (slot == 3)
-      SetText(row->Find("Value/Text"), std::to_string(WholeMinutes(prefs.GetFloat(keys::MissionCurrent(3)))) + "/" +
+      SetText(row->Find(below::kMissionValueText), std::to_string(WholeMinutes(prefs.GetFloat(keys::MissionCurrent(3)))) + "/" +
                                            GeneralNumber(prefs.GetFloat(keys::MissionNeeded(3)) / 60.f) + " min");
     else
-      SetText(row->Find("Value/Text"), EventProgress(prefs, slot));
+      SetText(row->Find(below::kMissionValueText), EventProgress(prefs, slot));
   }
-  SetText(parent->Find("StreakAndTime/Streak/Text"), std::to_string(prefs.GetInt(keys::kMissionStreak)));
-  SetShown(parent->Find("StreakAndTime/Streak/Image 2"), allDone);
-  UpdateLocalizedText(parent->Find("StreakAndTime/Time/Text"), allDone ? "ui_missions_new" : "ui_missions_remaining",
+  SetText(parent->Find(below::kMissionStreak), std::to_string(prefs.GetInt(keys::kMissionStreak)));
+  SetShown(parent->Find(below::kMissionStreakImage), allDone);
+  UpdateLocalizedText(parent->Find(below::kMissionTimeText), allDone ? "ui_missions_new" : "ui_missions_remaining",
                       std::nullopt);
   boardDate_ = MissionManager::instance ? MissionManager::instance->Today() : std::string();
   RefreshMissionTime();
@@ -90,7 +91,7 @@ void UIManager::OpenMissionMenu() {
 
 void UIManager::RefreshMissionTime() {
   const engine::LocalDateTime now = scene().clock().Now(scene().time().realTime);
-  SetText(Under(missionMenu.get(), "Panel/Body/Parent/StreakAndTime/Time/Value"),
+  SetText(Under(Under(missionMenu.get(), below::kMissionParent), below::kMissionTimeValue),
           TimeUntilMidnight(now.hour, now.minute, now.second));
 }
 
@@ -112,13 +113,13 @@ void UIManager::FillPauseMission(Node* parent, int m123, bool reported) {
   if (!parent || m123 < 1 || m123 > 3) return;
   engine::Prefs& prefs = scene().prefs();
   const int p = prefs.GetInt(keys::Mission(m123));
-  SetShown(parent->FindChild("Title"), p != kDone);
-  SetShown(parent->FindChild("Value"), p != kDone);
-  SetShown(parent->FindChild("Done"), p == kDone);
+  SetShown(parent->FindChild(below::kMissionTitle), p != kDone);
+  SetShown(parent->FindChild(below::kMissionValue), p != kDone);
+  SetShown(parent->FindChild(below::kMissionDone), p == kDone);
   if (p == kDone) return;
   SetMissionTitle(parent, p, m123 == 3);
   if (m123 != 3) {
-    SetText(parent->Find("Value/Text"), EventProgress(prefs, m123));
+    SetText(parent->Find(below::kMissionValueText), EventProgress(prefs, m123));
     return;
   }
   const float playtime = GameManager::GetPlaytime();
@@ -126,7 +127,7 @@ void UIManager::FillPauseMission(Node* parent, int m123, bool reported) {
   const float needed = prefs.GetFloat(keys::MissionNeeded(3));
   const int d = WholeMinutes(current + playtime);
   const int e = WholeMinutes(needed);
-  SetText(parent->Find("Value/Text"), std::to_string(d) + "/" + std::to_string(e) + " min");
+  SetText(parent->Find(below::kMissionValueText), std::to_string(d) + "/" + std::to_string(e) + " min");
   if (d < e || reported) return;
   // Reported once per fill, and only when this game's seconds really reach the target: with a
   // target that is not whole minutes, d >= e can hold short of it, and a play-time report

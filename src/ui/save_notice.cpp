@@ -3,6 +3,7 @@
 #include "engine/core/prefs.h"
 #include "engine/core/scene.h"
 #include "engine/ui/localized_text.h"
+#include "game/scene_names.h"
 
 namespace quarnel {
 
@@ -18,20 +19,20 @@ std::string SaveNotice::EntryFor(int kind) {
 }
 
 void SaveNotice::Start() {
-  if (engine::Node* panel = node().FindChild("Panel")) panel->SetActive(false);
+  if (engine::Node* panel = node().FindChild(below::kNoticePanel)) panel->SetActive(false);
   // Failures before the first frame (the save at start-up) are shown too.
   seenFailures_ = 0;
 }
 
 void SaveNotice::Update() {
-  engine::Node* panel = node().FindChild("Panel");
+  engine::Node* panel = node().FindChild(below::kNoticePanel);
   if (!panel) return;
   const double now = scene().time().realTime;
   const auto& status = scene().prefs().saveStatus();
   if (status.failures != seenFailures_) {
     seenFailures_ = status.failures;
     if (status.last != Failure::None) {
-      if (engine::Node* text = panel->FindChild("Text"))
+      if (engine::Node* text = panel->FindChild(below::kNoticeText))
         if (auto* localized = text->GetComponent<engine::LocalizedText>())
           localized->SetEntryKey(EntryFor(static_cast<int>(status.last)));
       panel->SetActive(true);

@@ -20,6 +20,7 @@
 #include "player/game_mechanics.h"
 #include "player/player_movement.h"
 #include "world/world_generator.h"
+#include "game/scene_names.h"
 
 namespace quarnel {
 
@@ -73,16 +74,16 @@ void UIManager::RegisterBindings() {
 
 void UIManager::Start() {
   engine::Scene& s = scene();
-  gui = s.Find("GUI");
-  mainMenuUI = s.Find("GUI/MainMenu");
-  settingsMenu = s.Find("GUI/SettingsMenu");
-  levelMenu = s.Find("GUI/LevelMenu");
-  upgradeMenu = s.Find("GUI/UpgradeMenu");
-  missionMenu = s.Find("GUI/MissionMenu");
-  playUI = s.Find("GUI/PlayUI");
-  pauseMenuUI = s.Find("GUI/PauseMenu");
-  deathScreenUI = s.Find("GUI/DeathScreen");
-  player = s.Find("Player");
+  gui = s.Find(scene_paths::kGui);
+  mainMenuUI = s.Find(scene_paths::kMainMenu);
+  settingsMenu = s.Find(scene_paths::kSettingsMenu);
+  levelMenu = s.Find(scene_paths::kLevelMenu);
+  upgradeMenu = s.Find(scene_paths::kUpgradeMenu);
+  missionMenu = s.Find(scene_paths::kMissionMenu);
+  playUI = s.Find(scene_paths::kPlayUI);
+  pauseMenuUI = s.Find(scene_paths::kPauseMenu);
+  deathScreenUI = s.Find(scene_paths::kDeathScreen);
+  player = s.Find(scene_paths::kPlayer);
   SetOverlay("Transition", Color(0, 0, 0, 0));
   SetOverlay("EntityEffect", Color(0, 0, 0, 0));
   ShowOrHideUI(mainMenuUI.get());
@@ -90,7 +91,7 @@ void UIManager::Start() {
 #if defined(__EMSCRIPTEN__) || defined(__ANDROID__)
   // A page or a phone app is left by the browser or the system, never from inside the game.
   for (Node* screen : {mainMenuUI.get(), pauseMenuUI.get()})
-    if (Node* quit = screen ? screen->FindChild("Quit") : nullptr) quit->SetActive(false);
+    if (Node* quit = screen ? screen->FindChild(below::kQuit) : nullptr) quit->SetActive(false);
 #endif
 }
 
@@ -183,7 +184,7 @@ engine::Routine UIManager::UILevelTransition(std::string levelName, bool doorSou
   ++transitionsRunning_;
   SetPlayerMovementEnabled(false, false);
   if (AudioManager::instance) AudioManager::instance->LevelAmbientSound(false);
-  if (doorSound) AudioManager::Play("Open Door");
+  if (doorSound) AudioManager::Play(sound_names::kOpenDoor);
   InteractableUI(nullptr);
   const FadeLength f = ComputeFadeLength();
   const int n = f.n, h = f.h;
@@ -202,7 +203,7 @@ engine::Routine UIManager::UILevelTransition(std::string levelName, bool doorSou
       LevelEventManager::StartLevel();
       co_await engine::WaitRealSeconds{2.0};
       if (AudioManager::instance) AudioManager::instance->LevelAmbientSound(true);
-      if (doorSound) AudioManager::Play("Close Door");
+      if (doorSound) AudioManager::Play(sound_names::kCloseDoor);
       // Paused during the wait (the app went to the background): the pause menu came up and
       // keeps the input, or its Resume could not be pressed.
       const bool paused = GameManager::Paused();

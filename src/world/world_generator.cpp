@@ -115,7 +115,7 @@ void WorldGenerator::OnDestroy() {
   scene().bindings().RemovePrefix("WorldGenerator");
 }
 
-void WorldGenerator::Start() { deletedRooms = scene().Find("DeletedRooms"); }
+void WorldGenerator::Start() { deletedRooms = scene().Find(scene_paths::kDeletedRooms); }
 
 void WorldGenerator::FixedUpdate() {
   GameManager* gm = GameManager::instance;
@@ -148,12 +148,12 @@ void WorldGenerator::StartNewGame() {
 
   Node* root = AddRoom(Vec3(0.f), 0, nullptr);
   if (!root) return;
-  Node* spawn = root->child(0) ? root->child(0)->FindChild("Spawnpoint") : nullptr;
-  Node* player = scene().Find("Player");
+  Node* spawn = root->child(0) ? root->child(0)->FindChild(template_names::kSpawnpoint) : nullptr;
+  Node* player = scene().Find(scene_paths::kPlayer);
   if (spawn && player) {
     player->SetPositionAndRotation(spawn->position(), spawn->rotation());
     // The look starts level with the body, whichever way the spawn point faces.
-    if (Node* cam = scene().Find("Player/Main Camera")) cam->SetLocalRotation(engine::Quat(1, 0, 0, 0));
+    if (Node* cam = scene().Find(scene_paths::kMainCamera)) cam->SetLocalRotation(engine::Quat(1, 0, 0, 0));
   }
   GetSurroundingRooms(generatedRooms.back());
 
@@ -220,14 +220,14 @@ Node* WorldGenerator::AddRoom(Vec3 exitPosition, int exitRotation, std::shared_p
 
   // Cloned straight into place, so colliders and the navigation mesh see the room only once.
   const Node& source = *tmpl->gameObjects[variant - 1];
-  Node* rooms = scene().Find("Rooms");
+  Node* rooms = scene().Find(scene_paths::kRooms);
   Node* root = scene().Instantiate(source, rooms, exitPosition - offset, source.localRotation());
   generatedRooms.push_back(std::make_shared<GeneratedRoom>(root, tmpl, variant, join, oldRoom.get()));
 
   CreateObjects(root, variant);
   if (oldRoom && !currentLevel.entities.empty()) {
     if (Roll(rnd, currentLevel.entitySpawnrate, kPercent)) {
-      if (Node* spawn = root->Find(std::to_string(variant) + "/Spawnpoint")) SpawnEntity(spawn->position(), root);
+      if (Node* spawn = root->Find(std::to_string(variant) + "/" + template_names::kSpawnpoint)) SpawnEntity(spawn->position(), root);
     }
   }
   return root;
@@ -248,7 +248,7 @@ void WorldGenerator::GetSurroundingRooms(std::shared_ptr<GeneratedRoom> generate
 
 void WorldGenerator::CheckCurrentRoom() {
   auto* physics = engine::PhysicsWorld::Of(scene());
-  Node* player = scene().Find("Player");
+  Node* player = scene().Find(scene_paths::kPlayer);
   if (!physics || !player) return;
   // From the body's centre the ray reaches the floor below it; over the seam between two
   // rooms it hits nothing and the current room stays.
@@ -299,7 +299,7 @@ void WorldGenerator::CheckCurrentRoom() {
 }
 
 void WorldGenerator::DeleteRooms() {
-  Node* rooms = scene().Find("Rooms");
+  Node* rooms = scene().Find(scene_paths::kRooms);
   if (!rooms) return;
   // Destroyed nodes leave their parent only at the end of the frame, so count them first
   // and move each one out before taking the next first child.
@@ -325,9 +325,9 @@ void WorldGenerator::CreateObjects(Node* transform, int variant) {
   const double runStart = gm ? gm->timeGameStart : 0.0;
 
   // Entrances, only after the first minute of the run.
-  Node* entrances = transform->Find(v + "/Entrances");
+  Node* entrances = transform->Find(v + "/" + template_names::kEntrances);
   if (entrances && !currentLevel.entrances.empty() && time().gameTime >= runStart + kEntranceDelaySeconds) {
-    Node* lamp = entrances->FindChild("Point Light");
+    Node* lamp = entrances->FindChild(template_names::kPointLight);
     for (Node* slot : entrances->children()) {
       if (slot == lamp) continue;
       if (rnd.Value() > kSlotFillChance) continue;
@@ -344,7 +344,7 @@ void WorldGenerator::CreateObjects(Node* transform, int variant) {
   // Furniture, and the slots that may carry an item.
   std::vector<Node*> itemSlots;
   std::vector<std::shared_ptr<const RoomObject>> itemObjects;
-  Node* objects = transform->Find(v + "/Objects");
+  Node* objects = transform->Find(v + "/" + template_names::kObjects);
   if (objects && !currentLevel.roomObjects.empty()) {
     for (Node* slot : objects->children()) {
       int number = 0;
@@ -365,11 +365,11 @@ void WorldGenerator::CreateObjects(Node* transform, int variant) {
       Node* clone = scene().Instantiate(*look, slot);
       clone->SetName(placed->objectName);
       if (slot->childCount() >= 2) clone->SetSiblingIndex(0);
-      if (Roll(rnd, currentLevel.itemSpawnrate, kPercent) && clone->FindChild("Item")) {
+      if (Roll(rnd, currentLevel.itemSpawnrate, kPercent) && clone->FindChild(template_names::kItem)) {
         itemSlots.push_back(slot);
         itemObjects.push_back(placed);
       }
-      if (Node* lamp = slot->FindChild("Point Light")) lights.push_back(lamp->ref());
+      if (Node* lamp = slot->FindChild(template_names::kPointLight)) lights.push_back(lamp->ref());
     }
   }
 
@@ -385,7 +385,7 @@ void WorldGenerator::CreateObjects(Node* transform, int variant) {
     if (candidates.empty()) continue;
     const ItemObject& spot = ro.itemObjects[candidates[rnd.Range(0, static_cast<int>(candidates.size()))]];
     const auto& look = spot.item->gameObjects[rnd.Range(0, static_cast<int>(spot.item->gameObjects.size()))];
-    Node* anchor = itemSlots[k]->child(0) ? itemSlots[k]->child(0)->FindChild("Item") : nullptr;
+    Node* anchor = itemSlots[k]->child(0) ? itemSlots[k]->child(0)->FindChild(template_names::kItem) : nullptr;
     if (!anchor) continue;
     Node* clone = scene().Instantiate(*look, anchor, anchor->TransformPoint(spot.position), anchor->rotation() * spot.rotation);
     clone->SetName(spot.item->tableEntryReference);
@@ -432,7 +432,7 @@ void WorldGenerator::CreateMainMenuBackground() {
   engine::Scene* s = engine::Scene::current();
   GameManager* gm = GameManager::instance;
   if (!s || !gm) return;
-  Node* parent = s->Find("Main Menu/Parent");
+  Node* parent = s->Find(scene_paths::kMainMenuObjects);
   const auto& bg = gm->currentLevel.mainMenuBackgroundLevel;
   if (!parent || !bg.level) return;
   if (parent->childCount() >= 2) s->Destroy(parent->child(1));

@@ -8,6 +8,7 @@
 #include "engine/core/prefs.h"
 #include "records/content_loaders.h"
 #include "records/content_model.h"
+#include "records/template_names.h"
 #include "game/saved_profile.h"
 #include "game_content.h"
 
@@ -16,19 +17,25 @@ using J = nlohmann::ordered_json;
 
 namespace {
 
-// A room asset with one template per variant, each carrying "<v>/Spawnpoint".
+// A room asset with one template per variant, each carrying what the maze looks up below "<v>".
 J RoomJson(const J& variants, int templates) {
   J room = {{"type", "room"}, {"id", "rooms/test"}, {"gameObjects", J::array()}, {"variants", variants}};
   for (int v = 1; v <= templates; ++v) room["gameObjects"].push_back("rooms/test/" + std::to_string(v));
   return room;
 }
 
+J VariantNode(int v, const char* without = nullptr) {
+  J children = J::array();
+  for (const char* name : {template_names::kSpawnpoint, template_names::kObjects, template_names::kEntrances})
+    if (!without || std::string(name) != without) children.push_back({{"name", name}});
+  return {{"name", std::to_string(v)}, {"children", children}};
+}
+
 void AddRoomTemplates(engine::ContentDb& db, int templates) {
   for (int v = 1; v <= templates; ++v) {
     const std::string n = std::to_string(v);
     db.AddJson("rooms/test_" + n + ".json",
-               J{{"type", "template"}, {"id", "rooms/test/" + n}, {"name", "Room"},
-                 {"children", {{{"name", n}, {"children", {{{"name", "Spawnpoint"}}}}}}}});
+               J{{"type", "template"}, {"id", "rooms/test/" + n}, {"name", "Room"}, {"children", {VariantNode(v)}}});
   }
 }
 
@@ -114,16 +121,28 @@ TEST(ContentModel, RoomsAreCheckedForWhatTheMazeNeeds) {
   };
   for (auto& c : cases) EXPECT_EQ(RoomError(c.variants, c.templates), c.error) << c.what;
 
-  // The spawn point is looked up under the variant's own node.
-  engine::ContentDb db;
-  RegisterContentTypes(db);
-  db.AddJson("rooms/t1.json", J{{"type", "template"}, {"id", "rooms/test/1"}, {"name", "Room"}, {"children", {{{"name", "1"}}}}});
-  db.AddJson("rooms/test.json", RoomJson({common, J::object()}, 1));
-  try {
-    db.LoadAll();
-    ADD_FAILURE() << "a template without its spawn point loaded";
-  } catch (const engine::ContentError& e) {
-    EXPECT_STREQ(e.what(), "rooms/test.json: /gameObjects/0: template has no node \"1/Spawnpoint\"");
+  // What the maze looks up below the variant's own node, which must come first.
+  struct Missing {
+    J children;
+    const char* error;
+  };
+  const Missing missing[] = {
+      {{VariantNode(1, template_names::kSpawnpoint)}, "template has no node \"1/Spawnpoint\""},
+      {{VariantNode(1, template_names::kObjects)}, "template has no node \"1/Objects\""},
+      {{VariantNode(1, template_names::kEntrances)}, "template has no node \"1/Entrances\""},
+      {{{{"name", "Visual"}}, VariantNode(1)}, "the variant's node \"1\" must be the template's first child"},
+  };
+  for (const Missing& m : missing) {
+    engine::ContentDb db;
+    RegisterContentTypes(db);
+    db.AddJson("rooms/t1.json", J{{"type", "template"}, {"id", "rooms/test/1"}, {"name", "Room"}, {"children", m.children}});
+    db.AddJson("rooms/test.json", RoomJson({common, J::object()}, 1));
+    try {
+      db.LoadAll();
+      ADD_FAILURE() << "loaded: " << m.error;
+    } catch (const engine::ContentError& e) {
+      EXPECT_EQ(e.what(), std::string("rooms/test.json: /gameObjects/0: ") + m.error);
+    }
   }
 }
 

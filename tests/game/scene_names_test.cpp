@@ -59,6 +59,7 @@ TEST(SceneNames, TheShippedContentHasEveryNameAndARenameStopsTheStart) {
     const char* from;
     const char* to;
     const char* message;
+    const char* named = nullptr;  // the file, when the message does not start with it
   };
   const Case cases[] = {
       {"gui.json", "\"name\": \"MainMenu\"", "\"name\": \"Main Menu\"",
@@ -69,6 +70,22 @@ TEST(SceneNames, TheShippedContentHasEveryNameAndARenameStopsTheStart) {
        "calls UIManager.OpenUi, which no manager offers"},
       {"sounds/ui.json", "\"soundName\": \"Open Door\"", "\"soundName\": \"Door Open\"",
        "content/sounds: no global sound named \"Open Door\" (UIManager plays it)"},
+      {"sounds/player.json", "\"soundName\": \"Heartbeat\"", "\"soundName\": \"Heart Beat\"",
+       "content/sounds: no global sound named \"Heartbeat\" (GameMechanics plays it)"},
+      // A path below a screen the code holds, and a node a button opens by path.
+      {"gui.json", "\"name\": \"Text Version\"", "\"name\": \"Version\"",
+       "content/gui.json: no node GUI/MainMenu/Title/Text Version (UIManager needs it)"},
+      {"gui.json", "\"GUI/LevelMenu\"", "\"GUI/Level Menu\"",
+       "calls UIManager.OpenUI with the node GUI/Level Menu, which does not exist"},
+      // Names looked up inside the templates the game clones.
+      {"entities/lurker.json", "\"name\": \"LurkerEye 2\"", "\"name\": \"Lurker Eye 2\"",
+       "entities/lurker.json: /children: Lurker has no node \"Model/LurkerEye 2\""},
+      {"entities/smiler.json", "\"name\": \"Audio\"", "\"name\": \"Sounds\"",
+       "entities/smiler.json: /children: Smiler has no child \"Audio\""},
+      {"furniture/furniture.json", "\"name\": \"Item\"", "\"name\": \"Items\"",
+       "/gameObjects/0: template \"furniture/desk\" has no child \"Item\"", "furniture/furniture.json: "},
+      {"sounds/entities/smiler.json", "\"soundName\": \"Smiler Idle\"", "\"soundName\": \"Smiler Idles\"",
+       "needs a record named \"Smiler Idle\""},
   };
   {
     const auto [status, err] = BootWith("", "", "");
@@ -80,5 +97,6 @@ TEST(SceneNames, TheShippedContentHasEveryNameAndARenameStopsTheStart) {
     EXPECT_NE(status, 0);
     EXPECT_NE(err.find("content error"), std::string::npos) << err;
     EXPECT_NE(err.find(c.message), std::string::npos) << err;
+    if (c.named) EXPECT_NE(err.find(c.named), std::string::npos) << err;
   }
 }

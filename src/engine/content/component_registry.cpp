@@ -1,5 +1,7 @@
 #include "engine/content/component_registry.h"
 
+#include "engine/core/node.h"
+
 namespace engine {
 
 std::vector<std::string> ComponentRegistry::Names() const {
@@ -19,6 +21,14 @@ std::unique_ptr<Component> ComponentRegistry::Create(JsonReader& r, ContentDb& d
   c->SetEnabled(enabled);
   r.Finish();
   return c;
+}
+
+void ComponentRegistry::CheckTree(const Node& node, JsonReader& r) const {
+  if (checks_.empty()) return;
+  for (const auto& c : node.components()) {
+    const Component& component = *c;
+    if (auto it = checks_.find(std::type_index(typeid(component))); it != checks_.end()) it->second(component, node, r);
+  }
 }
 
 }  // namespace engine

@@ -5,6 +5,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <typeindex>
 #include <vector>
 
 #include "engine/content/json_reader.h"
@@ -25,6 +26,16 @@ class ComponentRegistry {
       return c;
     };
   }
+  // A check of what a component of type T looks up below its node, run once the node's
+  // children are read; it fails through the node's reader, so the error names the file.
+  template <class T>
+  void RegisterTreeCheck(std::function<void(const T&, const Node&, JsonReader&)> check) {
+    checks_[std::type_index(typeid(T))] = [check](const Component& c, const Node& n, JsonReader& r) {
+      check(static_cast<const T&>(c), n, r);
+    };
+  }
+  // Runs the checks of the components on `node`. Throws ContentError.
+  void CheckTree(const Node& node, JsonReader& r) const;
   bool Has(const std::string& typeName) const { return factories_.count(typeName) != 0; }
   std::vector<std::string> Names() const;
   // Throws ContentError naming the file and path for an unknown type or a bad field.
@@ -32,6 +43,7 @@ class ComponentRegistry {
 
  private:
   std::map<std::string, std::function<std::unique_ptr<Component>(JsonReader&, ContentDb&)>> factories_;
+  std::map<std::type_index, std::function<void(const Component&, const Node&, JsonReader&)>> checks_;
 };
 
 }  // namespace engine

@@ -152,6 +152,7 @@ std::unique_ptr<Node> ContentDb::BuildNodeTree(JsonReader& r) {
     c.Finish();
     node->Adopt(std::move(child));
   });
+  components_.CheckTree(*node, r);
   node->SetActive(active);
   return node;
 }
