@@ -7,6 +7,7 @@
 #include "engine/nav/nav_mesh_world.h"
 #include "entities/entity.h"
 #include "game/retire.h"
+#include "game/scene_names.h"
 
 namespace quarnel {
 

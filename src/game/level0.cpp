@@ -8,6 +8,7 @@
 #include "entities/bacteria.h"
 #include "game/game_manager.h"
 #include "game/retire.h"
+#include "game/scene_names.h"
 #include "player/player_movement.h"
 #include "world/world_generator.h"
 

@@ -14,6 +14,7 @@
 #include "entities/entity_manager.h"
 #include "game/game_manager.h"
 #include "game/retire.h"
+#include "game/scene_names.h"
 #include "player/game_mechanics.h"
 #include "world/item_weights.h"
 #include "game/layers.h"
