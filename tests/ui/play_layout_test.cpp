@@ -7,6 +7,7 @@
 #include "engine/app/engine_setup.h"
 #include "engine/app/options.h"
 #include "engine/core/log.h"
+#include "engine/input/input.h"
 #include "engine/ui/on_screen_stick.h"
 #include "engine/ui/panel_group.h"
 #include "engine/ui/rect_transform.h"
@@ -120,6 +121,56 @@ TEST(PlayLayout, NoTwoControlsOverlapFromFourByThreeToTwentyOneByNine) {
   const float knobRadius = knob->GetComponent<engine::RectTransform>()->sizeDelta.x * 0.5f;
   const float widest = std::max(knob->GetComponent<engine::OnScreenStick>()->movementRange, 200.f);
   EXPECT_LE(widest + knobRadius, ringRadius + 0.01f) << "the knob leaves its ring";
+}
+
+// With keys or a pad the drink button joins the flashlight at the top, and the first game opens
+// with the controls card: the card must leave that row and the meters readable, even in a level
+// without a flashlight, where the drink button stands alone.
+TEST(PlayLayout, TheControlsCardLeavesTheTopRowClear) {
+  engine::Log::SetEcho(false);
+  engine::AppOptions o;
+  o.headless = true;
+  o.language = "de";
+  o.contentDir = std::string(QUARNEL_SOURCE_DIR) + "/content";
+  o.profilePath = (testing_support::TempDir("card_layout") / "profile.json").string();
+  engine::App app(o);
+  engine::SetUpEngine(app);
+  SetUpGame(app);
+  ASSERT_EQ(app.Boot(), 0);
+  engine::Log::SetEcho(true);
+  engine::Scene& scene = app.scene();
+  auto* ui = engine::UiSystem::Of(scene);
+  engine::Input::Of(scene)->NoteDevice(engine::InputDevice::KeyboardMouse);
+  app.RunFrame();  // the drink button moves for keys and pads
+  Node* play = scene.Find("GUI/PlayUI");
+  ASSERT_NE(play, nullptr);
+  play->GetComponent<engine::PanelGroup>()->alpha = 1.f;
+  const char* hud[] = {"Display/Stamina", "Display/Sanity", "Display/Buttons/Drink", "Display/Buttons/Flashlight",
+                       "Display/Items", "Pause"};
+  for (const char* path : hud) {
+    Node* n = play->Find(path);
+    ASSERT_NE(n, nullptr) << path;
+    for (Node* at = n; at != play; at = at->parent()) at->SetActive(true);
+  }
+  for (Node* item : play->Find("Display/Items")->children()) item->SetActive(true);
+  Node* card = play->Find("Controls Card");
+  ASSERT_NE(card, nullptr);
+  card->SetActive(true);
+
+  for (Vec2 screen : {Vec2(1280, 720), Vec2(1920, 1080), Vec2(1024, 768), Vec2(1600, 720), Vec2(2340, 1080),
+                      Vec2(2520, 1080)}) {
+    SCOPED_TRACE(testing::Message() << screen.x << "x" << screen.y);
+    ui->SetScreenSize(screen);
+    ui->SetSafeAreaInsets(Vec4(0));
+    ui->Layout();
+    const uint64_t frame = ui->layoutCount();
+    const UiRect box = card->GetComponent<engine::RectTransform>()->screenRect();
+    EXPECT_TRUE(box.min.x >= 0 && box.min.y >= 0 && box.max.x <= screen.x && box.max.y <= screen.y)
+        << "the card " << Show(box) << " leaves the screen";
+    for (const char* path : hud)
+      for (const UiRect& r : RectsOf(play->Find(path), frame))
+        EXPECT_FALSE(Overlap(box, r)) << "the card " << Show(box) << " covers " << path << " " << Show(r);
+  }
 }
 
 TEST(PlayLayout, SafeAreaFromTheCommandLine) {
