@@ -424,16 +424,19 @@ void UiSystem::Navigate(Vec2 dir) {
   Scene::Guard(current, "OnNavigate", [&] { kept = current->OnNavigate(dir); });
   if (kept) return;
   const Vec2 from = ElementOf(&current->node())->rect.center();
-  // The best candidate lies far along the direction and close by: score dot / distance squared.
+  // The nearest control ahead, with a step sideways costing twice a step along: from a corner
+  // button, Down lands on the first row of the column beside it. (A score of dot / distance
+  // squared preferred the second row there, as it peaks at a distance along equal to the
+  // offset sideways.)
   Selectable* best = nullptr;
-  float bestScore = 0.f;
+  float bestCost = 0.f;
   for (Selectable* c : candidates) {
     if (c == current) continue;
     const Vec2 v = ElementOf(&c->node())->rect.center() - from;
     const float along = glm::dot(v, dir);
     if (along <= 0.f) continue;
-    const float score = along / std::max(glm::dot(v, v), 1e-6f);
-    if (score > bestScore) bestScore = score, best = c;
+    const float cost = along + 2.f * std::fabs(v.x * dir.y - v.y * dir.x);
+    if (!best || cost < bestCost) bestCost = cost, best = c;
   }
   if (best) SetFocus(best);
 }
