@@ -19,7 +19,6 @@ using engine::AudioSource;
 using engine::Node;
 using engine::Ref;
 
-AudioManager* AudioManager::instance = nullptr;
 Ref<AudioSource> AudioManager::currentMusic;
 std::function<float()> AudioManager::heartbeatSanity;
 float AudioManager::ambientVolume_ = 1.f;
@@ -46,21 +45,9 @@ nlohmann::json SoundJson(const AudioManager::Sound& s) {
 
 // ---- lifecycle
 
-void AudioManager::Awake() {
-  instance = this;
-  InstallAudioScripting();
-  scene().inspection().Register("AudioManager", this);
-  RegisterBindings();
-}
+void AudioManager::AfterAwake() { InstallAudioScripting(); }
 
-void AudioManager::OnDestroy() {
-  if (instance == this) instance = nullptr;
-  scene().inspection().Unregister("AudioManager", this);
-  scene().bindings().RemovePrefix("AudioManager");
-}
-
-void AudioManager::RegisterBindings() {
-  engine::Bindings& b = scene().bindings();
+void AudioManager::AddBindings(engine::Bindings& b) {
   b.Add<void, std::string>("AudioManager.Play", std::function<void(std::string)>([](std::string name) { Play(name); }),
                            this);
   b.Add<void, std::string, float>(

@@ -18,11 +18,12 @@
 #include "engine/audio/audio_source.h"
 #include "engine/core/component.h"
 #include "engine/core/inspection.h"
+#include "game/manager.h"
 #include "game/update_order.h"
 
 namespace quarnel {
 
-class AudioManager : public engine::Behaviour<AudioManager>, public engine::Inspectable {
+class AudioManager : public Manager<AudioManager>, public engine::Inspectable {
  public:
   // One authored sound: its alternatives, how its sources are set up, and their run-time state.
   struct Sound {
@@ -40,7 +41,7 @@ class AudioManager : public engine::Behaviour<AudioManager>, public engine::Insp
   };
   enum SoundType : int32_t { kSoundEffects = 0, kAmbient = 1, kMusic = 2 };
 
-  static AudioManager* instance;
+  static constexpr const char* kName = "AudioManager";
 
   // ---- authored catalogue: the six categories, built in this order (the category does not set the type)
   std::vector<Sound> ambientSounds, musicSounds, uiSounds, playerSounds, stepSounds, itemSounds;
@@ -54,9 +55,8 @@ class AudioManager : public engine::Behaviour<AudioManager>, public engine::Insp
 
   // ---- lifecycle
   int UpdateOrder() const override { return update_order::kAudio; }
-  void Awake() override;
+  void AfterAwake() override;
   void Start() override;
-  void OnDestroy() override;
 
   // ---- playing by name
   static void Play(const std::string& name) { Play(name, 0.f); }
@@ -85,7 +85,7 @@ class AudioManager : public engine::Behaviour<AudioManager>, public engine::Insp
   void Inspect(engine::FieldList& fields) override;
 
  private:
-  void RegisterBindings();
+  void AddBindings(engine::Bindings& b) override;
   static float ReadSanity();
 
   // The global sounds by name, pointing into the arrays above. A copy starts empty: a clone

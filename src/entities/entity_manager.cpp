@@ -13,23 +13,12 @@ namespace quarnel {
 
 using engine::Node;
 
-EntityManager* EntityManager::instance = nullptr;
-
-void EntityManager::Awake() {
-  instance = this;
-  scene().inspection().Register("EntityManager", this);
-  engine::Bindings& b = scene().bindings();
+void EntityManager::AddBindings(engine::Bindings& b) {
   b.Add("EntityManager.DeleteEntities", this, &EntityManager::DeleteEntities);
   b.Add("EntityManager.CheckRooms", this, &EntityManager::CheckRooms);
 }
 
 void EntityManager::Start() { entitiesParent = scene().Find(scene_paths::kEntities); }
-
-void EntityManager::OnDestroy() {
-  if (instance == this) instance = nullptr;
-  scene().inspection().Unregister("EntityManager", this);
-  scene().bindings().RemovePrefix("EntityManager");
-}
 
 Node* EntityManager::Parent() {
   // Also before the first frame: the world generator may register the first spawns then.

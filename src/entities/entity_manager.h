@@ -6,15 +6,16 @@
 
 #include "engine/core/component.h"
 #include "engine/core/inspection.h"
+#include "game/manager.h"
 #include "game/update_order.h"
 
 namespace quarnel {
 
 class Entity;
 
-class EntityManager : public engine::Behaviour<EntityManager>, public engine::Inspectable {
+class EntityManager : public Manager<EntityManager>, public engine::Inspectable {
  public:
-  static EntityManager* instance;
+  static constexpr const char* kName = "EntityManager";
 
   // ---- fields, in their declared order
   engine::NodeRef entitiesParent;          // "Entities"
@@ -23,9 +24,7 @@ class EntityManager : public engine::Behaviour<EntityManager>, public engine::In
 
   // ---- lifecycle
   int UpdateOrder() const override { return update_order::kEntities; }
-  void Awake() override;
   void Start() override;
-  void OnDestroy() override;
 
   // ---- population
   void DeleteEntities(bool resetCounter);
@@ -41,6 +40,7 @@ class EntityManager : public engine::Behaviour<EntityManager>, public engine::In
   void Inspect(engine::FieldList& fields) override;
 
  private:
+  void AddBindings(engine::Bindings& b) override;
   engine::Node* Parent();
 };
 

@@ -31,14 +31,9 @@
 
 namespace quarnel {
 
-GameManager* GameManager::instance = nullptr;
-
 // ---- lifecycle
 
-void GameManager::Awake() {
-  instance = this;
-  scene().inspection().Register("GameManager", this);
-  RegisterBindings();
+void GameManager::AfterAwake() {
   engine::Prefs& prefs = scene().prefs();
   const std::vector<Level> noLevels;
   const std::vector<Level>& levels = GetComponent<ObjectManager>() ? GetComponent<ObjectManager>()->levels : noLevels;
@@ -49,14 +44,7 @@ void GameManager::Awake() {
   ApplyQuality(prefs.GetInt(keys::kSettingsQuality));
 }
 
-void GameManager::OnDestroy() {
-  if (instance == this) instance = nullptr;
-  scene().inspection().Unregister("GameManager", this);
-  scene().bindings().RemovePrefix("GameManager");
-}
-
-void GameManager::RegisterBindings() {
-  engine::Bindings& b = scene().bindings();
+void GameManager::AddBindings(engine::Bindings& b) {
   b.Add("GameManager.StartNewGame", this, &GameManager::StartNewGame);
   b.Add("GameManager.GoToMainMenu", this, &GameManager::GoToMainMenu);
   b.Add("GameManager.Retry", this, &GameManager::Retry);

@@ -6,14 +6,15 @@
 
 #include "engine/core/component.h"
 #include "engine/core/inspection.h"
+#include "game/manager.h"
 #include "game/update_order.h"
 #include "records/content_model.h"
 
 namespace quarnel {
 
-class GameManager : public engine::Behaviour<GameManager>, public engine::Inspectable {
+class GameManager : public Manager<GameManager>, public engine::Inspectable {
  public:
-  static GameManager* instance;
+  static constexpr const char* kName = "GameManager";
   // The one "is the game paused" query: false while no game manager exists (a bare test world).
   static bool Paused() { return instance && instance->gamePaused; }
 
@@ -29,10 +30,9 @@ class GameManager : public engine::Behaviour<GameManager>, public engine::Inspec
 
   // ---- lifecycle
   int UpdateOrder() const override { return update_order::kGame; }
-  void Awake() override;
+  void AfterAwake() override;
   void Start() override;
   void Update() override;
-  void OnDestroy() override;
   void OnApplicationPause(bool paused) override;
   void OnApplicationQuit() override;
 
@@ -74,7 +74,7 @@ class GameManager : public engine::Behaviour<GameManager>, public engine::Inspec
   void SetPlayerCameraOn(bool on);
   void ApplyLevelLook();
   static void ApplyQuality(int settingsQuality);
-  void RegisterBindings();
+  void AddBindings(engine::Bindings& b) override;
 
   bool inGame_ = false;  // between a game's start and the return to the menu
   bool dead_ = false;    // the death screen is up

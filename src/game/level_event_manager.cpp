@@ -9,8 +9,6 @@
 
 namespace quarnel {
 
-LevelEventManager* LevelEventManager::instance = nullptr;
-
 namespace {
 using InspectFn = void (*)(engine::FieldList&);
 struct StaticInspectable : engine::Inspectable {
@@ -26,20 +24,16 @@ struct LevelEventManager::RuleState {
   StaticInspectable levelRun{&LevelRun::InspectState};
 };
 
-void LevelEventManager::Awake() {
-  instance = this;
+void LevelEventManager::AfterAwake() {
   ruleState_ = std::make_shared<RuleState>();
   engine::Inspection& i = scene().inspection();
-  i.Register("LevelEventManager", this);
   i.Register("Level0", &ruleState_->level0);
   i.Register("Level0_7", &ruleState_->level0_7);
   i.Register("LevelRun", &ruleState_->levelRun);
 }
 
-void LevelEventManager::OnDestroy() {
-  if (instance == this) instance = nullptr;
+void LevelEventManager::BeforeDestroy() {
   engine::Inspection& i = scene().inspection();
-  i.Unregister("LevelEventManager", this);
   i.Unregister("Level0", &ruleState_->level0);
   i.Unregister("Level0_7", &ruleState_->level0_7);
   i.Unregister("LevelRun", &ruleState_->levelRun);

@@ -8,14 +8,15 @@
 #include "engine/core/component.h"
 #include "engine/core/inspection.h"
 #include "game/content_model.h"
+#include "game/manager.h"
 #include "game/quarnel_level.h"
 #include "game/update_order.h"
 
 namespace quarnel {
 
-class LevelEventManager : public engine::Behaviour<LevelEventManager>, public engine::Inspectable {
+class LevelEventManager : public Manager<LevelEventManager>, public engine::Inspectable {
  public:
-  static LevelEventManager* instance;
+  static constexpr const char* kName = "LevelEventManager";
 
   // ---- fields
   Level currentlevel;                   // the level whose rule object is installed (a copy)
@@ -23,9 +24,9 @@ class LevelEventManager : public engine::Behaviour<LevelEventManager>, public en
 
   // ---- lifecycle
   int UpdateOrder() const override { return update_order::kLevelRules; }
-  void Awake() override;
+  void AfterAwake() override;
   void FixedUpdate() override;
-  void OnDestroy() override;
+  void BeforeDestroy() override;
 
   // Stops the rules' routines and installs the rule class named by the level. A name without
   // a rule class leaves the previous rule object in place.

@@ -3,17 +3,15 @@
 #include <vector>
 
 #include "engine/core/component.h"
+#include "game/manager.h"
 #include "records/content_model.h"
 
 namespace quarnel {
 
-class ObjectManager : public engine::Behaviour<ObjectManager> {
+class ObjectManager : public Manager<ObjectManager> {
  public:
-  static ObjectManager* instance;
+  static constexpr const char* kName = "ObjectManager";
   std::vector<Level> levels;  // the catalogue, in authored order; never empty
-
-  void Awake() override;
-  void OnDestroy() override;
 };
 
 }  // namespace quarnel

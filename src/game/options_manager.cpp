@@ -36,8 +36,6 @@ using engine::Node;
 using engine::Vec2;
 using engine::Vec3;
 
-OptionsManager* OptionsManager::instance = nullptr;
-
 namespace {
 using scene_paths::kBrightnessCaptions;
 using scene_paths::kBrightnessMenu;
@@ -144,21 +142,9 @@ float OptionsManager::HudTextScale() { return kHudScales[std::clamp(gApplied.hud
 
 // ---- lifecycle
 
-void OptionsManager::Awake() {
-  instance = this;
-  gApplied = Applied{};
-  scene().inspection().Register("OptionsManager", this);
-  RegisterBindings();
-}
+void OptionsManager::AfterAwake() { gApplied = Applied{}; }
 
-void OptionsManager::OnDestroy() {
-  if (instance == this) instance = nullptr;
-  scene().inspection().Unregister("OptionsManager", this);
-  scene().bindings().RemovePrefix("OptionsManager");
-}
-
-void OptionsManager::RegisterBindings() {
-  engine::Bindings& b = scene().bindings();
+void OptionsManager::AddBindings(engine::Bindings& b) {
   b.Add("OptionsManager.OpenOptionsMenu", this, &OptionsManager::OpenOptionsMenu);
   b.Add("OptionsManager.OpenBrightnessMenu", this, &OptionsManager::OpenBrightnessMenu);
   b.Add("OptionsManager.CloseBrightnessMenu", this, &OptionsManager::CloseBrightnessMenu);

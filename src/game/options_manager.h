@@ -16,6 +16,7 @@
 #include "engine/core/component.h"
 #include "engine/core/inspection.h"
 #include "engine/core/math.h"
+#include "game/manager.h"
 #include "game/scene_names.h"
 
 namespace engine {
@@ -42,9 +43,9 @@ inline constexpr const char* kSettingsCaptions = "Settings Captions";           
 inline constexpr const char* kSettingsHudTextSize = "Settings HudTextSize";            // int, 0 normal, 1 large, 2 largest
 }  // namespace keys
 
-class OptionsManager : public engine::Behaviour<OptionsManager>, public engine::Inspectable {
+class OptionsManager : public Manager<OptionsManager>, public engine::Inspectable {
  public:
-  static OptionsManager* instance;
+  static constexpr const char* kName = "OptionsManager";
 
   // One slider option: its profile key, range and first-start value.
   struct SliderOption {
@@ -69,10 +70,9 @@ class OptionsManager : public engine::Behaviour<OptionsManager>, public engine::
   static float HudTextScale();
 
   // ---- lifecycle
-  void Awake() override;
+  void AfterAwake() override;
   void Start() override;
   void Update() override;
-  void OnDestroy() override;
 
   // ---- screens
   // Fills the options screen from the profile and shows it.
@@ -106,7 +106,7 @@ class OptionsManager : public engine::Behaviour<OptionsManager>, public engine::
   void Inspect(engine::FieldList& fields) override;
 
  private:
-  void RegisterBindings();
+  void AddBindings(engine::Bindings& b) override;
   void ConnectControls();
   void Apply(const std::string& key);
   void ApplyHudTextSize();

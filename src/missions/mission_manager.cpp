@@ -12,22 +12,12 @@
 
 namespace quarnel {
 
-MissionManager* MissionManager::instance = nullptr;
-
 namespace {
 constexpr int kNotDrawn = 1000;  // a slot before the first draw
 constexpr int kDone = -1;        // a slot completed today
 }  // namespace
 
 // ---- lifecycle
-
-void MissionManager::Awake() {
-  // Set at creation rather than at the first frame: entities and the game flow may report
-  // events from their own first frames.
-  instance = this;
-  scene().inspection().Register("MissionManager", this);
-  RegisterBindings();
-}
 
 void MissionManager::Start() {
   instance = this;
@@ -37,14 +27,7 @@ void MissionManager::Start() {
     GetDailyMissions();
 }
 
-void MissionManager::OnDestroy() {
-  if (instance == this) instance = nullptr;
-  scene().inspection().Unregister("MissionManager", this);
-  scene().bindings().RemovePrefix("MissionManager");
-}
-
-void MissionManager::RegisterBindings() {
-  engine::Bindings& b = scene().bindings();
+void MissionManager::AddBindings(engine::Bindings& b) {
   b.Add("MissionManager.CheckDay", std::function<void()>(&MissionManager::CheckDay), this);
   b.Add("MissionManager.TriggerPlayTime", std::function<void(float)>(&MissionManager::TriggerPlayTime), this);
   b.Add("MissionManager.TriggerSurviveTime", std::function<void(float)>(&MissionManager::TriggerSurviveTime), this);

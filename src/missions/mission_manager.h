@@ -14,6 +14,7 @@
 
 #include "engine/core/component.h"
 #include "engine/core/inspection.h"
+#include "game/manager.h"
 #include "game/update_order.h"
 #include "missions/mission.h"
 
@@ -23,9 +24,9 @@ class Prefs;
 
 namespace quarnel {
 
-class MissionManager : public engine::Behaviour<MissionManager>, public engine::Inspectable {
+class MissionManager : public Manager<MissionManager>, public engine::Inspectable {
  public:
-  static MissionManager* instance;
+  static constexpr const char* kName = "MissionManager";
 
   // ---- fields
   std::vector<Mission> missions;                     // event catalogue, for slots 1 and 2 (at least 4)
@@ -34,9 +35,7 @@ class MissionManager : public engine::Behaviour<MissionManager>, public engine::
 
   // ---- lifecycle
   int UpdateOrder() const override { return update_order::kMissions; }
-  void Awake() override;
   void Start() override;  // draws today's missions or restores them
-  void OnDestroy() override;
 
   // ---- the day
   static void CheckDay();  // draws new missions when the local date changed
@@ -70,7 +69,7 @@ class MissionManager : public engine::Behaviour<MissionManager>, public engine::
   void CountEvent(int slot);  // += 1 and pay when the target is reached
   // A stored position that is neither done nor inside its catalogue (the catalogue shrank).
   bool PositionUnusable(int slot) const;
-  void RegisterBindings();
+  void AddBindings(engine::Bindings& b) override;
 };
 
 }  // namespace quarnel

@@ -25,8 +25,6 @@ namespace quarnel {
 using engine::Color;
 using engine::Node;
 
-GameMechanics* GameMechanics::instance = nullptr;
-
 namespace {
 
 // The level being played; an empty record before the game controller exists.
@@ -58,24 +56,15 @@ void SetCount(Node* n, int count) {
 
 // ---- lifecycle
 
-void GameMechanics::Awake() {
-  instance = this;
-  scene().inspection().Register("GameMechanics", this);
-  RegisterBindings();
+void GameMechanics::AfterAwake() {
   AudioManager::heartbeatSanity = [] { return GameMechanics::instance ? GameMechanics::instance->sanity : 1e9f; };
 }
 
-void GameMechanics::OnDestroy() {
-  if (instance == this) {
-    instance = nullptr;
-    AudioManager::heartbeatSanity = nullptr;
-  }
-  scene().inspection().Unregister("GameMechanics", this);
-  scene().bindings().RemovePrefix("GameMechanics");
+void GameMechanics::BeforeDestroy() {
+  if (instance == this) AudioManager::heartbeatSanity = nullptr;
 }
 
-void GameMechanics::RegisterBindings() {
-  engine::Bindings& b = scene().bindings();
+void GameMechanics::AddBindings(engine::Bindings& b) {
   b.Add("GameMechanics.Interact", this, &GameMechanics::Interact);
   b.Add("GameMechanics.InteractWithItem", this, &GameMechanics::InteractWithItem);
   b.Add("GameMechanics.Hide", this, &GameMechanics::Hide);

@@ -11,6 +11,7 @@
 #include "engine/core/inspection.h"
 #include "engine/core/math.h"
 #include "engine/core/routine.h"
+#include "game/manager.h"
 #include "game/update_order.h"
 #include "world/item_weights.h"
 
@@ -21,9 +22,9 @@ class Light;
 
 namespace quarnel {
 
-class GameMechanics : public engine::Behaviour<GameMechanics>, public engine::Inspectable {
+class GameMechanics : public Manager<GameMechanics>, public engine::Inspectable {
  public:
-  static GameMechanics* instance;
+  static constexpr const char* kName = "GameMechanics";
 
   // ---- fields, in their declared order
   engine::Ref<engine::Camera> cam;         // "Player/Main Camera"; its post-processing carries the vignette
@@ -46,10 +47,10 @@ class GameMechanics : public engine::Behaviour<GameMechanics>, public engine::In
 
   // ---- lifecycle
   int UpdateOrder() const override { return update_order::kMechanics; }
-  void Awake() override;
+  void AfterAwake() override;
   void Start() override;
   void FixedUpdate() override;
-  void OnDestroy() override;
+  void BeforeDestroy() override;
 
   // ---- meters (game_mechanics.cpp)
   void StartNewGame();  // reset meters and inventory for a new game
@@ -103,7 +104,7 @@ class GameMechanics : public engine::Behaviour<GameMechanics>, public engine::In
   void ReportToMissions(const char* trigger, const std::string& name);
   // The level rules' own sanity, for levels that compute it; none until the level rules exist.
   bool LevelRuleSanity(float& out) const;
-  void RegisterBindings();
+  void AddBindings(engine::Bindings& b) override;
 
   engine::RoutineHandle heartbeat_;  // the heartbeat started at low sanity, while it beats
 };

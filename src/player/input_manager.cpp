@@ -19,8 +19,6 @@ namespace quarnel {
 
 using engine::Vec2;
 
-InputManager* InputManager::instance = nullptr;
-
 namespace {
 
 bool RunningBlocked() { return GameMechanics::instance && GameMechanics::instance->runningBlocked; }
@@ -47,21 +45,11 @@ constexpr const char* kHideControl = scene_paths::kPlayHideButton;
 
 // ---- lifecycle
 
-void InputManager::Awake() {
-  instance = this;
-  scene().inspection().Register("InputManager", this);
-  RegisterBindings();
-}
-
-void InputManager::OnDestroy() {
-  if (instance == this) instance = nullptr;
+void InputManager::BeforeDestroy() {
   if (input && input->pointerCaptured()) input->SetPointerCaptured(false);
-  scene().inspection().Unregister("InputManager", this);
-  scene().bindings().RemovePrefix("InputManager");
 }
 
-void InputManager::RegisterBindings() {
-  engine::Bindings& b = scene().bindings();
+void InputManager::AddBindings(engine::Bindings& b) {
   b.Add<void>("InputManager.RunButton", std::function<void()>(&InputManager::RunButton));
 }
 

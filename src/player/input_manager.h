@@ -10,6 +10,7 @@
 #include "engine/core/component.h"
 #include "engine/core/inspection.h"
 #include "engine/core/math.h"
+#include "game/manager.h"
 #include "game/update_order.h"
 
 namespace engine {
@@ -20,9 +21,9 @@ class RectTransform;
 
 namespace quarnel {
 
-class InputManager : public engine::Behaviour<InputManager>, public engine::Inspectable {
+class InputManager : public Manager<InputManager>, public engine::Inspectable {
  public:
-  static InputManager* instance;
+  static constexpr const char* kName = "InputManager";
 
   // ---- fields, in their declared order
   engine::Input* input = nullptr;              // the scene's input, holding the action "Move"
@@ -46,11 +47,10 @@ class InputManager : public engine::Behaviour<InputManager>, public engine::Insp
 
   // ---- lifecycle
   int UpdateOrder() const override { return update_order::kInput; }
-  void Awake() override;
   void Start() override;
   void Update() override;
   void FixedUpdate() override;
-  void OnDestroy() override;
+  void BeforeDestroy() override;
 
   // The run button's press: the toggle turns on and waits for running to start.
   static void RunButton();
@@ -63,7 +63,7 @@ class InputManager : public engine::Behaviour<InputManager>, public engine::Insp
   void Shortcuts();
   void UpdatePointerCapture();
   engine::Vec2 StickOffset() const;
-  void RegisterBindings();
+  void AddBindings(engine::Bindings& b) override;
 };
 
 }  // namespace quarnel

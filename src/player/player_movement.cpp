@@ -24,7 +24,6 @@ namespace quarnel {
 using engine::Vec2;
 using engine::Vec3;
 
-PlayerMovement* PlayerMovement::instance = nullptr;
 float PlayerMovement::currentSpeed = 0.f;
 float PlayerMovement::currentSpeedSeconds = 0.f;
 
@@ -34,23 +33,13 @@ float PlayerMovement::CurrentSpeedPerSecond() {
 
 // ---- lifecycle
 
-void PlayerMovement::Awake() {
-  instance = this;
+void PlayerMovement::AfterAwake() {
   currentSpeed = 0.f;
   currentSpeedSeconds = 0.f;
   lastPlayerPos = node().position();
-  scene().inspection().Register("PlayerMovement", this);
-  RegisterBindings();
 }
 
-void PlayerMovement::OnDestroy() {
-  if (instance == this) instance = nullptr;
-  scene().inspection().Unregister("PlayerMovement", this);
-  scene().bindings().RemovePrefix("PlayerMovement");
-}
-
-void PlayerMovement::RegisterBindings() {
-  engine::Bindings& b = scene().bindings();
+void PlayerMovement::AddBindings(engine::Bindings& b) {
   b.Add<void, bool>("PlayerMovement.SettingRunButton", std::function<void(bool)>(&PlayerMovement::SettingRunButton));
   b.Add("PlayerMovement.SetInvertedControl", this, &PlayerMovement::SetInvertedControl);
   engine::Ref<PlayerMovement> self(this);

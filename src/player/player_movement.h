@@ -9,6 +9,7 @@
 #include "engine/core/component.h"
 #include "engine/core/inspection.h"
 #include "engine/core/math.h"
+#include "game/manager.h"
 #include "game/update_order.h"
 
 namespace engine {
@@ -17,9 +18,9 @@ class CharacterMover;
 
 namespace quarnel {
 
-class PlayerMovement : public engine::Behaviour<PlayerMovement>, public engine::Inspectable {
+class PlayerMovement : public Manager<PlayerMovement>, public engine::Inspectable {
  public:
-  static PlayerMovement* instance;
+  static constexpr const char* kName = "PlayerMovement";
 
   // ---- fields, in their declared order
   engine::Ref<engine::CharacterMover> cc;  // the capsule mover on this node
@@ -42,10 +43,9 @@ class PlayerMovement : public engine::Behaviour<PlayerMovement>, public engine::
 
   // ---- lifecycle
   int UpdateOrder() const override { return update_order::kMovement; }
-  void Awake() override;
+  void AfterAwake() override;
   void Start() override;
   void Update() override;
-  void OnDestroy() override;
 
   // ---- movement and look
   // `move`: the stick, each component -1..1. Does nothing while hidden or disabled.
@@ -74,7 +74,7 @@ class PlayerMovement : public engine::Behaviour<PlayerMovement>, public engine::
   void Inspect(engine::FieldList& fields) override;
 
  private:
-  void RegisterBindings();
+  void AddBindings(engine::Bindings& b) override;
 };
 
 }  // namespace quarnel

@@ -20,8 +20,7 @@ namespace quarnel {
 using engine::Node;
 using namespace menu_widgets;
 
-void UIManager::RegisterMenuBindings() {
-  engine::Bindings& b = scene().bindings();
+void UIManager::AddMenuBindings(engine::Bindings& b) {
   b.Add("UIManager.OpenMainMenu", this, &UIManager::OpenMainMenu);
   b.Add("UIManager.OpenSettingsMenu", this, &UIManager::OpenSettingsMenu);
   b.Add("UIManager.OpenLevelMenu", this, &UIManager::OpenLevelMenu);

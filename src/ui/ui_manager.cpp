@@ -27,8 +27,6 @@ namespace quarnel {
 using engine::Color;
 using engine::Node;
 
-UIManager* UIManager::instance = nullptr;
-
 namespace {
 engine::PanelGroup* PanelOf(Node* n) { return n ? n->GetComponent<engine::PanelGroup>() : nullptr; }
 
@@ -38,21 +36,7 @@ bool SameColor(const Color& a, const Color& b) {
 }
 }  // namespace
 
-void UIManager::Awake() {
-  instance = this;
-  scene().inspection().Register("UIManager", this);
-  RegisterBindings();
-  RegisterMenuBindings();
-}
-
-void UIManager::OnDestroy() {
-  if (instance == this) instance = nullptr;
-  scene().inspection().Unregister("UIManager", this);
-  scene().bindings().RemovePrefix("UIManager");
-}
-
-void UIManager::RegisterBindings() {
-  engine::Bindings& b = scene().bindings();
+void UIManager::AddBindings(engine::Bindings& b) {
   engine::Ref<UIManager> self(this);
   b.Add<void, std::string>("UIManager.OpenUI", std::function<void(std::string)>([self](std::string path) {
     Node* n = self->scene().Find(path);
@@ -70,6 +54,7 @@ void UIManager::RegisterBindings() {
                                       self->EntityEffect({r, g, bl, a}, alpha);
                                     }),
       this);
+  AddMenuBindings(b);
 }
 
 void UIManager::Start() {

@@ -8,6 +8,7 @@
 #include "engine/core/component.h"
 #include "engine/core/inspection.h"
 #include "engine/core/math.h"
+#include "game/manager.h"
 #include "game/update_order.h"
 
 namespace engine {
@@ -18,9 +19,9 @@ class PanelGroup;
 
 namespace quarnel {
 
-class UIManager : public engine::Behaviour<UIManager>, public engine::Inspectable {
+class UIManager : public Manager<UIManager>, public engine::Inspectable {
  public:
-  static UIManager* instance;
+  static constexpr const char* kName = "UIManager";
 
   // ---- fields, in their declared order (screens are children of "GUI" with a panel group)
   engine::NodeRef gui;
@@ -29,10 +30,8 @@ class UIManager : public engine::Behaviour<UIManager>, public engine::Inspectabl
   engine::NodeRef player;  // "Player"
 
   int UpdateOrder() const override { return update_order::kUI; }
-  void Awake() override;
   void Start() override;
   void Update() override;
-  void OnDestroy() override;
 
   // ---- screens
   void ShowOrHideUI(engine::Node* ui);
@@ -83,8 +82,8 @@ class UIManager : public engine::Behaviour<UIManager>, public engine::Inspectabl
   engine::Image* Overlay(const char* name) const;
   void SetOverlay(const char* name, engine::Color color);
   void SetPlayerMovementEnabled(bool enabled, bool resetLook);
-  void RegisterBindings();
-  void RegisterMenuBindings();
+  void AddBindings(engine::Bindings& b) override;
+  void AddMenuBindings(engine::Bindings& b);  // menus.cpp
   // Desktop and gamepad conventions beyond the touch design: leaving a sub-menu with Escape or
   // the pad's back button, the controls card of the first game, focus on a newly opened menu,
   // the drink button by the flashlight while the touch controls are away.

@@ -25,8 +25,6 @@ using engine::Node;
 using engine::NodeRef;
 using engine::Vec3;
 
-WorldGenerator* WorldGenerator::instance = nullptr;
-
 namespace {
 
 // Fitting table: the flag a variant needs to sit behind an exit of a given rotation, and the
@@ -100,20 +98,11 @@ void to_json(nlohmann::json& j, const WorldGenerator::GeneratedRoom& r) {
 
 // ---- lifecycle
 
-void WorldGenerator::Awake() {
-  instance = this;
-  scene().inspection().Register("WorldGenerator", this);
-  engine::Bindings& b = scene().bindings();
+void WorldGenerator::AddBindings(engine::Bindings& b) {
   b.Add("WorldGenerator.StartNewGame", this, &WorldGenerator::StartNewGame);
   b.Add("WorldGenerator.DeleteRooms", this, &WorldGenerator::DeleteRooms);
   b.Add("WorldGenerator.CheckCurrentRoom", this, &WorldGenerator::CheckCurrentRoom);
   b.Add<void>("WorldGenerator.CreateMainMenuBackground", std::function<void()>(&WorldGenerator::CreateMainMenuBackground));
-}
-
-void WorldGenerator::OnDestroy() {
-  if (instance == this) instance = nullptr;
-  scene().inspection().Unregister("WorldGenerator", this);
-  scene().bindings().RemovePrefix("WorldGenerator");
 }
 
 void WorldGenerator::Start() { deletedRooms = scene().Find(scene_paths::kDeletedRooms); }

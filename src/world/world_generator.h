@@ -7,13 +7,14 @@
 
 #include "engine/core/component.h"
 #include "engine/core/inspection.h"
+#include "game/manager.h"
 #include "game/update_order.h"
 #include "records/content_model.h"
 #include "world/item_weights.h"
 
 namespace quarnel {
 
-class WorldGenerator : public engine::Behaviour<WorldGenerator>, public engine::Inspectable {
+class WorldGenerator : public Manager<WorldGenerator>, public engine::Inspectable {
  public:
   // A placed room and the rooms behind its exits.
   class GeneratedRoom {
@@ -29,7 +30,7 @@ class WorldGenerator : public engine::Behaviour<WorldGenerator>, public engine::
     bool SlotEmpty(size_t i) const { return !surroundingRooms[i]; }
   };
 
-  static WorldGenerator* instance;
+  static constexpr const char* kName = "WorldGenerator";
 
   // ---- fields
   Level currentLevel;                                // copied from the game controller at StartNewGame
@@ -42,10 +43,8 @@ class WorldGenerator : public engine::Behaviour<WorldGenerator>, public engine::
 
   // ---- lifecycle
   int UpdateOrder() const override { return update_order::kWorld; }
-  void Awake() override;
   void Start() override;
   void FixedUpdate() override;
-  void OnDestroy() override;
 
   // ---- the room graph
   void StartNewGame();
@@ -84,6 +83,7 @@ class WorldGenerator : public engine::Behaviour<WorldGenerator>, public engine::
   void Inspect(engine::FieldList& fields) override;
 
  private:
+  void AddBindings(engine::Bindings& b) override;
   // What the player carries, for the item weights.
   InventoryCounts CurrentInventory() const;
   int gameStartRepeats_ = 0;
