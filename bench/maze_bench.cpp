@@ -1,14 +1,27 @@
 // Room changes in the real game: the player steps into a neighbouring room and the maze grows,
 // hides and retires rooms (clone, furnish, colliders, render objects, navigation update).
-// Prints the main-thread time of the physics step that does it, p50 and p99, per level.
+// Per level:
+//   p50_ms, p99_ms    the main-thread time of the frame that does it (change_*: the maze's own
+//                     part of it, the room check, placing and retiring rooms)
+//   spawn_nav_*_ms    from the start of that frame until an entity at each new room's spawn point
+//                     would find the navigation mesh in EnableAgent, frames at 60 a second
+//   nav_*_ms          until every tile under the new rooms' floors is built and swapped in
+//   new_floor_tiles   tiles under the new floors left to build after the change's frame, of
+//                     pending_tiles in all (hidden rooms' tiles among them), per change
+// BM_DrawCalls: the draw calls of frames looking four ways from each room's spawn point.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <chrono>
+#include <thread>
 
 #include "engine/app/app.h"
 #include "engine/core/log.h"
 #include "engine/core/metrics.h"
+#include "engine/nav/nav_mesh_world.h"
+#include "engine/physics/collider.h"
+#include "engine/render/renderer.h"
+#include "entities/entity.h"
 #include "game/game_manager.h"
 #include "world/world_generator.h"
 #include "real_game.h"
@@ -16,6 +29,48 @@
 using namespace quarnel;
 
 namespace {
+
+constexpr std::chrono::microseconds kFrame(16667);  // 60 frames a second
+
+double Percentile(std::vector<double> v, int pct) {
+  if (v.empty()) return 0;
+  std::sort(v.begin(), v.end());
+  return v[std::min(v.size() - 1, v.size() * pct / 100)];
+}
+
+// The floors of the rooms placed since `before` (the collider of each one's "Floor"), and their
+// spawn points, where an entity placed with the room waits in EnableAgent for the mesh.
+struct NewRooms {
+  std::vector<engine::Bounds> floors;
+  std::vector<engine::Vec3> spawns;
+};
+NewRooms PlacedSince(const std::vector<std::shared_ptr<WorldGenerator::GeneratedRoom>>& before) {
+  NewRooms out;
+  for (auto& r : WorldGenerator::instance->generatedRooms) {
+    if (std::find(before.begin(), before.end(), r) != before.end() || !r->transform) continue;
+    engine::Node* variant = r->transform->child(0);
+    if (engine::Node* floor = variant->FindChild("Floor"))
+      if (auto* c = floor->GetComponent<engine::Collider>()) out.floors.push_back(c->worldBounds());
+    if (engine::Node* spawn = variant->FindChild("Spawnpoint")) out.spawns.push_back(spawn->position());
+  }
+  return out;
+}
+
+// Puts the player into a neighbour of its room, always onward (never back the way it came, so
+// every change places new rooms); returns that room.
+engine::Node* StepOn(engine::Node* player, engine::Random& pick, engine::NodeRef& previous) {
+  auto current = WorldGenerator::instance->currentRoom;
+  std::vector<engine::Node*> next;
+  for (auto& s : current->surroundingRooms)
+    if (s && s->activeInHierarchy() && s.get() != previous.get()) next.push_back(s.get());
+  if (next.empty())
+    for (auto& s : current->surroundingRooms)
+      if (s && s->activeInHierarchy()) next.push_back(s.get());
+  previous = current->transform;
+  engine::Node* target = next[pick.Range(0, static_cast<int>(next.size()))];
+  player->SetPosition(target->child(0)->FindChild("Spawnpoint")->position() + engine::Vec3(0, 1, 0));
+  return target;
+}
 
 void BM_RoomChange(benchmark::State& state, const char* level) {
   auto game = bench_support::StartRealGame(state, level, 5, "quarnel-bench-profile.json", 70);
@@ -25,51 +80,126 @@ void BM_RoomChange(benchmark::State& state, const char* level) {
   engine::Metrics::SetRecording(true);
   engine::Node* player = app.scene().Find("Player");
   engine::Random pick(9);
-  std::vector<double> ms;
+  std::vector<double> ms, navMs, spawnMs, navFrames;
+  double newTiles = 0, allTiles = 0;
+  engine::NavMeshWorld* nav = engine::NavMeshWorld::Of(app.scene());
   engine::NodeRef previous;
   for (auto _ : state) {
-    auto current = WorldGenerator::instance->currentRoom;
-    // Always onward, never back the way we came, so every change places new rooms.
-    std::vector<engine::Node*> next;
-    for (auto& s : current->surroundingRooms)
-      if (s && s->activeInHierarchy() && s.get() != previous.get()) next.push_back(s.get());
-    if (next.empty())
-      for (auto& s : current->surroundingRooms)
-        if (s && s->activeInHierarchy()) next.push_back(s.get());
-    previous = current->transform;
-    engine::Node* target = next[pick.Range(0, static_cast<int>(next.size()))];
-    player->SetPosition(target->child(0)->FindChild("Spawnpoint")->position() + engine::Vec3(0, 1, 0));
+    const auto before = WorldGenerator::instance->generatedRooms;
+    engine::Node* target = StepOn(player, pick, previous);
     // Frames until the one whose physics step notices the new room; that frame is the figure.
-    for (int i = 0; i < 10; ++i) {
+    std::chrono::steady_clock::time_point changed;
+    bool noticed = false;
+    for (int i = 0; i < 10 && !noticed; ++i) {
       const auto t0 = std::chrono::steady_clock::now();
       app.RunFrame();
       const double t = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
       if (WorldGenerator::instance->currentRoom->transform.get() == target) {
         ms.push_back(t);
-        break;
+        changed = t0;
+        noticed = true;
       }
     }
     state.PauseTiming();
-    for (int i = 0; i < 5; ++i) app.RunFrame();  // lights, retirements, navigation tiles settle
+    // Frames on until the new rooms' floors are on the mesh as they stand now.
+    if (noticed && nav) {
+      const NewRooms placed = PlacedSince(before);
+      auto pendingIn = [&](const std::vector<engine::Bounds>& where) {
+        size_t n = 0;
+        for (auto& b : where) n += nav->pendingTileCountIn(b);
+        return n;
+      };
+      auto pending = [&] { return pendingIn(placed.floors); };
+      bool spawnsDone = false;
+      auto since = [&] { return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - changed).count(); };
+      newTiles += static_cast<double>(pending());
+      allTiles += static_cast<double>(nav->pendingTileCount());
+      // At a display's pace: frames run back to back would put game seconds (retirements,
+      // furnishing, entities) into each wait, and those bring navigation work of their own.
+      int frames = 0;
+      auto frameStart = changed;
+      while (std::chrono::steady_clock::now() - changed < std::chrono::seconds(3)) {
+        // Where EnableAgent would now find the mesh for an entity at each new spawn point.
+        const bool spawnsUsable = std::all_of(placed.spawns.begin(), placed.spawns.end(), [&](const engine::Vec3& p) {
+          return nav->SamplePosition(p, Entity::kAgentSearchUnits, Entity::kAreaMask).has_value();
+        });
+        if (!spawnsDone && spawnsUsable) {
+          spawnMs.push_back(since());
+          spawnsDone = true;
+        }
+        if (pending() == 0) break;
+        frameStart += kFrame;
+        std::this_thread::sleep_until(frameStart);
+        app.RunFrame();
+        ++frames;
+      }
+      navMs.push_back(since());
+      navFrames.push_back(frames);
+    }
+    for (int i = 0; i < 5; ++i) app.RunFrame();  // lights and retirements settle
     state.ResumeTiming();
   }
-  std::sort(ms.begin(), ms.end());
-  state.counters["p50_ms"] = ms[ms.size() / 2];
-  state.counters["p99_ms"] = ms[std::min(ms.size() - 1, ms.size() * 99 / 100)];
+  state.counters["p50_ms"] = Percentile(ms, 50);
+  state.counters["p99_ms"] = Percentile(ms, 99);
+  state.counters["nav_p50_ms"] = Percentile(navMs, 50);
+  state.counters["nav_p99_ms"] = Percentile(navMs, 99);
+  state.counters["nav_frames_p99"] = Percentile(navFrames, 99);
+  state.counters["spawn_nav_p50_ms"] = Percentile(spawnMs, 50);
+  state.counters["spawn_nav_p90_ms"] = Percentile(spawnMs, 90);
+  state.counters["spawn_nav_p99_ms"] = Percentile(spawnMs, 99);
+  state.counters["nav_p90_ms"] = Percentile(navMs, 90);
+  if (nav) {
+    state.counters["tiles_per_change"] = static_cast<double>(nav->stats().tilesBuilt) / static_cast<double>(ms.size());
+    state.counters["tile_build_ms"] = nav->stats().workerSeconds * 1e3 / static_cast<double>(nav->stats().tilesBuilt);
+    state.counters["new_floor_tiles"] = newTiles / static_cast<double>(ms.size());
+    state.counters["pending_tiles"] = allTiles / static_cast<double>(ms.size());
+    state.counters["stale_tiles"] = static_cast<double>(nav->stats().staleResults);
+  }
   state.counters["live_rooms"] = static_cast<double>(app.scene().Find("Rooms")->childCount());
   // The maze's own timing of each change (the room check, placing and retiring rooms), without
   // the rest of the frame.
   auto it = engine::Metrics::All().find("roomChange");
   if (it != engine::Metrics::All().end() && !it->second.empty()) {
-    std::vector<double> rc = it->second;
-    std::sort(rc.begin(), rc.end());
-    state.counters["change_p50_ms"] = rc[rc.size() / 2] * 1e3;
-    state.counters["change_p99_ms"] = rc[std::min(rc.size() - 1, rc.size() * 99 / 100)] * 1e3;
+    state.counters["change_p50_ms"] = Percentile(it->second, 50) * 1e3;
+    state.counters["change_p99_ms"] = Percentile(it->second, 99) * 1e3;
   }
   engine::Metrics::SetRecording(false);
 }
 
+// Draw calls of the frame as planned for the GL device (3D batches and the post pass; the HUD's
+// few draws come on top), in every room of a walk on through the maze, looking four ways from its
+// spawn point.
+void BM_DrawCalls(benchmark::State& state, const char* level) {
+  auto game = bench_support::StartRealGame(state, level, 5, "quarnel-bench-profile.json", 70);
+  if (!game) return;
+  engine::App& app = *game;
+  engine::Renderer& renderer = engine::Renderer::Install(app.scene());  // no device: plans only
+  engine::Node* player = app.scene().Find("Player");
+  engine::Random pick(9);
+  engine::NodeRef previous;
+  std::vector<double> draws;
+  for (auto _ : state) {
+    state.PauseTiming();
+    StepOn(player, pick, previous);
+    for (int i = 0; i < 10; ++i) app.RunFrame();  // the change, its lights and furnishing
+    state.ResumeTiming();
+    for (float yaw : {0.f, 90.f, 180.f, 270.f}) {
+      player->SetRotation(engine::EulerDegrees({0, yaw, 0}));
+      draws.push_back(renderer.BuildFrame().stats.drawCalls);
+    }
+  }
+  state.counters["draws_p50"] = Percentile(draws, 50);
+  state.counters["draws_p99"] = Percentile(draws, 99);
+  state.counters["draws_max"] = Percentile(draws, 100);
+}
+
+BENCHMARK_CAPTURE(BM_DrawCalls, level0, "Level 0")->Iterations(60)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_DrawCalls, level0_1, "Level 0.1")->Iterations(60)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_DrawCalls, level0_7, "Level 0.7")->Iterations(60)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_DrawCalls, level_run, "Level Run")->Iterations(60)->Unit(benchmark::kMillisecond);
+
 BENCHMARK_CAPTURE(BM_RoomChange, level0, "Level 0")->Iterations(300)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_RoomChange, level0_1, "Level 0.1")->Iterations(300)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_RoomChange, level0_7, "Level 0.7")->Iterations(300)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_RoomChange, level_run, "Level Run")->Iterations(300)->Unit(benchmark::kMillisecond);
 

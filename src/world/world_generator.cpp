@@ -9,6 +9,7 @@
 #include "engine/core/log.h"
 #include "engine/core/metrics.h"
 #include "engine/core/scene.h"
+#include "engine/nav/nav_mesh_world.h"
 #include "engine/physics/physics_world.h"
 #include "engine/render/light.h"
 #include "entities/entity_manager.h"
@@ -215,6 +216,10 @@ Node* WorldGenerator::AddRoom(Vec3 exitPosition, int exitRotation, std::shared_p
   generatedRooms.push_back(std::make_shared<GeneratedRoom>(root, tmpl, variant, join, oldRoom.get()));
 
   CreateObjects(root, variant);
+  // Entities come in at a room's spawn point (here, or later by a level's rule) and wait there
+  // for the navigation mesh: its tile is built before the rest of the room.
+  if (auto* nav = engine::NavMeshWorld::Of(scene()))
+    if (Node* spawn = root->Find(std::to_string(variant) + "/Spawnpoint")) nav->BuildFirst(spawn->position());
   if (oldRoom && !currentLevel.entities.empty()) {
     if (Roll(rnd, currentLevel.entitySpawnrate, kPercent)) {
       if (Node* spawn = root->Find(std::to_string(variant) + "/" + template_names::kSpawnpoint)) SpawnEntity(spawn->position(), root);

@@ -124,7 +124,7 @@ void NavMeshWorld::ColliderChanged(const ColliderEvent& e) {
     case ColliderEvent::Kind::Added:
       if (e.isTrigger || !Relevant(e.layer)) return;
       geometry_.erase(e.collider);
-      MarkTiles(e.after);
+      MarkTiles(e.after, true);
       break;
     case ColliderEvent::Kind::Removed:
       // A collider that just became a trigger leaves with the new flag: judge by layer alone.
@@ -136,13 +136,13 @@ void NavMeshWorld::ColliderChanged(const ColliderEvent& e) {
       if (e.isTrigger || (!Relevant(e.layer) && !Relevant(e.layerBefore))) return;
       geometry_.erase(e.collider);
       MarkTiles(e.before);
-      MarkTiles(e.after);
+      MarkTiles(e.after, true);
       break;
   }
   stats_.mainThreadSeconds += Since(start);
 }
 
-void NavMeshWorld::MarkTiles(const Bounds& b) {
+void NavMeshWorld::MarkTiles(const Bounds& b, bool arriving) {
   if (!Finite(b.min) || !Finite(b.max)) return;
   // A collider reaches into the neighbours' borders too, where their erosion looks.
   const float border = static_cast<float>(settings_.borderCells()) * settings_.cellSize;
@@ -160,6 +160,7 @@ void NavMeshWorld::MarkTiles(const Bounds& b) {
       const uint64_t key = TileKey(x, z);
       ++tiles_[key].generation;
       dirty_.insert(key);
+      if (arriving) arriving_.insert(key);
     }
 }
 
@@ -199,7 +200,15 @@ void NavMeshWorld::SubmitDirtyTiles(bool withinBudget) {
   if (dirty_.empty() || !physics_) return;
   const auto sliceStart = SteadyClock::now();
   std::vector<uint64_t> keys(dirty_.begin(), dirty_.end());
-  std::sort(keys.begin(), keys.end());  // the same order every run
+  // Tiles where something arrived (a new room's floor, a piece of furniture) go first: an entity
+  // placed in a new room waits for them, while tiles that only lose what stood there (a room
+  // hidden behind the player) matter to nobody standing there. Otherwise the same order every run.
+  // Tiles asked for by BuildFirst come before all of them.
+  auto rank = [&](uint64_t k) { return first_.count(k) ? 0 : arriving_.count(k) ? 1 : 2; };
+  std::sort(keys.begin(), keys.end(), [&](uint64_t a, uint64_t b) {
+    const int ra = rank(a), rb = rank(b);
+    return ra != rb ? ra < rb : a < b;
+  });
   const float border = static_cast<float>(settings_.borderCells()) * settings_.cellSize;
   std::vector<Collider*> found;
   for (uint64_t key : keys) {
@@ -210,6 +219,8 @@ void NavMeshWorld::SubmitDirtyTiles(bool withinBudget) {
         Since(sliceStart) >= settings_.mainThreadBudgetSeconds)
       break;
     dirty_.erase(key);
+    arriving_.erase(key);
+    const bool urgent = first_.erase(key) > 0;
     NavTileInput input;
     input.tileX = TileX(key);
     input.tileZ = TileZ(key);
@@ -230,8 +241,16 @@ void NavMeshWorld::SubmitDirtyTiles(bool withinBudget) {
     }
     t.inFlight = true;
     ++inFlight_;
-    queue_->Submit({key, t.generation, std::move(input)});
+    queue_->Submit({key, t.generation, std::move(input)}, urgent);
   }
+  // A wish for a tile that had nothing to rebuild is spent.
+  std::erase_if(first_, [&](uint64_t k) { return !dirty_.count(k); });
+}
+
+void NavMeshWorld::BuildFirst(const Vec3& point) {
+  if (!Finite(point)) return;
+  const float w = settings_.tileWorldSize();
+  first_.insert(TileKey(static_cast<int>(std::floor(point.x / w)), static_cast<int>(std::floor(point.z / w))));
 }
 
 bool NavMeshWorld::ApplyFinished(bool wait, bool all) {
@@ -339,6 +358,25 @@ void NavMeshWorld::Unregister(NavAgent* agent) { std::erase(agents_, agent); }
 bool NavMeshWorld::isUpToDate() const { return dirty_.empty() && inFlight_ == 0; }
 
 size_t NavMeshWorld::pendingTileCount() const { return dirty_.size() + inFlight_; }
+
+size_t NavMeshWorld::pendingTileCountIn(const Bounds& b) const {
+  if (!Finite(b.min) || !Finite(b.max)) return 0;
+  // The tiles a collider in these bounds marks, borders included (see MarkTiles).
+  const float border = static_cast<float>(settings_.borderCells()) * settings_.cellSize;
+  const float w = settings_.tileWorldSize();
+  const int x0 = static_cast<int>(std::floor((b.min.x - border) / w));
+  const int x1 = static_cast<int>(std::floor((b.max.x + border) / w));
+  const int z0 = static_cast<int>(std::floor((b.min.z - border) / w));
+  const int z1 = static_cast<int>(std::floor((b.max.z + border) / w));
+  size_t n = 0;
+  for (int x = x0; x <= x1; ++x)
+    for (int z = z0; z <= z1; ++z) {
+      const uint64_t key = TileKey(x, z);
+      auto it = tiles_.find(key);
+      n += dirty_.count(key) > 0 || (it != tiles_.end() && it->second.inFlight);
+    }
+  return n;
+}
 
 int NavMeshWorld::tileCount() const {
   int n = 0;

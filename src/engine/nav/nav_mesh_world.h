@@ -67,6 +67,12 @@ class NavMeshWorld : public ColliderListener {
   // ---- updates
   bool isUpToDate() const;  // no tile waits to be built or swapped in
   size_t pendingTileCount() const;
+  // Of the tiles `bounds` reaches (a room's floor, say), those still waiting to be built or
+  // swapped in: 0 once the mesh there is built from what stands there now.
+  size_t pendingTileCountIn(const Bounds& bounds) const;
+  // Something will wait for the mesh at `point` (an entity placed there and enabled once the
+  // mesh is under it): its tile, once changed, is built before the other changed tiles.
+  void BuildFirst(const Vec3& point);
   // Builds and swaps in every pending tile now, waiting for the workers (tests, level loads).
   void Flush();
   // Throws every tile away and builds the whole mesh again from the colliders, waiting for it.
@@ -107,7 +113,8 @@ class NavMeshWorld : public ColliderListener {
   void PhysicsWorldDestroyed() override { physics_ = nullptr; }
   void Update();      // the Navigation stage: swap finished tiles in, move the agents
   void EndOfFrame();  // after deferred destruction: send the changed tiles to be built
-  void MarkTiles(const Bounds& bounds);
+  // `arriving`: something walkable or in the way appears there (see SubmitDirtyTiles).
+  void MarkTiles(const Bounds& bounds, bool arriving = false);
   void SubmitDirtyTiles(bool withinBudget = false);
   // With `wait`, blocks until one tile is back; with `all`, until every tile sent is.
   bool ApplyFinished(bool wait, bool all = false);
@@ -125,6 +132,8 @@ class NavMeshWorld : public ColliderListener {
   std::unique_ptr<TileBuildQueue> queue_;
   std::unordered_map<uint64_t, TileState> tiles_;
   std::unordered_set<uint64_t> dirty_;
+  std::unordered_set<uint64_t> arriving_;  // dirty tiles built before the others
+  std::unordered_set<uint64_t> first_;     // asked for by BuildFirst, built before those
   size_t inFlight_ = 0;
   std::unordered_map<const Collider*, std::shared_ptr<const NavGeometry>> geometry_;
   std::vector<NavAgent*> agents_;

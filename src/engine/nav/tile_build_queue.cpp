@@ -18,10 +18,13 @@ TileBuildQueue::~TileBuildQueue() {
   for (auto& t : threads_) t.join();
 }
 
-void TileBuildQueue::Submit(Job job) {
+void TileBuildQueue::Submit(Job job, bool urgent) {
   {
     std::lock_guard lock(mutex_);
-    jobs_.push_back(std::move(job));
+    if (urgent)
+      jobs_.push_front(std::move(job));
+    else
+      jobs_.push_back(std::move(job));
   }
   jobReady_.notify_one();
 }

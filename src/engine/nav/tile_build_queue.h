@@ -31,7 +31,8 @@ class TileBuildQueue {
   TileBuildQueue(const TileBuildQueue&) = delete;
   TileBuildQueue& operator=(const TileBuildQueue&) = delete;
 
-  void Submit(Job job);
+  // `urgent`: ahead of the jobs already waiting (someone waits for this tile).
+  void Submit(Job job, bool urgent = false);
   // Moves every finished tile into `out`; with `wait`, first blocks until at least one is done
   // (returns at once when nothing is queued or building).
   void TakeFinished(std::vector<Result>& out, bool wait = false);

@@ -2,7 +2,9 @@
 
 #include <DetourNavMesh.h>
 
+#include <chrono>
 #include <cmath>
+#include <thread>
 
 #include "engine/nav/nav_agent.h"
 #include "engine/nav/nav_mesh_world.h"
@@ -30,6 +32,11 @@ Node* AddRoom(engine::Scene& scene, const std::string& name, const Vec3& center,
   return room;
 }
 
+// The same floor made where it stays (AddRoom's appears at the origin first, then moves).
+Node* AddFloorInPlace(engine::Scene& scene, const std::string& name, const Vec3& center, float size = 10.f) {
+  return AddBox(scene, name, center - Vec3(0, 0.1f, 0), Vec3(size, 0.2f, size), "Room");
+}
+
 class NavMeshTest : public ::testing::TestWithParam<int> {
  protected:
   NavMeshSettings Settings() const {
@@ -40,6 +47,32 @@ class NavMeshTest : public ::testing::TestWithParam<int> {
   engine::Scene scene;
   NavMeshWorld& nav = NavMeshWorld::Install(scene, Settings());
 };
+
+// What waits to be built is told per place: a new room far off leaves a built one's tiles
+// settled, and its own count as pending, whether waiting or on a worker, until swapped in.
+TEST_P(NavMeshTest, PendingTilesAreCountedWhereTheChangeIs) {
+  AddFloorInPlace(scene, "A", Vec3(0));
+  scene.Frame(kFrame);
+  nav.Flush();
+  const engine::Bounds a{Vec3(-5, -0.2f, -5), Vec3(5, 0, 5)};
+  const engine::Bounds b{Vec3(-5, -0.2f, 45), Vec3(5, 0, 55)};
+  ASSERT_EQ(nav.pendingTileCountIn(a), 0u);
+  EXPECT_EQ(nav.pendingTileCountIn(b), 0u);
+  AddFloorInPlace(scene, "B", Vec3(0, 0, 50));
+  scene.Frame(kFrame);  // sent to be built at the end of the frame
+  EXPECT_EQ(nav.pendingTileCountIn(a), 0u);
+  if (GetParam() > 0) {
+    EXPECT_GT(nav.pendingTileCountIn(b), 0u) << "on the workers until swapped in at a later frame";
+    EXPECT_EQ(nav.pendingTileCountIn(b), nav.pendingTileCount());
+  }
+  // Frames take no real time here: give the workers some between them.
+  for (int i = 0; i < 5000 && nav.pendingTileCountIn(b) > 0; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    scene.Frame(kFrame);
+  }
+  EXPECT_EQ(nav.pendingTileCountIn(b), 0u);
+  EXPECT_TRUE(nav.SamplePosition(Vec3(0, 0, 50), 0.5f)) << "settled means usable";
+}
 
 // The API in one example: a floor, the mesh built, the nearest mesh point to a point above it.
 TEST_P(NavMeshTest, SamplePositionFindsTheFloorWithinItsRadiusOnly) {
@@ -152,6 +185,43 @@ TEST_P(NavMeshTest, AwaitedBuildsAreInTheMeshWhenTheFrameEndsInTheSameOrderEvery
 
 INSTANTIATE_TEST_SUITE_P(Workers, NavMeshTest, ::testing::Values(0, 2),
                          [](const auto& info) { return info.param ? "threads" : "mainThread"; });
+
+// The order changed tiles are built in, one tile a frame on the main thread: the tile asked for
+// first, then where something arrived, then where something went.
+TEST(NavMeshOrder, TheTileAskedForComesFirstThenArrivalsThenDepartures) {
+  engine::Scene scene;
+  NavMeshSettings settings;
+  settings.workerThreads = 0;
+  settings.mainThreadBudgetSeconds = 1e-9;  // one tile a frame
+  NavMeshWorld& nav = NavMeshWorld::Install(scene, settings);
+  // The new room lies where tile keys sort last (negative x), so only the order by what changed
+  // puts it first.
+  Node* gone = AddFloorInPlace(scene, "Gone", Vec3(30, 0, 0), 20.f);
+  scene.Frame(kFrame);
+  nav.Flush();
+  const engine::Bounds goneBounds{Vec3(20, -0.2f, -10), Vec3(40, 0, 10)};
+  const engine::Bounds newBounds{Vec3(-40, -0.2f, -10), Vec3(-20, 0, 10)};
+
+  // In one frame a room goes and another, bigger than a tile, comes, with an entity to be placed
+  // in its far corner.
+  gone->SetActive(false);
+  AddFloorInPlace(scene, "New", Vec3(-30, 0, 0), 20.f);
+  const Vec3 corner(-21, 0, 9);
+  nav.BuildFirst(corner);
+  scene.Frame(kFrame);
+  EXPECT_TRUE(nav.SamplePosition(corner, 0.5f)) << "the tile asked for was the frame's one";
+  EXPECT_FALSE(nav.SamplePosition(Vec3(-39, 0, -9), 0.5f)) << "the rest of the new room waits";
+  const size_t arriving = nav.pendingTileCountIn(newBounds);
+  ASSERT_GT(arriving, 0u);
+  const size_t departing = nav.pendingTileCountIn(goneBounds);
+  ASSERT_GT(departing, 0u);
+  for (size_t i = 0; i < arriving; ++i) scene.Frame(kFrame);
+  EXPECT_EQ(nav.pendingTileCountIn(newBounds), 0u) << "the new room is built before the old one is cleared";
+  EXPECT_EQ(nav.pendingTileCountIn(goneBounds), departing);
+  EXPECT_TRUE(nav.SamplePosition(Vec3(-39, 0, -9), 0.5f));
+  nav.Flush();
+  EXPECT_FALSE(nav.SamplePosition(Vec3(30, 0, 0), 0.5f));
+}
 
 // ---- agents
 
