@@ -73,7 +73,7 @@ engine::Node* StepOn(engine::Node* player, engine::Random& pick, engine::NodeRef
 }
 
 void BM_RoomChange(benchmark::State& state, const char* level) {
-  auto game = bench_support::StartRealGame(state, level, 5, "quarnel-bench-profile.json", 70);
+  auto game = bench_support::StartRealGame(state, level, 5, "quarnel-bench-profile.json", 70, true);
   if (!game) return;
   engine::App& app = *game;
   engine::Metrics::Clear();
@@ -170,7 +170,7 @@ void BM_RoomChange(benchmark::State& state, const char* level) {
 // few draws come on top), in every room of a walk on through the maze, looking four ways from its
 // spawn point.
 void BM_DrawCalls(benchmark::State& state, const char* level) {
-  auto game = bench_support::StartRealGame(state, level, 5, "quarnel-bench-profile.json", 70);
+  auto game = bench_support::StartRealGame(state, level, 5, "quarnel-bench-profile.json", 70, true);
   if (!game) return;
   engine::App& app = *game;
   engine::Renderer& renderer = engine::Renderer::Install(app.scene());  // no device: plans only

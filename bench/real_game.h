@@ -3,6 +3,7 @@
 // that measure the game as players run it.
 #include <benchmark/benchmark.h>
 
+#include <limits>
 #include <memory>
 #include <string>
 
@@ -14,13 +15,17 @@
 
 namespace bench_support {
 
-// Null, with the benchmark skipped, when the game does not start.
+// Null, with the benchmark skipped, when the game does not start. `asInAWindow`: in the game's
+// benchmark mode, where navigation tiles are built behind play as in a window instead of being
+// awaited at the end of every frame as other headless runs do.
 inline std::unique_ptr<engine::App> StartRealGame(benchmark::State& state, const char* level, uint64_t seed,
-                                                  const std::string& profileName, int settleFrames) {
+                                                  const std::string& profileName, int settleFrames,
+                                                  bool asInAWindow = false) {
   engine::Log::SetEchoInfo(false);
   engine::AppOptions o;
   o.headless = true;
   o.seed = seed;
+  if (asInAWindow) o.benchmarkSteps = std::numeric_limits<uint64_t>::max();  // never reached
   o.contentDir = std::string(QUARNEL_SOURCE_DIR) + "/content";
   o.profilePath = "/tmp/" + profileName;
   auto app = std::make_unique<engine::App>(o);
