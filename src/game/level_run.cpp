@@ -15,6 +15,7 @@
 #include "game/game_manager.h"
 #include "game/saved_profile.h"
 #include "game/level_event_manager.h"
+#include "game/options_manager.h"
 #include "game/scene_names.h"
 #include "player/game_mechanics.h"
 #include "player/player_movement.h"
@@ -42,19 +43,21 @@ const Color kBlack(0.f, 0.f, 0.f, 1.f);
 
 Node* PlayerNode() { return PlayerMovement::instance ? &PlayerMovement::instance->node() : nullptr; }
 
-void PlayOneScream() {
-  std::vector<engine::AudioSource*> live;
-  for (auto& s : LevelRun::entitySounds)
-    if (s) live.push_back(s.get());
-  engine::Scene* scene = engine::Scene::current();
-  if (live.empty() || !scene) return;
-  live[static_cast<size_t>(scene->random().Range(0, static_cast<int>(live.size())))]->Play();
-}
-
 void SetFilter(const Color& c) {
   if (LevelRun::cp) LevelRun::cp->grading.colorFilter = c;
 }
 }  // namespace
+
+void LevelRun::Scream() {
+  std::vector<engine::AudioSource*> live;
+  for (auto& s : entitySounds)
+    if (s) live.push_back(s.get());
+  engine::Scene* scene = engine::Scene::current();
+  if (live.empty() || !scene) return;
+  engine::AudioSource* scream = live[static_cast<size_t>(scene->random().Range(0, static_cast<int>(live.size())))];
+  scream->Play();
+  OptionsManager::CaptionSound(sound_names::kLevelRunScreams, scream->node().position(), scream->maxDistance);
+}
 
 float LevelRun::AdvancePerStep() {
   engine::Scene* s = engine::Scene::current();
@@ -94,7 +97,7 @@ void LevelRun::StartLevel() {
       for (auto& c : audio->components())
         if (auto* src = dynamic_cast<engine::AudioSource*>(c.get())) entitySounds.emplace_back(src);
   }
-  PlayOneScream();
+  Scream();
   AudioManager::Play(sound_names::kLevelRunMusic, 1.f);
 }
 
@@ -139,7 +142,7 @@ void LevelRun::CheckRotation() {
   if (!(yaw > 45.f && yaw < 135.f)) return;
   for (auto& s : entitySounds)
     if (s && s->isPlaying()) return;
-  PlayOneScream();
+  Scream();
 }
 
 float LevelRun::GetSanity() {

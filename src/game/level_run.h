@@ -44,6 +44,8 @@ class LevelRun : public QuarnelLevel {
 
   static void CheckSlushies();
   static void CheckRotation();
+  // One of the group's screams, at random, captioned as the entities' sounds are.
+  static void Scream();
   static engine::Routine FadeToRed();
 
   // How far the group moves in one physics step: the level's chase speed times the step length.

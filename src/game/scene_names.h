@@ -195,6 +195,8 @@ inline constexpr const char* kLocker = "Locker";
 inline constexpr const char* kPlayerHit = "Player hit";
 inline constexpr const char* kDying = "Dying";
 inline constexpr const char* kLevelRunMusic = "Level Run Music";
+// Level Run's crowd screams from its template's own sources; the name only finds the caption.
+inline constexpr const char* kLevelRunScreams = "Level Run Screams";
 inline constexpr const char* kHeartbeat = "Heartbeat";
 
 // Each entity's own positional sounds, looked up in its template's sound list; the entity

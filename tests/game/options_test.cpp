@@ -21,6 +21,7 @@
 #include "engine/ui/toggle.h"
 #include "entities/smiler.h"
 #include "entities/entity_manager.h"
+#include "game/level_run.h"
 #include "game/options_manager.h"
 #include "game/real_game.h"
 #include "player/player_movement.h"
@@ -276,6 +277,17 @@ TEST_F(Options, CaptionsNameOffScreenEntitySoundsWhileOnAndFadeAfterThreeSeconds
   ASSERT_NE(smiler, nullptr);
   smiler->PlaySound("Smiler Idle");
   EXPECT_EQ(Captions(), (std::vector<std::string>{"Giggling behind you"}));
+}
+
+// Level Run's crowd screams from sources of its own, not through an entity's sound list: its
+// screams are captioned as well, behind a player running from it.
+TEST_F(Options, TheLevelRunCrowdsScreamsAreCaptioned) {
+  om->SetOption(keys::kSettingsCaptions, 1.f);
+  g.Play("Level Run");
+  g.Frames(200);  // the opening scream's caption has faded
+  ASSERT_TRUE(Captions().empty());
+  LevelRun::Scream();
+  EXPECT_EQ(Captions(), (std::vector<std::string>{"A screaming crowd behind you"}));
 }
 
 TEST_F(Options, TheBrightnessScreenMarksItselfSeenAndGoesBackWhereItCameFrom) {
