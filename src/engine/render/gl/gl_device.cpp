@@ -10,6 +10,15 @@
 #include "engine/render/post_processing.h"
 #include "engine/render/ui_draw_list.h"
 
+#if defined(__SANITIZE_ADDRESS__)
+// The GL driver is loaded at run time and keeps dynamic thread-local blocks; the leak checker's
+// record of them can hold a bogus range (it depends on the process layout, the length of the
+// command line among others), and the check at exit then crashes instead of reporting. Not
+// tracking them only means those blocks are not searched for pointers: no leak is hidden.
+// ASAN_OPTIONS still overrides this.
+extern "C" const char* __asan_default_options() { return "intercept_tls_get_addr=0"; }
+#endif
+
 namespace engine {
 
 namespace {
