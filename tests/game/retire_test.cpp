@@ -44,7 +44,9 @@ TEST(RetireNode, LeavesItsParentAtOnceSwitchesOffAndGoesAfterItsDelay) {
     // 50 steps a second: the node is there until its delay has passed, and then gone.
     const int steps = static_cast<int>(c.delay * 50);
     for (int i = 0; i + 1 < steps; ++i) scene.Frame(1.0 / 50);
-    if (steps > 0) EXPECT_TRUE(ref) << "destroyed before its delay";
+    if (steps > 0) {
+      EXPECT_TRUE(ref) << "destroyed before its delay";
+    }
     for (int i = 0; i < 3; ++i) scene.Frame(1.0 / 50);
     EXPECT_FALSE(ref) << "still there after its delay";
     EXPECT_EQ(disables, 1) << "switched off once";

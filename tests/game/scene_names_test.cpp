@@ -97,6 +97,8 @@ TEST(SceneNames, TheShippedContentHasEveryNameAndARenameStopsTheStart) {
     EXPECT_NE(status, 0);
     EXPECT_NE(err.find("content error"), std::string::npos) << err;
     EXPECT_NE(err.find(c.message), std::string::npos) << err;
-    if (c.named) EXPECT_NE(err.find(c.named), std::string::npos) << err;
+    if (c.named) {
+      EXPECT_NE(err.find(c.named), std::string::npos) << err;
+    }
   }
 }
