@@ -133,35 +133,57 @@ void UIManager::SetPlayerMovementEnabled(bool enabled, bool resetLook) {
   if (resetLook) pm->xRotation = 0.f;
 }
 
+engine::Routine UIManager::FadeThroughBlack(engine::Routine midpoint, bool holdWhilePaused) {
+  const FadeLength f = ComputeFadeLength();
+  const int n = f.n, h = f.h;
+  for (int i = 1; i <= n; ++i) {
+    SetOverlay("Transition", Color(0, 0, 0, FadeAlpha(i, h)));
+    if (i == h + 1) co_await std::move(midpoint);
+    co_await engine::NextFrame{};
+    if (holdWhilePaused && GameManager::Paused()) co_await engine::Until{[] { return !GameManager::Paused(); }};
+  }
+  // Short fades (a slow first frame gives N = 2) end before the ramp has cleared: every fade
+  // ends on its clear colour, or the screen would stay black for good.
+  SetOverlay("Transition", Color(0, 0, 0, 0));
+}
+
+engine::Routine UIManager::ScreenTransitionMidpoint(bool startGame) {
+  if (GameManager* gm = GameManager::instance) gm->SwitchAtTransitionMidpoint(startGame);
+  if (AudioManager::instance) AudioManager::instance->LevelAmbientSound(true);
+  ShowOrHideUI(startGame ? playUI.get() : mainMenuUI.get());
+  if (!startGame) {
+    OpenMainMenu();
+    if (GameMechanics* meters = GameMechanics::instance) meters->ChangeVignette(1.f);
+    WorldGenerator::CreateMainMenuBackground();
+  }
+  SetOverlay("EntityEffect", Color(0, 0, 0, 0));
+  co_return;
+}
+
+engine::Routine UIManager::LevelTransitionMidpoint(std::string levelName, bool doorSound) {
+  if (WorldGenerator* wg = WorldGenerator::instance) wg->DeleteRooms();
+  if (EntityManager* em = EntityManager::instance) em->DeleteEntities(false);
+  if (GameManager* gm = GameManager::instance) gm->ChangeLevelProperties(levelName, true);
+  if (WorldGenerator* wg = WorldGenerator::instance) wg->StartNewGame();
+  LevelEventManager::StartLevel();
+  co_await engine::WaitRealSeconds{2.0};
+  if (AudioManager::instance) AudioManager::instance->LevelAmbientSound(true);
+  if (doorSound) AudioManager::Play(sound_names::kCloseDoor);
+  // Paused during the wait (the app went to the background): the pause menu came up and
+  // keeps the input, or its Resume could not be pressed.
+  const bool paused = GameManager::Paused();
+  InteractableUI(paused ? pauseMenuUI.get() : playUI.get());
+  if (GameMechanics* meters = GameMechanics::instance) meters->Hide(true);
+  SetOverlay("EntityEffect", Color(0, 0, 0, 0));
+}
+
 engine::Routine UIManager::UITransition(bool startGame) {
   ++transitionsRunning_;
   SetPlayerMovementEnabled(false, false);
   if (AudioManager::instance) AudioManager::instance->LevelAmbientSound(false);
   InteractableUI(nullptr);
-  const FadeLength f = ComputeFadeLength();
-  const int n = f.n, h = f.h;
-  for (int i = 1;; ++i) {
-    if (i > n) {
-      // Short fades (a slow first frame gives N = 2) end before the ramp has cleared: every fade
-      // ends on its clear colour, or the screen would stay black for good.
-      SetOverlay("Transition", Color(0, 0, 0, 0));
-      if (startGame) SetPlayerMovementEnabled(true, true);
-      break;
-    }
-    SetOverlay("Transition", Color(0, 0, 0, FadeAlpha(i, h)));
-    if (i == h + 1) {
-      if (GameManager* gm = GameManager::instance) gm->SwitchAtTransitionMidpoint(startGame);
-      if (AudioManager::instance) AudioManager::instance->LevelAmbientSound(true);
-      ShowOrHideUI(startGame ? playUI.get() : mainMenuUI.get());
-      if (!startGame) {
-        OpenMainMenu();
-        if (GameMechanics* meters = GameMechanics::instance) meters->ChangeVignette(1.f);
-        WorldGenerator::CreateMainMenuBackground();
-      }
-      SetOverlay("EntityEffect", Color(0, 0, 0, 0));
-    }
-    co_await engine::NextFrame{};
-  }
+  co_await FadeThroughBlack(ScreenTransitionMidpoint(startGame), false);
+  if (startGame) SetPlayerMovementEnabled(true, true);
   --transitionsRunning_;
 }
 
@@ -171,34 +193,8 @@ engine::Routine UIManager::UILevelTransition(std::string levelName, bool doorSou
   if (AudioManager::instance) AudioManager::instance->LevelAmbientSound(false);
   if (doorSound) AudioManager::Play(sound_names::kOpenDoor);
   InteractableUI(nullptr);
-  const FadeLength f = ComputeFadeLength();
-  const int n = f.n, h = f.h;
-  for (int i = 1;; ++i) {
-    if (i > n) {
-      SetOverlay("Transition", Color(0, 0, 0, 0));
-      SetPlayerMovementEnabled(true, true);
-      break;
-    }
-    SetOverlay("Transition", Color(0, 0, 0, FadeAlpha(i, h)));
-    if (i == h + 1) {
-      if (WorldGenerator* wg = WorldGenerator::instance) wg->DeleteRooms();
-      if (EntityManager* em = EntityManager::instance) em->DeleteEntities(false);
-      if (GameManager* gm = GameManager::instance) gm->ChangeLevelProperties(levelName, true);
-      if (WorldGenerator* wg = WorldGenerator::instance) wg->StartNewGame();
-      LevelEventManager::StartLevel();
-      co_await engine::WaitRealSeconds{2.0};
-      if (AudioManager::instance) AudioManager::instance->LevelAmbientSound(true);
-      if (doorSound) AudioManager::Play(sound_names::kCloseDoor);
-      // Paused during the wait (the app went to the background): the pause menu came up and
-      // keeps the input, or its Resume could not be pressed.
-      const bool paused = GameManager::Paused();
-      InteractableUI(paused ? pauseMenuUI.get() : playUI.get());
-      if (GameMechanics* meters = GameMechanics::instance) meters->Hide(true);
-      SetOverlay("EntityEffect", Color(0, 0, 0, 0));
-    }
-    co_await engine::NextFrame{};
-    if (GameManager::Paused()) co_await engine::Until{[] { return !GameManager::Paused(); }};
-  }
+  co_await FadeThroughBlack(LevelTransitionMidpoint(std::move(levelName), doorSound), true);
+  SetPlayerMovementEnabled(true, true);
   --transitionsRunning_;
 }
 

@@ -82,6 +82,12 @@ class UIManager : public Manager<UIManager>, public engine::Inspectable {
   engine::Image* Overlay(const char* name) const;
   void SetOverlay(const char* name, engine::Color color);
   void SetPlayerMovementEnabled(bool enabled, bool resetLook);
+  // The transition overlay's ramp, shared by both transitions: up to black, `midpoint` run to
+  // its end on the black frame, back to clear, and clear at the end whatever the frame count.
+  // With `holdWhilePaused` the ramp stands still while the game is paused.
+  engine::Routine FadeThroughBlack(engine::Routine midpoint, bool holdWhilePaused);
+  engine::Routine ScreenTransitionMidpoint(bool startGame);
+  engine::Routine LevelTransitionMidpoint(std::string levelName, bool doorSound);
   void AddBindings(engine::Bindings& b) override;
   void AddMenuBindings(engine::Bindings& b);  // menus.cpp
   // Desktop and gamepad conventions beyond the touch design: leaving a sub-menu with Escape or

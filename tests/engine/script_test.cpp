@@ -133,7 +133,8 @@ TEST(Script, MalformedLinesEndWithStatusTwoNamingTheLine) {
       {"get Nobody.field\n", "no manager named Nobody"},
       {"get Counter.nothing\n", "Counter has no field nothing"},
       {"call Counter.Add\n", "Counter.Add takes 1 argument(s), got 0"},
-      {"call Counter.Add \"x\"\n", "Counter.Add: stoll"},
+      // A bad argument, not a fault of the operation; the rest of the text is the library's.
+      {"call Counter.Add \"x\"\n", "Counter.Add: "},
       {"call Nobody.Run\n", "no operation named Nobody.Run"},
       {"prefs set Key maybe\n", "prefs set takes an integer, a number with a point or a quoted string"},
       {"date 2026-02-30 10:00:00\n", "not a date and time: 2026-02-30 10:00:00"},
