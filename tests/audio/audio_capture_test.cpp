@@ -70,21 +70,16 @@ Wav ReadWav(const std::filesystem::path& file) {
 }  // namespace
 
 TEST(AudioCapture, AScriptedRunWritesItsMixAndTheLevelsFollowTheGame) {
-  const auto dir = testing_support::TempDir("audio_walk");
-  const std::string cmd = "cd " + dir.string() + " && " + QUARNEL_BINARY +
-                          " --headless --seed 4 --lang en --profile profile.json --script " QUARNEL_SOURCE_DIR
-                          "/tests/scripts/audio_walk.script > out.txt 2>&1";
-  const int status = std::system(cmd.c_str());
-  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << (dir / "out.txt");
+  // The script captures its mix into walk.wav in the run's folder.
+  const testing_support::RunResult r = testing_support::RunGameScript("audio_walk.script", {.seed = 4});
+  ASSERT_EQ(r.status, 0) << r.Output();
+  const auto& dir = r.dir;
 
   // The moments the script marked, from its output.
   std::vector<double> mark;
-  std::ifstream out(dir / "out.txt");
-  for (std::string line; std::getline(out, line);) {
-    const auto j = nlohmann::json::parse(line, nullptr, false);
-    if (j.is_object() && j.value("get", "") == "time.real") mark.push_back(j["value"].get<double>());
-  }
-  ASSERT_EQ(mark.size(), 8u) << (dir / "out.txt");
+  for (const auto& j : r.JsonLines())
+    if (j.value("get", "") == "time.real") mark.push_back(j["value"].get<double>());
+  ASSERT_EQ(mark.size(), 8u) << r.Output();
   for (double& m : mark) m -= mark[0];  // the capture starts at the first mark
   const double stepsAt = mark[1], keyAt = mark[2], mutedAt = mark[3], unmutedAt = mark[4], loudAt = mark[5],
                silentAt = mark[6];

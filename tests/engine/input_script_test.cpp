@@ -2,9 +2,6 @@
 // Input queue and App paths as the devices.
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <sstream>
-
 #include "engine/app/app.h"
 #include "engine/input/input.h"
 #include "engine/app/input_scripting.h"
@@ -34,34 +31,30 @@ struct ScriptResult {
 ScriptResult RunScript(const std::string& script) {
   InstallInputScripting();
   InstallRenderScripting();
-  const auto dir = testing_support::TempDir("input_script");
-  std::ofstream(dir / "test.script") << script;
-  AppOptions o;
-  o.headless = true;
-  o.seed = 1;
-  o.contentDir = std::string(QUARNEL_SOURCE_DIR) + "/tests/fixtures/content/valid";
-  o.profilePath = (dir / "profile.json").string();
-  o.scriptPath = (dir / "test.script").string();
-  o.language = "en";
   ScriptResult r;
-  App app(o);
-  mini::Register(app);
   PauseProbe* probe = nullptr;
-  app.AddSubsystem("probe", [&](App& a) { probe = a.scene().CreateNode("Probe")->AddComponent<PauseProbe>(); });
-  testing::internal::CaptureStdout();
-  testing::internal::CaptureStderr();
-  r.status = app.Run();
-  r.out = testing::internal::GetCapturedStdout();
-  r.err = testing::internal::GetCapturedStderr();
-  if (probe) r.pauses = probe->pauses;
-  if (Input* in = Input::Of(app.scene())) {
-    r.wHeld = in->GetKey("W");
-    r.shiftDown = in->GetKeyDown("Left Shift");
-    r.mouseHeld = in->GetMouseButton(1);
-    r.mouse = in->mousePosition();
-    r.look = in->mouseDelta();
-    r.touches = in->touches();
-  }
+  testing_support::RunResult run = testing_support::RunAppScript(
+      {.script = script,
+       .setUp =
+           [&](App& app) {
+             mini::Register(app);
+             app.AddSubsystem("probe", [&](App& a) { probe = a.scene().CreateNode("Probe")->AddComponent<PauseProbe>(); });
+           },
+       .inspect =
+           [&](App& app) {
+             if (probe) r.pauses = probe->pauses;
+             if (Input* in = Input::Of(app.scene())) {
+               r.wHeld = in->GetKey("W");
+               r.shiftDown = in->GetKeyDown("Left Shift");
+               r.mouseHeld = in->GetMouseButton(1);
+               r.mouse = in->mousePosition();
+               r.look = in->mouseDelta();
+               r.touches = in->touches();
+             }
+           }});
+  r.status = run.status;
+  r.out = run.out;
+  r.err = run.err;
   return r;
 }
 

@@ -1,9 +1,6 @@
 // The automation script language, end to end against a running app.
 #include <gtest/gtest.h>
 
-#include <cstdio>
-#include <fstream>
-#include <sstream>
 #include <stdexcept>
 
 #include "engine/app/script_parser.h"
@@ -15,8 +12,6 @@ using namespace engine;
 
 namespace {
 
-const std::string kContent = std::string(QUARNEL_SOURCE_DIR) + "/tests/fixtures/content/valid";
-
 struct ScriptRun {
   int status = -1;
   std::vector<nlohmann::json> lines;
@@ -24,31 +19,10 @@ struct ScriptRun {
   std::filesystem::path profile;
 };
 
+// The mini game on `script`; `lines` are what the script printed.
 ScriptRun RunScript(const std::string& script, std::filesystem::path profile = {}) {
-  const auto dir = testing_support::TempDir("script");
-  if (profile.empty()) profile = dir / "profile.json";
-  std::ofstream(dir / "test.script") << script;
-  AppOptions o;
-  o.headless = true;
-  o.seed = 1;
-  o.contentDir = kContent;
-  o.profilePath = profile.string();
-  o.scriptPath = (dir / "test.script").string();
-  o.language = "en";
-  ScriptRun r;
-  r.profile = profile;
-  {
-    App app(o);
-    mini::Register(app);
-    testing::internal::CaptureStdout();
-    testing::internal::CaptureStderr();
-    r.status = app.Run();
-    std::istringstream out(testing::internal::GetCapturedStdout());
-    r.err = testing::internal::GetCapturedStderr();
-    for (std::string line; std::getline(out, line);)
-      if (!line.empty()) r.lines.push_back(nlohmann::json::parse(line));
-  }
-  return r;
+  testing_support::RunResult run = testing_support::RunAppScript({.script = script, .profile = profile, .setUp = mini::Register});
+  return {run.status, run.JsonLines(), run.err, run.profile};
 }
 
 }  // namespace
@@ -213,22 +187,12 @@ TEST(Script, StepsFailWhenTimeIsFrozen) {
   // freeze comes from time scale 0 set through a frozen scene.
   ScriptRun r = RunScript("frames 1\n");
   EXPECT_EQ(r.status, 0);
-  AppOptions o;
-  o.headless = true;
-  o.contentDir = kContent;
-  const auto dir = testing_support::TempDir("freeze");
-  o.profilePath = (dir / "p.json").string();
-  std::ofstream(dir / "s") << "steps 1\n";
-  o.scriptPath = (dir / "s").string();
-  App app(o);
-  mini::Register(app);
-  app.AddSubsystem("freezer", [](App& a) { a.scene().CreateNode("freezer")->AddComponent<Freezer>(); });
-  testing::internal::CaptureStdout();
-  testing::internal::CaptureStderr();
-  EXPECT_EQ(app.Run(), 1);
-  testing::internal::GetCapturedStdout();
-  const std::string err = testing::internal::GetCapturedStderr();
-  EXPECT_NE(err.find("no physics steps ran in 100000 frames"), std::string::npos) << err;
+  testing_support::RunResult frozen = testing_support::RunAppScript({.script = "steps 1\n", .setUp = [](App& app) {
+    mini::Register(app);
+    app.AddSubsystem("freezer", [](App& a) { a.scene().CreateNode("freezer")->AddComponent<Freezer>(); });
+  }});
+  EXPECT_EQ(frozen.status, 1);
+  EXPECT_NE(frozen.err.find("no physics steps ran in 100000 frames"), std::string::npos) << frozen.err;
 }
 
 TEST(Script, WordsSplitOnSpacesWithQuotesAndJson) {
@@ -245,17 +209,12 @@ TEST(Script, WordsSplitOnSpacesWithQuotesAndJson) {
 
 TEST(Script, GameBinaryCommandLine) {
   // Unknown flags print usage and exit 2; a broken content folder stops start-up with 1.
-  auto run = [](const std::string& args) {
-    const std::string cmd = std::string(QUARNEL_BINARY) + " " + args + " >/dev/null 2>&1";
-    const int status = std::system(cmd.c_str());
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  };
-  const auto dir = testing_support::TempDir("cli");
-  const std::string profile = " --profile " + (dir / "p.json").string();
-  EXPECT_EQ(run("--headless --bogus"), 2);
-  EXPECT_EQ(run("--headless --frames"), 2);
-  EXPECT_EQ(run("--headless --frames 3" + profile), 0);
-  EXPECT_EQ(run("--headless --frames 3 --content " + std::string(QUARNEL_SOURCE_DIR) +
-                "/tests/fixtures/content/broken_field" + profile),
+  auto run = [](std::vector<std::string> args) { return testing_support::LaunchGame(args).status; };
+  const auto profile = (testing_support::TempDir("cli") / "p.json").string();
+  EXPECT_EQ(run({"--headless", "--bogus"}), 2);
+  EXPECT_EQ(run({"--headless", "--frames"}), 2);
+  EXPECT_EQ(run({"--headless", "--frames", "3", "--profile", profile}), 0);
+  EXPECT_EQ(run({"--headless", "--frames", "3", "--content",
+                 std::string(QUARNEL_SOURCE_DIR) + "/tests/fixtures/content/broken_field", "--profile", profile}),
             1);
 }

@@ -4,10 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstdlib>
-#include <fstream>
 #include <limits>
-#include <sstream>
 
 #include "engine/audio/audio_listener.h"
 #include "engine/core/prefs.h"
@@ -314,17 +311,9 @@ TEST_F(Options, TheBrightnessScreenMarksItselfSeenAndGoesBackWhereItCameFrom) {
 }
 
 TEST(OptionsScript, TheScreenWorksByKeyboardAndGamepad) {
-  const auto dir = testing_support::TempDir("options_keys");
-  const auto out = dir / "out.txt";
-  const std::string cmd = std::string(QUARNEL_BINARY) + " --headless --seed 3 --lang en --profile " +
-                          (dir / "profile.json").string() + " --script " + QUARNEL_SOURCE_DIR +
-                          "/tests/scripts/options_keys.script > " + out.string() + " 2>&1";
-  const int status = std::system(cmd.c_str());
-  std::ifstream in(out);
-  std::stringstream text;
-  text << in.rdbuf();
-  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << text.str();
-  engine::Prefs saved(dir / "profile.json");
+  const testing_support::RunResult r = testing_support::RunGameScript("options_keys.script");
+  ASSERT_EQ(r.status, 0) << r.Output();
+  engine::Prefs saved(r.profile);
   EXPECT_FLOAT_EQ(saved.GetFloat(keys::kSettingsFieldOfView), 69.f) << "kept for the next start";
   EXPECT_EQ(saved.GetInt(keys::kSettingsBrightnessCalibrated), 1);
 }

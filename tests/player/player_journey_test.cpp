@@ -2,26 +2,14 @@
 // exhausted, look, pick up, drink, the flashlight, hide in a locker and go through a vent.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <fstream>
-#include <sstream>
-
 #include "engine/core/prefs.h"
 #include "test_support.h"
 
 TEST(PlayerJourney, FromTheSpawnPointThroughAVentIntoLevel01) {
-  const auto dir = testing_support::TempDir("journey");
-  const auto out = dir / "out.txt";
-  const std::string cmd = std::string(QUARNEL_BINARY) + " --headless --seed 3 --lang en --profile " +
-                          (dir / "profile.json").string() + " --script " + QUARNEL_SOURCE_DIR +
-                          "/tests/scripts/player_journey.script > " + out.string() + " 2>&1";
-  const int status = std::system(cmd.c_str());
-  std::ifstream in(out);
-  std::stringstream text;
-  text << in.rdbuf();
-  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << text.str();
+  const testing_support::RunResult r = testing_support::RunGameScript("player_journey.script");
+  ASSERT_EQ(r.status, 0) << r.Output();
   // The aims found what they looked for, and the maze was walked for the vent.
-  EXPECT_NE(text.str().find("\"aim\":\"interactables_interact_vent\""), std::string::npos) << text.str();
-  engine::Prefs saved(dir / "profile.json");
+  EXPECT_NE(r.out.find("\"aim\":\"interactables_interact_vent\""), std::string::npos) << r.Output();
+  engine::Prefs saved(r.profile);
   EXPECT_EQ(saved.GetInt("Level 0.1"), 1) << "entering Level 0.1 unlocked it";
 }

@@ -5,7 +5,6 @@
 #include <stb_image.h>
 
 #include <cmath>
-#include <cstdlib>
 #include <set>
 
 #include "engine/app/window_host.h"
@@ -226,11 +225,12 @@ TEST(RenderGameScreenshot, TheGameDrawsItsMenuSceneIntoAPng) {
   if (!display.ok()) GTEST_SKIP() << display.error();
   const auto dir = testing_support::TempDir("game_shot");
   const auto png = dir / "menu.png";
-  const std::string cmd = std::string("\"") + QUARNEL_BINARY + "\" --windowed --resolution 480x270 --frames 30 --seed 2" +
-                          " --lang en --content \"" + QUARNEL_SOURCE_DIR + "/content\" --profile \"" +
-                          (dir / "profile.json").string() + "\" --screenshot \"" + png.string() + "\" > \"" +
-                          (dir / "log.txt").string() + "\" 2>&1";
-  ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
+  const testing_support::RunResult r = testing_support::LaunchGame(
+      {"--windowed", "--resolution", "480x270", "--frames", "30", "--seed", "2", "--lang", "en", "--content",
+       std::string(QUARNEL_SOURCE_DIR) + "/content", "--profile", (dir / "profile.json").string(), "--screenshot",
+       png.string()},
+      dir);
+  ASSERT_EQ(r.status, 0) << r.Output();
   int w = 0, h = 0, n = 0;
   unsigned char* pixels = stbi_load(png.string().c_str(), &w, &h, &n, 4);
   ASSERT_NE(pixels, nullptr) << "no PNG at " << png;

@@ -2,7 +2,6 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
-#include <sstream>
 
 #include "engine/app/app.h"
 #include "engine/ui/ui_components.h"
@@ -50,20 +49,10 @@ struct UiRun {
 };
 
 UiRun RunScript(const std::string& script) {
-  const auto dir = testing_support::TempDir("ui_script");
-  std::filesystem::create_directories(dir / "content");
-  std::ofstream(dir / "content" / "scene.json") << kScene;
-  std::ofstream(dir / "test.script") << script;
-  AppOptions o;
-  o.headless = true;
-  o.seed = 1;
-  o.contentDir = (dir / "content").string();
-  o.profilePath = (dir / "profile.json").string();
-  o.scriptPath = (dir / "test.script").string();
-  o.language = "en";
+  const auto content = testing_support::TempDir("ui_script");
+  std::ofstream(content / "scene.json") << kScene;
   UiRun r;
-  {
-    App app(o);
+  testing_support::RunResult run = testing_support::RunAppScript({.script = script, .content = content, .setUp = [&r](App& app) {
     RegisterUiComponents(app.content().components());
     InstallUiScripting();
     app.AddSubsystem("ui", [&r](App& a) {
@@ -74,12 +63,10 @@ UiRun RunScript(const std::string& script) {
       auto scene = a.content().Template("scene");
       for (size_t i = 0; i < scene->childCount(); ++i) a.scene().Instantiate(*scene->child(i));
     });
-    testing::internal::CaptureStdout();
-    testing::internal::CaptureStderr();
-    r.status = app.Run();
-    r.out = testing::internal::GetCapturedStdout();
-    r.err = testing::internal::GetCapturedStderr();
-  }
+  }});
+  r.status = run.status;
+  r.out = run.out;
+  r.err = run.err;
   return r;
 }
 
