@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <optional>
+#include <stdexcept>
 
 #include "engine/core/random.h"
 #include "engine/core/scene.h"
@@ -30,19 +31,23 @@ int32_t EntityLurker::DrawType(float first, float second) {
 }
 
 void EntityLurker::SetType(int32_t type) {
-  lurkerType = std::clamp(type, 0, 2);
-  if (static_cast<size_t>(lurkerType) < eyeMaterials.size())
+  lurkerType_ = std::clamp(type, 0, 2);
+  if (static_cast<size_t>(lurkerType_) < eyeMaterials.size())
     for (const char* eye : template_names::kLurkerEyes)
       if (engine::Node* n = node().Find(eye))
-        if (auto* r = n->GetComponent<engine::MeshRenderer>()) r->material = eyeMaterials[lurkerType];
-  SetAgentSpeed(runspeed / Traits(lurkerType).speedDivisor);
+        if (auto* r = n->GetComponent<engine::MeshRenderer>()) r->material = eyeMaterials[lurkerType_];
+  SetAgentSpeed(runspeed / Traits(lurkerType_).speedDivisor);
 }
 
 void EntityLurker::Start() {
   Initialize();
-  // The second number is drawn only when the first one did not settle the type.
-  const float first = random().Value();
-  SetType(first <= kTypeZeroChance ? 0 : DrawType(first, random().Value()));
+  if (typeChosen_) {
+    SetType(lurkerType_);  // the speed again: the agent is known only since Initialize
+  } else {
+    // The second number is drawn only when the first one did not settle the type.
+    const float first = random().Value();
+    SetType(first <= kTypeZeroChance ? 0 : DrawType(first, random().Value()));
+  }
   ShowModel(false);
 }
 
@@ -112,7 +117,7 @@ engine::Routine EntityLurker::Status1Routine() {
         ReportEncounter("Lurker");
         StopAgent();
         PlaySound(sound_names::kLurkerIdle);
-        const float T = Traits(lurkerType).fadeSteps;
+        const float T = Traits(lurkerType_).fadeSteps;
         for (int32_t i = 1; static_cast<float>(i) <= T * 0.5f; ++i) {
           Darken(static_cast<float>(i) / T);
           co_await engine::NextPhysicsStep{};
@@ -130,7 +135,7 @@ engine::Routine EntityLurker::Status1Routine() {
           Darken(static_cast<float>(i + 5) / 10.f);
           co_await engine::NextPhysicsStep{};
         }
-        if (lurkerType == 2 || (lurkerType == 0 && !PlayerFlashlightOn())) InstantKillPlayer();
+        if (lurkerType_ == 2 || (lurkerType_ == 0 && !PlayerFlashlightOn())) InstantKillPlayer();
         else HitPlayer(0);
         co_await engine::WaitSeconds{kAfterStrikeSeconds};
         phase = Phase::End;
@@ -140,7 +145,7 @@ engine::Routine EntityLurker::Status1Routine() {
         EntityAppearance(true, false);
         int32_t n = kDarknessSteps;
         float darkness = kDarknessStart;
-        const float rise = Traits(lurkerType).darknessPerStep;
+        const float rise = Traits(lurkerType_).darknessPerStep;
         while (true) {
           darkness = PlayerRunning() ? darkness - kRunningRelief : darkness + rise;
           Darken(darkness);
@@ -170,7 +175,13 @@ engine::Routine EntityLurker::Status1Routine() {
 
 void EntityLurker::Inspect(engine::FieldList& f) {
   Entity::Inspect(f);
-  f.Add("lurkerType", lurkerType);
+  f.AddCustom({"lurkerType", "int", [this] { return nlohmann::json(lurkerType_); },
+                [this](const nlohmann::json& j) {
+                  if (!j.is_number_integer() || j.get<int64_t>() < 0 || j.get<int64_t>() > 2)
+                    throw std::invalid_argument("the Lurker's type is 0, 1 or 2, not " + j.dump());
+                  typeChosen_ = true;
+                  SetType(j.get<int32_t>());
+                }});
   f.AddReadOnly("eyeMaterials", [this] { return static_cast<int>(eyeMaterials.size()); }, "int");
   f.AddReadOnly("activeRoutine", [this] { return static_cast<bool>(activeRoutine); }, "bool");
 }

@@ -15,8 +15,7 @@ namespace quarnel {
 
 class EntityLurker : public engine::Behaviour<EntityLurker, Entity> {
  public:
-  // ---- fields, in their declared order
-  int32_t lurkerType = 0;                         // 0, 1 or 2, drawn before the first frame
+  // ---- fields, in their declared order (the type is kept below, behind SetType)
   std::vector<engine::MaterialPtr> eyeMaterials;  // authored; entry lurkerType colours the eyes
   engine::RoutineHandle activeRoutine;            // the running status routine, empty when none
 
@@ -38,7 +37,10 @@ class EntityLurker : public engine::Behaviour<EntityLurker, Entity> {
   static const TypeTraits& Traits(int32_t type);
   // The two-draw rule: 0 at or below 0.6, else 1 when a second draw is at most 0.75, else 2.
   static int32_t DrawType(float first, float second);
-  void SetType(int32_t type);  // eyes and speed of that type
+  // The type, 0, 1 or 2: drawn before the first frame unless set by then. Setting it (here or
+  // as the field "lurkerType" from a script) gives the eyes and the agent speed of that type.
+  int32_t lurkerType() const { return lurkerType_; }
+  void SetType(int32_t type);
 
   // ---- constants
   static constexpr float kTypeZeroChance = 0.6f;
@@ -61,6 +63,8 @@ class EntityLurker : public engine::Behaviour<EntityLurker, Entity> {
   std::string TypeName() const override { return "EntityLurker"; }
 
  private:
+  int32_t lurkerType_ = 0;
+  bool typeChosen_ = false;  // set from outside before the first frame: no draw then
   void Darken(float alpha);
   bool PlayerRunning() const;
 };

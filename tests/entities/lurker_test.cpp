@@ -2,6 +2,7 @@
 // type, and the darkness that running shakes off and standing still lets kill.
 #include <algorithm>
 #include <array>
+#include <stdexcept>
 
 #include "engine/ui/image.h"
 #include "entity_fixture.h"
@@ -81,13 +82,13 @@ TEST_F(Lurker, TypesComeInTheirSharesWithTheirEyesAndSpeeds) {
   Steps(1);
   std::array<int, 3> counts{};
   for (EntityLurker* e : all) {
-    ASSERT_GE(e->lurkerType, 0);
-    ASSERT_LE(e->lurkerType, 2);
-    ++counts[e->lurkerType];
+    ASSERT_GE(e->lurkerType(), 0);
+    ASSERT_LE(e->lurkerType(), 2);
+    ++counts[e->lurkerType()];
     for (const char* eye : {"Model/LurkerEye 1", "Model/LurkerEye 2"})
-      EXPECT_EQ(e->node().Find(eye)->GetComponent<engine::MeshRenderer>()->material, e->eyeMaterials[e->lurkerType]);
+      EXPECT_EQ(e->node().Find(eye)->GetComponent<engine::MeshRenderer>()->material, e->eyeMaterials[e->lurkerType()]);
     const float divisor[] = {1.f, 1.25f, 1.5f};
-    EXPECT_FLOAT_EQ(e->agent->speed, e->runspeed / divisor[e->lurkerType]);
+    EXPECT_FLOAT_EQ(e->agent->speed, e->runspeed / divisor[e->lurkerType()]);
     EXPECT_FALSE(e->node().FindChild("Model")->activeSelf());
   }
   EXPECT_NEAR(counts[0] / 600.0, 0.6, 0.06);
@@ -95,6 +96,43 @@ TEST_F(Lurker, TypesComeInTheirSharesWithTheirEyesAndSpeeds) {
   EXPECT_NEAR(counts[2] / 600.0, 0.1, 0.04);
   const std::pair<std::pair<float, float>, int> draws[] = {{{0.6f, 0.f}, 0}, {{0.61f, 0.75f}, 1}, {{0.61f, 0.76f}, 2}, {{1.f, 1.f}, 2}};
   for (auto [d, type] : draws) EXPECT_EQ(EntityLurker::DrawType(d.first, d.second), type) << d.first << " " << d.second;
+}
+
+// The type as scripts set it, through the inspected field: the eyes and the speed follow, before
+// the first frame too (the draw then keeps what was set), and a number that is no type is refused.
+TEST_F(Lurker, SettingTheTypeFieldGivesItsEyesAndSpeed) {
+  auto set = [](EntityLurker* e, const nlohmann::json& v) {
+    engine::FieldList fields;
+    e->Inspect(fields);
+    fields.Find("lurkerType")->set(v);
+  };
+  auto expectType = [](EntityLurker* e, int type) {
+    const float divisor[] = {1.f, 1.25f, 1.5f};
+    EXPECT_EQ(e->lurkerType(), type);
+    for (const char* eye : {"Model/LurkerEye 1", "Model/LurkerEye 2"})
+      EXPECT_EQ(e->node().Find(eye)->GetComponent<engine::MeshRenderer>()->material, e->eyeMaterials[type]) << eye;
+    EXPECT_FLOAT_EQ(e->agent->speed, e->runspeed / divisor[type]);
+  };
+  EntityLurker* e = Spawn<EntityLurker>(Vec3(0, 0, 60));
+  Steps(1);
+  for (int type : {2, 1, 0, 2}) {
+    SCOPED_TRACE(type);
+    set(e, type);
+    expectType(e, type);
+  }
+  for (const nlohmann::json& bad : {nlohmann::json(3), nlohmann::json(-1), nlohmann::json(1.5), nlohmann::json("1"),
+                                    nlohmann::json(true)}) {
+    EXPECT_THROW(set(e, bad), std::invalid_argument) << bad;
+    expectType(e, 2);
+  }
+  scene.random().Seed(11);  // the draw gives type 0 to most
+  std::vector<EntityLurker*> early;
+  for (int i = 0; i < 5; ++i) {
+    early.push_back(Spawn<EntityLurker>(Vec3(0, 0, 60)));
+    set(early.back(), 2);
+  }
+  Steps(1);
+  for (EntityLurker* x : early) expectType(x, 2);
 }
 
 TEST_F(Lurker, InClearViewItSlipsTenUnitsBehindThePlayerAndShowsItself) {
