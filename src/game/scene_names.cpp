@@ -96,7 +96,15 @@ std::vector<std::string> GameMechanicsPaths() {
 const std::vector<NamesUsed>& NamesTheGameUses() {
   static const std::vector<NamesUsed> table = {
       {"GameManager", GameManagerPaths(), {kDying}},
-      {"UIManager", UIManagerPaths(), {kOpenDoor, kCloseDoor}},
+      {"UIManager",
+       UIManagerPaths(),
+       {kOpenDoor, kCloseDoor},
+       {{Join(kMissionMenu, below::kMissionParent), below::kMissionRows,
+         {below::kMissionTitleText, below::kMissionRewardValue, below::kMissionValueText, below::kMissionDone}},
+        {Join(kPauseMenu, below::kSummaryMissions), below::kMissionRows,
+         {below::kMissionTitleText, below::kMissionValueText, below::kMissionDone}},
+        {Join(kDeathScreen, below::kSummaryMissions), below::kMissionRows,
+         {below::kMissionTitleText, below::kMissionValueText, below::kMissionDone}}}},
       {"OptionsManager", OptionsManagerPaths(), {}},
       {"WorldGenerator", {kDeletedRooms, kPlayer, kMainCamera, kRooms, kMainMenuObjects}, {}},
       {"PlayerMovement", {kPlayStick, kPlayRunButton, kMainCamera}, {}},
@@ -151,10 +159,26 @@ void CheckCalls(engine::Scene& scene, const engine::Bindings& bindings, const ch
 std::vector<NameProblem> CheckSceneNames(engine::Scene& scene, const engine::Bindings& bindings) {
   std::vector<NameProblem> problems;
   std::set<std::string> reported;
-  for (const NamesUsed& u : NamesTheGameUses())
+  for (const NamesUsed& u : NamesTheGameUses()) {
     for (const std::string& path : u.paths)
       if (!scene.Find(path) && reported.insert(path).second)
         problems.push_back({FileOf(path), "no node " + path + " (" + u.user + " needs it)"});
+    for (const NamesUsed::Rows& rows : u.rows) {
+      const engine::Node* parent = scene.Find(rows.parent);
+      for (int i = 0; i < rows.count; ++i) {
+        const engine::Node* row = parent ? parent->child(static_cast<size_t>(i)) : nullptr;
+        if (!row) {
+          if (reported.insert(rows.parent).second)
+            problems.push_back({FileOf(rows.parent), rows.parent + " needs " + std::to_string(rows.count) + " rows (" +
+                                                         u.user + " fills them)"});
+          break;
+        }
+        for (const char* path : rows.paths)
+          if (!row->Find(path) && reported.insert(row->Path() + "/" + path).second)
+            problems.push_back({FileOf(rows.parent), "no node " + row->Path() + "/" + path + " (" + u.user + " needs it)"});
+      }
+    }
+  }
 
   // The global sounds, by the names the catalogue gives them.
   std::set<std::string> sounds;

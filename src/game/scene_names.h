@@ -162,7 +162,9 @@ inline constexpr const char* kSummarySlushies = "GalacticSlushies/Value";
 inline constexpr const char* kSummaryTime = "Time/Value";
 inline constexpr const char* kSummaryMissions = "Panel/Body Missions/Parent";
 
-// Below kMissionMenu; the parent's children 0 to 2 are the three missions' rows.
+// Below kMissionMenu; the parent's first kMissionRows children are the missions' rows, as are
+// those of the summaries' kSummaryMissions.
+inline constexpr int kMissionRows = 3;
 inline constexpr const char* kMissionParent = "Panel/Body/Parent";
 inline constexpr const char* kMissionStreak = "StreakAndTime/Streak/Text";
 inline constexpr const char* kMissionStreakImage = "StreakAndTime/Streak/Image 2";
@@ -213,9 +215,16 @@ inline constexpr const char* kSkinStealerAttack = "SkinStealer Attack";
 
 // What one manager relies on.
 struct NamesUsed {
+  // Rows the code takes by position: the first `count` children of `parent`, each with `paths`.
+  struct Rows {
+    std::string parent;
+    int count;
+    std::vector<const char*> paths;
+  };
   const char* user;
   std::vector<std::string> paths;  // from the scene's root
   std::vector<const char*> sounds;
+  std::vector<Rows> rows = {};
 };
 const std::vector<NamesUsed>& NamesTheGameUses();
 

@@ -131,7 +131,7 @@ void UIManager::FillSummary(Node* screen, const char* valuesPath) {
     SetText(values->Find(below::kSummaryTime), std::to_string(static_cast<int>(std::floor(GameManager::GetPlaytime()))));
   }
   if (Node* list = Under(screen, below::kSummaryMissions))
-    for (int slot = 1; slot <= 3; ++slot) PauseMission(list->child(slot - 1), slot);
+    for (int slot = 1; slot <= below::kMissionRows; ++slot) PauseMission(list->child(slot - 1), slot);
 }
 
 void UIManager::OpenPauseMenu() { FillSummary(pauseMenuUI.get(), below::kPauseValues); }

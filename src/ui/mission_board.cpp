@@ -66,7 +66,7 @@ void UIManager::OpenMissionMenu() {
   engine::Prefs& prefs = scene().prefs();
   const int reward = MissionManager::GetTodaysReward();
   bool allDone = true;
-  for (int slot = 1; slot <= 3; ++slot) {
+  for (int slot = 1; slot <= below::kMissionRows; ++slot) {
     Node* row = parent->child(slot - 1);
     const int p = prefs.GetInt(keys::Mission(slot));
     if (p != kDone) allDone = false;
