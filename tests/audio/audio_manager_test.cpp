@@ -16,6 +16,7 @@
 #include "engine/core/scene.h"
 #include "game/game_manager.h"
 #include "game/object_manager.h"
+#include "game/scene_names.h"
 
 using namespace quarnel;
 using engine::AudioSource;
@@ -135,7 +136,7 @@ TEST_F(Catalogue, PositionalSoundsAreSpatialAndNotRegistered) {
   std::vector<Sound> own = {MakeSound("Lurker Idle", 2)};
   own[0].isGlobal = false;
   own[0].maxDistance = 25.f;
-  engine::Node* audioNode = scene.CreateNode("Lurker")->CreateChild("Audio");
+  engine::Node* audioNode = scene.CreateNode("Lurker")->CreateChild(quarnel::template_names::kAudio);
   am->CreateAudioArray(audioNode, own);
   ASSERT_EQ(own[0].sources.size(), 2u);
   EXPECT_EQ(&own[0].sources[1]->node(), audioNode);

@@ -62,16 +62,16 @@ struct EntityWorld : player_test::PlayerWorld {
   }
 
   void Begin() {
-    Node* managers = scene.CreateNode("Managers");
+    Node* managers = scene.CreateNode(scene_paths::kManagers);
     auto* om = managers->AddComponent<ObjectManager>();
     Level l;
     l.levelNumber = "Level 0";
     om->levels.push_back(l);
     gm = managers->AddComponent<GameManager>();
     em = managers->AddComponent<EntityManager>();
-    rooms = scene.CreateNode("Rooms");
-    deleted = scene.CreateNode("DeletedRooms");
-    entities = scene.CreateNode("Entities");
+    rooms = scene.CreateNode(scene_paths::kRooms);
+    deleted = scene.CreateNode(scene_paths::kDeletedRooms);
+    entities = scene.CreateNode(scene_paths::kEntities);
     roomA = BuildRoom("Room A", Vec3(0), 90.f);
     BuildPlayScreen();
     BuildPlayer();
@@ -105,26 +105,26 @@ struct EntityWorld : player_test::PlayerWorld {
     agent->angularSpeed = 3600.f;
     if constexpr (std::is_same_v<Species, EntityBacteria>) {
       n->template AddComponent<engine::Animator>();
-      e->sounds = {Sound("Bacteria Idle", 2), Sound("Bacteria Attack", 2)};
+      e->sounds = {Sound("Bacteria Idle", 2), Sound(sound_names::kBacteriaAttack, 2)};
       agent->stoppingDistance = 1.f;
     } else if constexpr (std::is_same_v<Species, EntitySkinStealer>) {
       n->template AddComponent<engine::Animator>();
-      e->sounds = {Sound("SkinStealer Steps", 1), Sound("SkinStealer Idle", 2), Sound("SkinStealer Attack", 1)};
+      e->sounds = {Sound("SkinStealer Steps", 1), Sound(sound_names::kSkinStealerIdle, 2), Sound(sound_names::kSkinStealerAttack, 1)};
       agent->stoppingDistance = 1.f;
     } else if constexpr (std::is_same_v<Species, EntityLurker>) {
-      e->sounds = {Sound("Lurker Sighting", 1), Sound("Lurker Attack", 1), Sound("Lurker Idle", 1)};
+      e->sounds = {Sound(sound_names::kLurkerSighting, 1), Sound(sound_names::kLurkerAttack, 1), Sound(sound_names::kLurkerIdle, 1)};
       for (int i = 0; i < 3; ++i) e->eyeMaterials.push_back(std::make_shared<engine::Material>());
       agent->stoppingDistance = 0.8f;
       agent->updateRotation = false;
     } else {
-      e->sounds = {Sound("Smiler Idle", 2), Sound("Smiler Attack", 1)};
+      e->sounds = {Sound(sound_names::kSmilerIdle, 2), Sound(sound_names::kSmilerAttack, 1)};
       agent->stoppingDistance = 0.5f;
       agent->updateRotation = false;
     }
     e->walkspeed = 1.5f;
     e->runspeed = 5.f;
     e->triggerRadius = 25.f;
-    Node* audio = n->CreateChild("Audio");
+    Node* audio = n->CreateChild(template_names::kAudio);
     for (auto& s : e->sounds)
       for (auto& clip : s.clips) {
         auto* src = audio->template AddComponent<engine::AudioSource>();
@@ -132,9 +132,9 @@ struct EntityWorld : player_test::PlayerWorld {
         src->SetClip(clip);
         s.sources.emplace_back(src);
       }
-    Node* model = n->CreateChild("Model");
+    n->CreateChild(template_names::kModel);
     if constexpr (std::is_same_v<Species, EntityLurker>)
-      for (const char* eye : {"LurkerEye 1", "LurkerEye 2"}) model->CreateChild(eye)->AddComponent<engine::MeshRenderer>();
+      for (const char* eye : template_names::kLurkerEyes) Child(n.get(), eye)->AddComponent<engine::MeshRenderer>();
     Node* placed = (parent ? parent : &scene.root())->Adopt(std::move(n));
     return placed->template GetComponent<Species>();
   }

@@ -6,6 +6,7 @@
 
 #include "engine/ui/image.h"
 #include "entity_fixture.h"
+#include "game/scene_names.h"
 #include "ui/ui_manager.h"
 
 namespace entity_test {
@@ -19,7 +20,7 @@ struct Lurker : EntityWorld {
     EntityWorld::SetUp();
     Begin();
     // The overlay the encounter darkens, and the interface that tints it.
-    overlay = scene.Find("GUI")->CreateChild("EntityEffect")->AddComponent<engine::Image>();
+    overlay = Child(&scene.root(), quarnel::scene_paths::kEntityEffect)->AddComponent<engine::Image>();
     scene.CreateNode("Interface")->AddComponent<UIManager>();
     Steps(1);
     // The run flag is the test's to set: the input does not recompute it.

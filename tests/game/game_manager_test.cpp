@@ -17,6 +17,8 @@
 #include "game/game_manager.h"
 #include "game/object_manager.h"
 #include "game/saved_profile.h"
+#include "game/scene_names.h"
+#include "scene_builder.h"
 #include "ui/ui_manager.h"
 #include "world/world_generator.h"
 
@@ -43,21 +45,23 @@ struct Flow : ::testing::Test {
 
   // The screens of the game, with their panel groups, and the two overlays.
   void BuildGui() {
-    gui = scene.CreateNode("GUI");
-    for (const char* name : {"MainMenu", "SettingsMenu", "LevelMenu", "UpgradeMenu", "MissionMenu", "PlayUI",
-                             "PauseMenu", "DeathScreen"})
-      gui->CreateChild(name)->AddComponent<engine::PanelGroup>();
-    gui->CreateChild("Transition")->AddComponent<engine::Image>();
-    gui->CreateChild("EntityEffect")->AddComponent<engine::Image>();
-    Node* scroll = gui->Find("SettingsMenu")->CreateChild("Panel")->CreateChild("Body Settings")->CreateChild("List")->CreateChild("Scroll");
-    for (const char* row : {"Setting Sounds", "Setting Ambient Sounds", "Setting High Quality", "Setting Button to run",
-                            "Setting Inverted Control"})
-      scroll->CreateChild(row)->CreateChild("Image")->AddComponent<engine::Toggle>();
+    namespace paths = scene_paths;
+    gui = scene.CreateNode(paths::kGui);
+    for (const char* screen : {paths::kMainMenu, paths::kSettingsMenu, paths::kLevelMenu, paths::kUpgradeMenu,
+                               paths::kMissionMenu, paths::kPlayUI, paths::kPauseMenu, paths::kDeathScreen})
+      testing_support::NodeAt(&scene.root(), screen)->AddComponent<engine::PanelGroup>();
+    testing_support::NodeAt(&scene.root(), paths::kTransition)->AddComponent<engine::Image>();
+    testing_support::NodeAt(&scene.root(), paths::kEntityEffect)->AddComponent<engine::Image>();
+    // In the order of the rows' indices.
+    for (const char* toggle : {below::kSettingSounds, below::kSettingAmbientSounds, below::kSettingHighQuality,
+                               below::kSettingRunButton, below::kSettingInvertedControl})
+      testing_support::NodeAt(&scene.root(), std::string(paths::kSettingsList) + "/" + toggle)
+          ->AddComponent<engine::Toggle>();
   }
 
   void Begin(bool withGui = true) {
     if (withGui) BuildGui();
-    Node* managers = scene.CreateNode("Managers");
+    Node* managers = scene.CreateNode(scene_paths::kManagers);
     auto* om = managers->AddComponent<ObjectManager>();
     for (const char* name : {"Level 0", "Level 0.1", "Level 0.7", "Level Run"}) {
       Level l;
@@ -341,10 +345,10 @@ TEST_F(Flow, TheEntityOverlayFadesOutUnlessSomeoneTintsItAgain) {
 }
 
 TEST_F(Flow, BothWaysOutOfTheDeathScreenClearTheWorldAndTheDeath) {
-  Node* rooms = scene.CreateNode("Rooms");
-  Node* entities = scene.CreateNode("Entities");
-  scene.CreateNode("DeletedRooms");
-  Node* menuScenery = scene.CreateNode("Main Menu")->CreateChild("Parent");
+  Node* rooms = scene.CreateNode(scene_paths::kRooms);
+  Node* entities = scene.CreateNode(scene_paths::kEntities);
+  scene.CreateNode(scene_paths::kDeletedRooms);
+  Node* menuScenery = testing_support::NodeAt(&scene.root(), scene_paths::kMainMenuObjects);
   Begin();
   Node* managers = scene.Find("Managers");
   managers->AddComponent<WorldGenerator>();

@@ -10,6 +10,7 @@
 #include "game/level0_7.h"
 #include "game/level_event_manager.h"
 #include "game/level_run.h"
+#include "game/scene_names.h"
 #include "player/player_fixture.h"
 #include "ui/ui_manager.h"
 
@@ -28,9 +29,7 @@ struct LevelRules : PlayerWorld {
   void SetUp() override {
     PlayerWorld::SetUp();
     engine::AudioSystem::Install(scene, true);
-    Node* gui = scene.Find("GUI");
-    if (!gui) gui = scene.CreateNode("GUI");
-    gui->CreateChild("EntityEffect")->AddComponent<engine::Image>();
+    Child(&scene.root(), scene_paths::kEntityEffect)->AddComponent<engine::Image>();
     Begin();
     Node* managers = scene.Find("Managers");
     lem = managers->AddComponent<LevelEventManager>();
@@ -204,7 +203,7 @@ struct Chase : LevelRules {
   void SetUp() override {
     LevelRules::SetUp();
     auto crowd = Node::CreateDetached("Crowd");
-    Node* audio = crowd->CreateChild("Audio");
+    Node* audio = crowd->CreateChild(template_names::kAudio);
     for (int i = 0; i < 2; ++i) {
       auto* s = audio->AddComponent<engine::AudioSource>();
       s->playOnAwake = false;
@@ -214,7 +213,7 @@ struct Chase : LevelRules {
     run.chaseSpeed = 5.f;
     run.entities.push_back(std::shared_ptr<const Node>(std::move(crowd)));
     LevelEventManager::SetLevel(run);
-    Node* entities = scene.CreateNode("Entities");
+    Node* entities = scene.CreateNode(scene_paths::kEntities);
     LevelEventManager::StartLevel();
     for (auto& s : LevelRun::entitySounds) screams.push_back(s.get());
     EXPECT_EQ(LevelRun::levelRunEntities->parent(), entities);

@@ -5,6 +5,7 @@
 #include "engine/core/component.h"
 #include "engine/core/scene.h"
 #include "game/retire.h"
+#include "game/scene_names.h"
 
 namespace {
 
@@ -27,8 +28,8 @@ TEST(RetireNode, LeavesItsParentAtOnceSwitchesOffAndGoesAfterItsDelay) {
     SCOPED_TRACE(c.what);
     int disables = 0;
     engine::Scene scene;
-    engine::Node* deleted = c.sceneHasDeletedRooms ? scene.CreateNode("DeletedRooms") : nullptr;
-    engine::Node* rooms = scene.CreateNode("Rooms");
+    engine::Node* deleted = c.sceneHasDeletedRooms ? scene.CreateNode(quarnel::scene_paths::kDeletedRooms) : nullptr;
+    engine::Node* rooms = scene.CreateNode(quarnel::scene_paths::kRooms);
     engine::Node* room = rooms->CreateChild("Room");
     room->CreateChild("1")->AddComponent<Disabled>()->disables = &disables;
     rooms->CreateChild("Kept");

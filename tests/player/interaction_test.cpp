@@ -1,5 +1,6 @@
 // The player's hands: the interaction ray and its prompt, items, keys, doors, vents, the level
 // trigger and hiding in a locker.
+#include "game/scene_names.h"
 #include "player_fixture.h"
 #include "ui/ui_manager.h"
 
@@ -33,11 +34,11 @@ struct Hands : PlayerWorld {
   }
   Node* Holder(const std::string& item, float ahead = 1.f) {
     Node* h = Thing("Desk", "Object", "Untagged", ahead);
-    Node* slot = h->CreateChild("Item");
+    Node* slot = h->CreateChild(quarnel::template_names::kItem);
     if (!item.empty()) slot->CreateChild(item);
     return h;
   }
-  Node* Prompt() { return scene.Find("GUI/PlayUI/Interaction"); }
+  Node* Prompt() { return scene.Find(quarnel::scene_paths::kPlayInteraction); }
   std::string Icon() { return Prompt()->FindChild("Image")->GetComponent<engine::Image>()->icon; }
   engine::Color TextColor() { return Prompt()->FindChild("Text")->GetComponent<engine::Text>()->color; }
   std::string Label() { return Prompt()->FindChild("Text")->GetComponent<engine::Text>()->text(); }

@@ -14,6 +14,7 @@
 #include "engine/core/scene.h"
 #include "engine/input/input.h"
 #include "engine/physics/character_mover.h"
+#include "scene_builder.h"
 #include "test_support.h"
 #include "engine/physics/collider.h"
 #include "engine/physics/physics_world.h"
@@ -29,6 +30,7 @@
 #include "engine/ui/text.h"
 #include "game/game_manager.h"
 #include "game/object_manager.h"
+#include "game/scene_names.h"
 #include "player/game_mechanics.h"
 #include "player/input_manager.h"
 #include "player/player_movement.h"
@@ -77,47 +79,39 @@ struct PlayerWorld : ::testing::Test {
   }
 
   // ---- building
-  static Node* Child(Node* parent, const std::string& path) {
-    Node* n = parent;
-    size_t start = 0;
-    while (start <= path.size()) {
-      const size_t slash = path.find('/', start);
-      const std::string part = path.substr(start, slash == std::string::npos ? std::string::npos : slash - start);
-      Node* next = n->FindChild(part);
-      n = next ? next : n->CreateChild(part);
-      if (slash == std::string::npos) break;
-      start = slash + 1;
-    }
-    return n;
-  }
+  static Node* Child(Node* parent, const std::string& path) { return testing_support::NodeAt(parent, path); }
 
+  // The play screen with what the game's tables name in it.
   void BuildPlayScreen() {
-    Node* play = scene.CreateNode("GUI")->CreateChild("PlayUI");
-    Node* knob = Child(play, "Left Controller/Parent/Stick");
+    namespace paths = quarnel::scene_paths;
+    namespace below = quarnel::below;
+    Node* root = &scene.root();
+    Node* knob = Child(root, paths::kPlayStick);
     knob->AddComponent<engine::RectTransform>();
     knob->AddComponent<engine::OnScreenStick>()->movementRange = 200;
-    Child(play, "Left Controller/Hide Button")->SetActive(false);
-    Child(play, "Right/Run Button")->AddComponent<engine::Button>();
-    Child(play, "Right/Run Button")->SetActive(false);
-    Child(play, "Right/Interact")->AddComponent<engine::Button>();
-    Node* prompt = Child(play, "Interaction");
-    Child(prompt, "Image")->AddComponent<engine::Image>();
-    Child(prompt, "Text")->AddComponent<engine::Text>();
-    Child(prompt, "Text")->AddComponent<engine::LocalizedText>();
+    Child(root, paths::kPlayHideButton)->SetActive(false);
+    Child(root, paths::kPlayRunButton)->AddComponent<engine::Button>();
+    Child(root, paths::kPlayRunButton)->SetActive(false);
+    Child(root, paths::kPlayInteract)->AddComponent<engine::Button>();
+    Node* prompt = Child(root, paths::kPlayInteraction);
+    Child(prompt, below::kPromptImage)->AddComponent<engine::Image>();
+    Child(prompt, below::kPromptText)->AddComponent<engine::Text>();
+    Child(prompt, below::kPromptText)->AddComponent<engine::LocalizedText>();
     prompt->SetActive(false);
-    Node* d = Child(play, "Display");
-    for (const char* bar : {"Stamina/Bar", "Sanity/Bar", "Buttons/Flashlight/Bar"}) {
+    Node* d = Child(root, paths::kPlayDisplay);
+    for (const char* bar : {below::kStaminaBar, below::kSanityBar, below::kFlashlightBar}) {
       auto* s = Child(d, bar)->AddComponent<engine::Slider>();
       s->maxValue = 100;
     }
-    Child(d, "Sanity/Bar/Fill Area/Fill")->AddComponent<engine::Image>();
-    Child(d, "Sanity/Image")->AddComponent<engine::Image>();
-    Child(d, "Buttons/Drink/Image")->AddComponent<engine::Button>();
-    Child(d, "Buttons/Drink")->SetActive(false);
-    Child(d, "Buttons/Flashlight/Image")->AddComponent<engine::Button>();
-    Child(d, "Buttons/Flashlight")->SetActive(false);
-    for (const char* item : {"Items/Almond Water", "Items/Battery", "Items/Key"}) {
-      Child(d, std::string(item) + "/Text")->AddComponent<engine::Text>();
+    Child(d, below::kSanityFill)->AddComponent<engine::Image>();
+    Child(d, below::kSanityImage)->AddComponent<engine::Image>();
+    Child(d, below::kDrinkImage)->AddComponent<engine::Button>();
+    Child(d, below::kDrinkButton)->SetActive(false);
+    Child(d, below::kFlashlightImage)->AddComponent<engine::Button>();
+    Child(d, below::kFlashlightButton)->SetActive(false);
+    for (auto [item, count] : {std::pair{below::kAlmondWater, below::kAlmondWaterCount},
+                               std::pair{below::kBattery, below::kBatteryCount}, std::pair{below::kKey, below::kKeyCount}}) {
+      Child(d, count)->AddComponent<engine::Text>();
       Child(d, item)->SetActive(false);
     }
   }
@@ -130,7 +124,7 @@ struct PlayerWorld : ::testing::Test {
 
   void BuildPlayer() {
     // Built detached and adopted whole, so the capsule enters the world with its own size.
-    auto body = Node::CreateDetached("Player");
+    auto body = Node::CreateDetached(quarnel::scene_paths::kPlayer);
     body->SetLayer(engine::Layers::NameToLayer("Player"));
     body->SetLocalPosition(Vec3(0, 0.95f, 0));
     auto* cc = body->AddComponent<engine::CharacterMover>();
@@ -140,13 +134,13 @@ struct PlayerWorld : ::testing::Test {
     body->AddComponent<PlayerMovement>();
     body->AddComponent<InputManager>();
     body->AddComponent<GameMechanics>();
-    Node* eye = body->CreateChild("Main Camera");
+    Node* eye = body->CreateChild(quarnel::below::kPlayerCamera);
     eye->SetLocalPosition(Vec3(0, 0.62f, 0));
     eye->AddComponent<engine::Camera>()->fieldOfView = 65;
     eye->AddComponent<engine::PostProcessing>()->vignette.intensity = 0.1f;
-    eye->CreateChild("Flashlight")->AddComponent<engine::Light>()->SetEnabled(false);
+    eye->CreateChild(quarnel::below::kCameraFlashlight)->AddComponent<engine::Light>()->SetEnabled(false);
     player = scene.root().Adopt(std::move(body));
-    camNode = player->FindChild("Main Camera");
+    camNode = player->FindChild(quarnel::below::kPlayerCamera);
     pm = player->GetComponent<PlayerMovement>();
     im = player->GetComponent<InputManager>();
     mech = player->GetComponent<GameMechanics>();
@@ -155,7 +149,7 @@ struct PlayerWorld : ::testing::Test {
   // The whole small world, playing a game of "Level 0" with the meters reset.
   void Begin(bool withGameManager = true) {
     if (withGameManager) {
-      Node* managers = scene.CreateNode("Managers");
+      Node* managers = scene.CreateNode(quarnel::scene_paths::kManagers);
       auto* om = managers->AddComponent<ObjectManager>();
       for (const char* name : {"Level 0", "Level 0.1", "Level 0.7", "Level Run"}) {
         Level l;
@@ -188,10 +182,10 @@ struct PlayerWorld : ::testing::Test {
       testing_support::ExpectSoundScene(scene);
     }
   }
-  Node* Status(const std::string& path) { return scene.Find("GUI/PlayUI/Display/" + path); }
-  engine::Button* RunButton() { return scene.Find("GUI/PlayUI/Right/Run Button")->GetComponent<engine::Button>(); }
+  Node* Status(const std::string& path) { return scene.Find(std::string(quarnel::scene_paths::kPlayDisplay) + "/" + path); }
+  engine::Button* RunButton() { return scene.Find(quarnel::scene_paths::kPlayRunButton)->GetComponent<engine::Button>(); }
   engine::RectTransform* Knob() {
-    return scene.Find("GUI/PlayUI/Left Controller/Parent/Stick")->GetComponent<engine::RectTransform>();
+    return scene.Find(quarnel::scene_paths::kPlayStick)->GetComponent<engine::RectTransform>();
   }
   float Yaw() const { return engine::ToEulerDegrees(player->rotation()).y; }
   Vec2 Flat() const { return Vec2(player->position().x, player->position().z); }

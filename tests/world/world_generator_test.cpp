@@ -10,6 +10,7 @@
 #include "engine/physics/physics_world.h"
 #include "game/game_manager.h"
 #include "game/object_manager.h"
+#include "game/scene_names.h"
 #include "engine/render/light.h"
 #include "world/item_weights.h"
 #include "world/world_generator.h"
@@ -24,16 +25,16 @@ namespace {
 std::shared_ptr<Room> Hall(int id, bool north = true, bool south = true) {
   auto tmpl = Node::CreateDetached("Hall " + std::to_string(id));
   Node* v = tmpl->CreateChild("1");
-  v->CreateChild("Spawnpoint");
+  v->CreateChild(template_names::kSpawnpoint);
   Node* floor = v->CreateChild("Floor");
   floor->SetLayer(engine::Layers::NameToLayer("Room"));
   floor->AddComponent<engine::BoxCollider>(Vec3(0, -0.05f, 0), Vec3(4, 0.1f, 10));
-  Node* objects = v->CreateChild("Objects");
-  objects->CreateChild("0")->CreateChild("Point Light");
+  Node* objects = v->CreateChild(template_names::kObjects);
+  objects->CreateChild("0")->CreateChild(template_names::kPointLight);
   objects->CreateChild("1");
   objects->CreateChild("Decor");  // not a slot number: left alone
   objects->CreateChild("7");      // an unknown slot number: removed
-  v->CreateChild("Entrances")->CreateChild("Slot");
+  v->CreateChild(template_names::kEntrances)->CreateChild("Slot");
   auto room = std::make_shared<Room>();
   room->ID = id;
   room->gameObjects.push_back(std::shared_ptr<const Node>(std::move(tmpl)));
@@ -64,10 +65,10 @@ struct World : ::testing::Test {
     scene.random().Seed(7);
     scene.UsePrefs(&prefs);
     engine::PhysicsWorld::Install(scene);
-    scene.CreateNode("Rooms");
-    scene.CreateNode("DeletedRooms");
-    player = scene.CreateNode("Player");
-    player->CreateChild("Main Camera");
+    scene.CreateNode(scene_paths::kRooms);
+    scene.CreateNode(scene_paths::kDeletedRooms);
+    player = scene.CreateNode(scene_paths::kPlayer);
+    player->CreateChild(below::kPlayerCamera);
     level.levelNumber = "Level 0";
     for (int i = 1; i <= 6; ++i) level.rooms.push_back(Hall(i));
   }
@@ -76,7 +77,7 @@ struct World : ::testing::Test {
     engine::Log::SetEcho(true);
   }
   void Begin() {
-    Node* managers = scene.CreateNode("Managers");
+    Node* managers = scene.CreateNode(scene_paths::kManagers);
     managers->AddComponent<ObjectManager>()->levels = {level};
     gm = managers->AddComponent<GameManager>();
     wg = managers->AddComponent<WorldGenerator>();
@@ -239,7 +240,7 @@ std::shared_ptr<Room> Cross(int id) {
   for (int v = 1; v <= 2; ++v) {
     auto tmpl = Node::CreateDetached("Cross " + std::to_string(id) + "." + std::to_string(v));
     Node* n = tmpl->CreateChild(std::to_string(v));
-    n->CreateChild("Spawnpoint");
+    n->CreateChild(template_names::kSpawnpoint);
     Node* floor = n->CreateChild("Floor");
     floor->SetLayer(engine::Layers::NameToLayer("Room"));
     floor->AddComponent<engine::BoxCollider>(Vec3(0, -0.05f, 0), Vec3(10, 0.1f, 10));
@@ -336,7 +337,7 @@ struct Furnished : World {
   void SetUp() override {
     World::SetUp();
     auto look = Node::CreateDetached("desk look");
-    look->CreateChild("Item");
+    look->CreateChild(template_names::kItem);
     desk->objectName = "Desk";
     desk->spawnrate = 1;
     desk->gameObjects.push_back(std::shared_ptr<const Node>(std::move(look)));
