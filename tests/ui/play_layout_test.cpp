@@ -3,6 +3,8 @@
 // area, and the stick's knob stays inside its ring at full deflection.
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include "engine/app/app.h"
 #include "engine/app/engine_setup.h"
 #include "engine/app/options.h"
@@ -46,20 +48,31 @@ std::string Show(const UiRect& r) {
          std::to_string(int(r.max.x)) + "," + std::to_string(int(r.max.y)) + "]";
 }
 
-}  // namespace
-
-TEST(PlayLayout, NoTwoControlsOverlapFromFourByThreeToTwentyOneByNine) {
+// The real game, headless, in German for the longer labels; null (with a failure) when it does
+// not boot.
+std::unique_ptr<engine::App> BootInGerman() {
   engine::Log::SetEcho(false);
   engine::AppOptions o;
   o.headless = true;
-  o.language = "de";  // the longer labels
+  o.language = "de";
   o.contentDir = std::string(QUARNEL_SOURCE_DIR) + "/content";
   o.profilePath = (testing_support::TempDir("play_layout") / "profile.json").string();
-  engine::App app(o);
-  engine::SetUpEngine(app);
-  SetUpGame(app);
-  ASSERT_EQ(app.Boot(), 0);
+  auto app = std::make_unique<engine::App>(o);
+  engine::SetUpEngine(*app);
+  SetUpGame(*app);
+  const int booted = app->Boot();
   engine::Log::SetEcho(true);
+  EXPECT_EQ(booted, 0);
+  if (booted != 0) app.reset();
+  return app;
+}
+
+}  // namespace
+
+TEST(PlayLayout, NoTwoControlsOverlapFromFourByThreeToTwentyOneByNine) {
+  auto game = BootInGerman();
+  ASSERT_TRUE(game);
+  engine::App& app = *game;
   engine::Scene& scene = app.scene();
   auto* ui = engine::UiSystem::Of(scene);
   Node* play = scene.Find("GUI/PlayUI");
@@ -127,17 +140,9 @@ TEST(PlayLayout, NoTwoControlsOverlapFromFourByThreeToTwentyOneByNine) {
 // with the controls card: the card must leave that row and the meters readable, even in a level
 // without a flashlight, where the drink button stands alone.
 TEST(PlayLayout, TheControlsCardLeavesTheTopRowClear) {
-  engine::Log::SetEcho(false);
-  engine::AppOptions o;
-  o.headless = true;
-  o.language = "de";
-  o.contentDir = std::string(QUARNEL_SOURCE_DIR) + "/content";
-  o.profilePath = (testing_support::TempDir("card_layout") / "profile.json").string();
-  engine::App app(o);
-  engine::SetUpEngine(app);
-  SetUpGame(app);
-  ASSERT_EQ(app.Boot(), 0);
-  engine::Log::SetEcho(true);
+  auto game = BootInGerman();
+  ASSERT_TRUE(game);
+  engine::App& app = *game;
   engine::Scene& scene = app.scene();
   auto* ui = engine::UiSystem::Of(scene);
   engine::Input::Of(scene)->NoteDevice(engine::InputDevice::KeyboardMouse);
