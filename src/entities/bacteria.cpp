@@ -55,11 +55,6 @@ void EntityBacteria::FixedUpdate() {
   MeasureMovement(fixedMoveSpeed, fixedLastPos);
 }
 
-Vec3 EntityBacteria::PlayerPoint() const {
-  if (auto p = NearestMeshPoint(PlayerPosition(), kPlayerPointUnits)) return *p;
-  return node().position();
-}
-
 void EntityBacteria::SoundCheck() {
   if (sounds.size() > kSoundCheckRecord && !sounds[kSoundCheckRecord].sources.empty()) {
     engine::AudioSource* first = sounds[kSoundCheckRecord].sources[0].get();
@@ -101,7 +96,7 @@ engine::Routine EntityBacteria::Status1Routine() {
   followStartTime = static_cast<float>(time().gameTime);
   while (true) {
     if (colliderBetween && time().gameTime >= followStartTime + kChaseSeconds) break;
-    SetDestination(PlayerPoint());
+    SetDestination(PlayerPoint(kPlayerPointUnits));
     if (distance <= kBiteUnits) {
       HitPlayer(kBiteDamage);
       co_await engine::WaitSeconds{kAfterBiteSeconds};
@@ -113,17 +108,9 @@ engine::Routine EntityBacteria::Status1Routine() {
 }
 
 engine::Routine EntityBacteria::Status2Routine() {
-  SetAgentSpeed(walkspeed);
-  SetDestination(PlayerPoint());
-  if (entitySeesPlayer) {
-    activeRoutine = {};
-    co_return;
-  }
-  if (!playerHidden)
-    co_await engine::Until{[this] { return entitySeesPlayer || AgentRemainingDistance() <= kSearchArrivalUnits; }};
-  if (!entitySeesPlayer) {
-    ReportEscape("Bacteria");
-    if (EntityManager::instance) EntityManager::instance->AddAttackingEntity(this, false);
+  bool escaped = false;
+  co_await SearchPlayerPoint("Bacteria", kPlayerPointUnits, kSearchArrivalUnits, escaped);
+  if (escaped) {
     EntityAppearance(false, false);
     deactivated = true;
     scene().Destroy(&node(), kDestroyAfterEscapeSeconds);

@@ -50,7 +50,6 @@ class EntityBacteria : public engine::Behaviour<EntityBacteria, Entity> {
   std::string TypeName() const override { return "EntityBacteria"; }
 
  private:
-  engine::Vec3 PlayerPoint() const;  // the player's point on the mesh, or its own position
   void SoundCheck();                 // "Bacteria Attack" unless the checked record still sounds
 };
 

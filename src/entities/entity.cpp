@@ -237,6 +237,24 @@ void Entity::ReportEncounter(const std::string& speciesName) { MissionManager::T
 
 void Entity::ReportEscape(const std::string& speciesName) { MissionManager::TriggerEscapeEntity(speciesName); }
 
+Vec3 Entity::PlayerPoint(float reach) const {
+  if (auto p = NearestMeshPoint(PlayerPosition(), reach)) return *p;
+  return node().position();
+}
+
+engine::Routine Entity::SearchPlayerPoint(std::string speciesName, float reach, float arrival, bool& escaped) {
+  escaped = false;
+  SetAgentSpeed(walkspeed);
+  SetDestination(PlayerPoint(reach));
+  if (entitySeesPlayer) co_return;
+  if (!playerHidden)
+    co_await engine::Until{[this, arrival] { return entitySeesPlayer || AgentRemainingDistance() <= arrival; }};
+  if (entitySeesPlayer) co_return;
+  escaped = true;
+  ReportEscape(speciesName);
+  if (EntityManager::instance) EntityManager::instance->AddAttackingEntity(this, false);
+}
+
 // ---- inspection
 
 void Entity::Inspect(engine::FieldList& f) {

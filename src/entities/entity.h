@@ -86,6 +86,14 @@ class Entity : public engine::Component, public engine::Inspectable {
   void FacePlayer();
   // Walkers' inactive step: hide a shown body and still its gait.
   void HideWalkerBody();
+  // Walkers: the player's point, the nearest mesh point within `reach` of the player, or the
+  // entity's own position when there is none.
+  engine::Vec3 PlayerPoint(float reach) const;
+  // Walkers' search after a chase: at walking speed to the player's point; unless it sees the
+  // player at once, and while the player is not hidden, until it sees them or comes within
+  // `arrival` of the point. Not seeing the player then, the player has escaped: reported for
+  // `speciesName`, the slot released, and `escaped` set for the species' own ending.
+  engine::Routine SearchPlayerPoint(std::string speciesName, float reach, float arrival, bool& escaped);
   // Stops every playing source of the sound set.
   void StopAllSounds();
   bool ModelShown() const;

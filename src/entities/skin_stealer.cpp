@@ -41,11 +41,6 @@ void EntitySkinStealer::FixedUpdate() {
   MeasureMovement(fixedMoveSpeed, fixedLastPos);
 }
 
-Vec3 EntitySkinStealer::PlayerPoint() const {
-  if (auto p = NearestMeshPoint(PlayerPosition(), kPointUnits)) return *p;
-  return node().position();
-}
-
 bool EntitySkinStealer::RecordSounds(size_t index) const {
   if (index >= sounds.size() || sounds[index].sources.empty()) return false;
   const engine::AudioSource* first = sounds[index].sources[0].get();
@@ -91,7 +86,7 @@ engine::Routine EntitySkinStealer::Status1Routine() {
     lastScream = static_cast<float>(time().gameTime);
   }
   while (!colliderBetween) {
-    SetDestination(PlayerPoint());
+    SetDestination(PlayerPoint(kPointUnits));
     if (distance <= kBiteUnits) {
       HitPlayer(kBiteDamage);
       co_await engine::WaitSeconds{kAfterBiteSeconds};
@@ -105,23 +100,13 @@ engine::Routine EntitySkinStealer::Status1Routine() {
 engine::Routine EntitySkinStealer::Status2Routine() {
   // Still at runspeed from the chase, it runs after where the player really is for a while.
   for (int i = 0; i < kTrackPasses; ++i) {
-    SetDestination(PlayerPoint());
+    SetDestination(PlayerPoint(kPointUnits));
     if (entitySeesPlayer) break;
     co_await engine::WaitSeconds{kTrackPassSeconds};
   }
-  SetAgentSpeed(walkspeed);
-  SetDestination(PlayerPoint());
-  if (entitySeesPlayer) {
-    activeRoutine = {};
-    co_return;
-  }
-  if (!playerHidden)
-    co_await engine::Until{[this] { return entitySeesPlayer || AgentRemainingDistance() <= kSearchArrivalUnits; }};
-  if (!entitySeesPlayer) {
-    ReportEscape("Skin Stealer");
-    if (EntityManager::instance) EntityManager::instance->AddAttackingEntity(this, false);
-    lastScream = kNeverScreamed;
-  }
+  bool escaped = false;
+  co_await SearchPlayerPoint("Skin Stealer", kPointUnits, kSearchArrivalUnits, escaped);
+  if (escaped) lastScream = kNeverScreamed;
   activeRoutine = {};
 }
 

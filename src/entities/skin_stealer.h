@@ -58,7 +58,6 @@ class EntitySkinStealer : public engine::Behaviour<EntitySkinStealer, Entity> {
   std::string TypeName() const override { return "EntitySkinStealer"; }
 
  private:
-  engine::Vec3 PlayerPoint() const;      // the player's point on the mesh, or its own position
   bool RecordSounds(size_t index) const;  // the first source of that record is playing
 };
 
