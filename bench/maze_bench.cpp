@@ -8,6 +8,7 @@
 //   nav_*_ms          until every tile under the new rooms' floors is built and swapped in
 //   new_floor_tiles   tiles under the new floors left to build after the change's frame, of
 //                     pending_tiles in all (hidden rooms' tiles among them), per change
+//   nav_main_ms       the navigation's main-thread share per change (all frames, averaged)
 // BM_DrawCalls: the draw calls of frames looking four ways from each room's spawn point.
 #include <benchmark/benchmark.h>
 
@@ -154,6 +155,8 @@ void BM_RoomChange(benchmark::State& state, const char* level) {
     state.counters["new_floor_tiles"] = newTiles / static_cast<double>(ms.size());
     state.counters["pending_tiles"] = allTiles / static_cast<double>(ms.size());
     state.counters["stale_tiles"] = static_cast<double>(nav->stats().staleResults);
+    // Marking, gathering tile inputs and swapping tiles in, on the main thread, per change.
+    state.counters["nav_main_ms"] = nav->stats().mainThreadSeconds * 1e3 / static_cast<double>(ms.size());
   }
   state.counters["live_rooms"] = static_cast<double>(app.scene().Find("Rooms")->childCount());
   // The maze's own timing of each change (the room check, placing and retiring rooms), without
