@@ -1,8 +1,11 @@
 #pragma once
-// The scene's node paths and the sound names the game's code relies on, each named once. Boot
-// checks them all against the scene it built, and every binding a control of the GUI calls
-// against the operations the managers registered in Awake, so a node renamed in content stops
-// the game at start-up, naming the file and the name, instead of failing quietly in play.
+// The scene's node paths and the sound names the game's code relies on, each named once: paths
+// from the root (scene_paths), paths below a node the code holds (below), and the names inside
+// the templates the game clones (template_names, checked by the loaders as each template is
+// read). Boot checks the tables of every manager against the scene it built, and every binding
+// a control of the GUI calls against the operations the managers registered in Awake, with the
+// nodes, sounds and levels those calls name, so a node renamed in content stops the game at
+// start-up, naming the file and the name, instead of failing quietly in play.
 #include <string>
 #include <vector>
 
