@@ -7,7 +7,7 @@ root="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
 export NODE_PATH="${NODE_PATH:+$NODE_PATH:}/usr/share/nodejs"
 export EMCC_SKIP_SANITY_CHECK=1
 # Emscripten's own parallel steps follow the build's job count.
-export EMCC_CORES="${EMCC_CORES:-${CMAKE_BUILD_PARALLEL_LEVEL:-2}}"
+export EMCC_CORES="${EMCC_CORES:-${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}}"
 "$root/tools/web/deps.sh"
 obj="$root/build/web-obj"
 out="$root/build/web"

@@ -8,7 +8,7 @@
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
 deps="$root/build/web-deps"
-jobs="${CMAKE_BUILD_PARALLEL_LEVEL:-2}"
+jobs="${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}"
 mkdir -p "$deps/src" "$deps/apt/lists/partial" "$deps/apt/cache/archives/partial" "$deps/apt/parts"
 
 apt_private() {
@@ -60,11 +60,31 @@ emcmake_build() {  # emcmake_build NAME SOURCE [cmake args...] -- TARGETS...
   fi
 }
 
-# ---- SDL2
+# ---- SDL2: the subsystems the game uses (video, events, joysticks and game controllers, timers,
+# files and the preferences folder); sound goes through OpenAL, so SDL's audio stays out.
+# Its configure step is some two hundred emcc try-compiles. Their results for this compiler,
+# source and option list are kept in tools/web/sdl2-checks.cmake and handed to cmake up front;
+# when any of the three differs, the checks run and build/web-deps/sdl2-checks.cmake gets the
+# new results (copy it to tools/web/ to keep them).
+sdl_options=(-DSDL_SHARED=OFF -DSDL_STATIC=ON -DSDL_TEST=OFF -DSDL2_DISABLE_SDL2MAIN=ON
+  -DSDL_THREADS=OFF -DSDL_PTHREADS=OFF -DSDL_AUDIO=OFF -DSDL_RENDER=OFF -DSDL_HAPTIC=OFF
+  -DSDL_HIDAPI=OFF -DSDL_POWER=OFF -DSDL_SENSOR=OFF -DSDL_LOCALE=OFF -DSDL_MISC=OFF -DSDL_CCACHE=OFF)
 if [ ! -f "$deps/sdl2.done" ]; then
   sdl="$(fetch_source libsdl2)" || { echo "quarnel web: cannot get the libsdl2 source package" >&2; exit 1; }
-  emcmake_build sdl2 "$sdl" -DSDL_SHARED=OFF -DSDL_STATIC=ON -DSDL_TEST=OFF -DSDL2_DISABLE_SDL2MAIN=ON \
-    -DSDL_THREADS=OFF -DSDL_PTHREADS=OFF
+  checks_key="$(emcc --version | head -n1) | $(basename "$sdl") | ${sdl_options[*]}"
+  kept="$root/tools/web/sdl2-checks.cmake"
+  seed=()
+  if [ -f "$kept" ] && grep -qxF "# for: $checks_key" "$kept"; then seed=(-C "$kept"); fi
+  rm -rf "$deps/sdl2-build"
+  emcmake_build sdl2 "$sdl" "${seed[@]}" "${sdl_options[@]}"
+  if [ ${#seed[@]} -eq 0 ]; then
+    { echo "# SDL2's configure-check results for the browser build (written by tools/web/deps.sh)."
+      echo "# for: $checks_key"
+      sed -nE 's/^((HAVE|LIBC)_[A-Za-z0-9_]+|STDC_HEADERS):INTERNAL=(.*)$/set(\1 "\3" CACHE INTERNAL "")/p' \
+        "$deps/sdl2-build/CMakeCache.txt"
+    } >"$deps/sdl2-checks.cmake"
+    echo "quarnel web: SDL2's configure checks ran; their results are in $deps/sdl2-checks.cmake" >&2
+  fi
   touch "$deps/sdl2.done"
 fi
 
