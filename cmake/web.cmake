@@ -46,3 +46,10 @@ file(WRITE "${CMAKE_BINARY_DIR}/stb_implementations.c"
   "#define STB_PERLIN_IMPLEMENTATION\n#include <stb_perlin.h>\n"
   "#define STB_IMAGE_WRITE_IMPLEMENTATION\n#include <stb_image_write.h>\n")
 target_sources(quarnel PRIVATE "${CMAKE_BINARY_DIR}/stb_implementations.c")
+
+# Most of a source file's compile time here is spent parsing the standard library, glm and
+# nlohmann/json again; a precompiled header parses them once for the whole build.
+set(WEB_PCH algorithm chrono cmath filesystem functional map memory optional random string
+  unordered_map variant vector glm/glm.hpp nlohmann/json.hpp)
+list(TRANSFORM WEB_PCH REPLACE "^(.+)$" "$<$<COMPILE_LANGUAGE:CXX>:<\\1$<ANGLE-R>>")
+target_precompile_headers(quarnel PRIVATE ${WEB_PCH})
