@@ -7,6 +7,8 @@ const os = require('os');
 const path = require('path');
 const zlib = require('zlib');
 
+const ANSWER_SECONDS = 300;
+
 function findChromium() {
   for (const p of [process.env.CHROMIUM, '/usr/bin/chromium', '/usr/bin/chromium-browser']) {
     if (p && fs.existsSync(p)) return p;
@@ -45,7 +47,14 @@ class Browser {
     this.buffer = Buffer.alloc(0);
     this.out = proc.stdio[3];
     proc.stdio[4].on('data', (chunk) => this.onData(chunk));
-    this.exited = new Promise((resolve) => proc.on('exit', resolve));
+    this.exited = new Promise((resolve) => proc.on('exit', (code, signal) => {
+      // Whatever was still waiting for an answer gets none now: fail it instead of hanging.
+      for (const { reject, method } of this.pending.values()) {
+        reject(new Error(`${method}: chromium exited (${signal || code})\n${this.stderr.slice(-2000)}`));
+      }
+      this.pending.clear();
+      resolve(code);
+    }));
   }
 
   onData(chunk) {
@@ -64,15 +73,25 @@ class Browser {
     }
   }
 
+  // A call with no answer in ANSWER_SECONDS fails: a busy page in software WebGL answers within
+  // seconds, so only a hung browser takes that long.
   send(method, params = {}, sessionId) {
     const id = this.nextId++;
     const msg = { id, method, params };
     if (sessionId) msg.sessionId = sessionId;
     this.out.write(JSON.stringify(msg) + '\0');
-    return new Promise((resolve, reject) => this.pending.set(id, { resolve, reject, method }));
+    return new Promise((resolve, reject) => {
+      const timer = setTimeout(() => {
+        if (!this.pending.delete(id)) return;
+        reject(new Error(`${method}: no answer from chromium in ${ANSWER_SECONDS} s`));
+      }, ANSWER_SECONDS * 1000);
+      const done = (f) => (v) => { clearTimeout(timer); f(v); };
+      this.pending.set(id, { resolve: done(resolve), reject: done(reject), method });
+    });
   }
 
   on(listener) { this.listeners.push(listener); }
+  off(listener) { this.listeners = this.listeners.filter((l) => l !== listener); }
 
   async newPage() {
     const { targetId } = await this.send('Target.createTarget', { url: 'about:blank' });
@@ -131,20 +150,24 @@ class Page {
     if (touch) await this.send('Emulation.setTouchEmulationEnabled', { enabled: true, maxTouchPoints: 5 });
   }
 
-  async goto(url) {
-    const loaded = new Promise((resolve) => this.browser.on((m) => {
-      if (m.sessionId === this.sessionId && m.method === 'Page.loadEventFired') resolve();
-    }));
-    await this.send('Page.navigate', { url });
-    await loaded;
-  }
+  // Navigates and waits for the load event, `seconds` at most.
+  goto(url, seconds = 300) { return this.navigate('Page.navigate', { url }, seconds); }
+  reload(seconds = 300) { return this.navigate('Page.reload', { ignoreCache: true }, seconds); }
 
-  async reload() {
-    const loaded = new Promise((resolve) => this.browser.on((m) => {
-      if (m.sessionId === this.sessionId && m.method === 'Page.loadEventFired') resolve();
-    }));
-    await this.send('Page.reload', { ignoreCache: true });
-    await loaded;
+  async navigate(method, params, seconds) {
+    let timer, listener;
+    const loaded = new Promise((resolve, reject) => {
+      listener = (m) => { if (m.sessionId === this.sessionId && m.method === 'Page.loadEventFired') resolve(); };
+      this.browser.on(listener);
+      timer = setTimeout(() => reject(new Error(`${method}: the page did not load in ${seconds} s`)), seconds * 1000);
+    });
+    try {
+      await this.send(method, params);
+      await loaded;
+    } finally {
+      clearTimeout(timer);
+      this.browser.off(listener);
+    }
   }
 
   async eval(expression) {
