@@ -139,6 +139,17 @@ async function startByTouch(page) {
   await page.waitFor('the transition to end', async () => (await page.read('UIManager.transitionsRunning')) === 0, STEP_SECONDS);
 }
 
+// Which screen shows and takes input, for a failure's message.
+async function screenState(page) {
+  const state = {};
+  for (const p of ['UIManager.inputScreen', 'GameManager.gamePaused', 'UIManager.transitionsRunning',
+    'node:GUI/PauseMenu.alpha', 'node:GUI/PlayUI.alpha', 'node:GUI/MainMenu.alpha', 'node:GUI/DeathScreen.alpha']) {
+    state[p] = await page.read(p).catch((e) => e.message);
+  }
+  state.console = page.console.slice(-10).map((c) => `${c.type}: ${c.text}`);
+  return state;
+}
+
 function noErrors(page) { assert(page.errors.length === 0, `console errors:\n${page.errors.join('\n')}`); }
 
 const STICK = 'GUI/PlayUI/Left Controller/Parent/Stick';
@@ -209,7 +220,8 @@ async function main() {
       await browser.send('Target.closeTarget', { targetId: other.targetId });
       await phone.send('Page.bringToFront');
       await phone.waitFor('the tab to be shown', async () => !(await phone.eval('document.hidden')), STEP_SECONDS);
-      await phone.waitFor('the pause menu', async () => (await phone.read('node:GUI/PauseMenu.alpha')) === 1, STEP_SECONDS);
+      await phone.waitFor('the pause menu', async () => (await phone.read('node:GUI/PauseMenu.alpha')) === 1, STEP_SECONDS)
+        .catch(async (e) => { throw new Error(`${e.message}; the screens then: ${JSON.stringify(await screenState(phone))}`); });
       assert((await phone.read('GameManager.gamePaused')) === true, 'the game resumed by itself');
       noErrors(phone);
     });
