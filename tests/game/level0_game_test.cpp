@@ -1,12 +1,15 @@
 // "Level 0" in the real game, headless: the deadline's action brings an entity in far from the
 // player, sets a Bacteria on the player, leaves other species alone and clears away an inactive
-// entity.
+// entity; a Bacteria brought to a room that has just moved finds the mesh at its first step.
 #include <gtest/gtest.h>
 
 #include <glm/geometric.hpp>
 
 #include "entities/bacteria.h"
+#include "engine/nav/nav_agent.h"
+#include "engine/nav/nav_mesh_world.h"
 #include "entities/entity_manager.h"
+#include "entities/entity_scripting.h"
 #include "entities/smiler.h"
 #include "game/level0.h"
 #include "game/level_event_manager.h"
@@ -128,4 +131,25 @@ TEST_F(LevelZero, AnInactiveFirstEntityIsClearedAndTheActionRunsAgainNextStep) {
   g.Steps(1);
   EXPECT_TRUE(b->gotoPlayer) << "the action ran again on the next step, now on the second";
   ExpectRescheduledFrom(due);
+}
+
+// A headless game steps a virtual clock far faster than the tile workers keep up on a busy
+// machine; were the tiles a frame changed not in the mesh when it ends, a Bacteria brought to a
+// room that just moved would wait off the mesh for however many frames the workers lag.
+TEST_F(LevelZero, ABacteriaBroughtToARoomThatJustMovedTakesTheSlotAtItsFirstStep) {
+  Node* far = SendARoomFarAway();
+  ASSERT_NE(far, nullptr);
+  g.Frames(1);
+  auto* nav = engine::NavMeshWorld::Of(g.scene());
+  EXPECT_TRUE(nav->isUpToDate()) << "the moved room's tiles are in the mesh when the frame ends";
+  std::string why;
+  Node* bacteria = SpawnEntityAt(g.scene(), g.app->content(), "entities/bacteria",
+                                 far->child(0)->FindChild("Spawnpoint")->position(), std::nullopt, &why);
+  ASSERT_NE(bacteria, nullptr) << why;
+  auto* b = bacteria->GetComponent<EntityBacteria>();
+  g.Steps(1);
+  EXPECT_TRUE(b->active) << "brought in over 30 units off";
+  ASSERT_TRUE(b->agent);
+  EXPECT_TRUE(b->agent->isOnNavMesh());
+  EXPECT_EQ(EntityManager::instance->attackingEntity.get(), b);
 }
