@@ -24,7 +24,7 @@ void WriteEveryOtherType() {
 }  // namespace
 
 TEST(LogListener, OnlyExceptionsCount) {
-  Game g;
+  Game g{7};
   WriteEveryOtherType();  // in the main menu
   g.Frames(2);
   EXPECT_FALSE(g.app->quitting());
@@ -36,7 +36,7 @@ TEST(LogListener, OnlyExceptionsCount) {
 }
 
 TEST(LogListener, AnExceptionInPlayEntersTheSameLevelAgainKeepingTheGame) {
-  Game g;
+  Game g{7};
   g.Play("Level 0.7");
   GameMechanics* meters = GameMechanics::instance;
   meters->almondWater = 3;
@@ -67,7 +67,7 @@ TEST(LogListener, AnExceptionInAMenuQuitsWithTheProfileSaved) {
   // The main menu, the pause menu and the death screen.
   for (int where = 0; where < 3; ++where) {
     SCOPED_TRACE(where);
-    Game g;
+    Game g{7};
     if (where > 0) g.Play("Level 0");
     if (where == 1) GameManager::instance->PauseGame();
     if (where == 2) GameManager::instance->PlayerDied();

@@ -8,6 +8,7 @@
 #include "engine/app/app.h"
 #include "engine/app/engine_setup.h"
 #include "engine/core/log.h"
+#include "engine/input/input.h"
 #include "game/game_manager.h"
 #include "game_setup.h"
 #include "test_support.h"
@@ -19,7 +20,11 @@ struct RealGame {
   std::filesystem::path profile;
   std::unique_ptr<engine::App> app;
 
-  explicit RealGame(uint64_t seed = 7, bool dev = false) {
+  RealGame() = default;  // booted by Start
+  explicit RealGame(uint64_t seed, bool dev = false) { EXPECT_TRUE(Boot(seed, dev)); }
+
+  // Boots afresh; false (with a test failure) when the game does not boot.
+  bool Boot(uint64_t seed, bool dev = false) {
     engine::Log::SetEcho(false);
     engine::AppOptions o;
     o.headless = true;
@@ -31,13 +36,27 @@ struct RealGame {
     app = std::make_unique<engine::App>(o);
     engine::SetUpEngine(*app);
     quarnel::SetUpGame(*app);
-    EXPECT_EQ(app->Boot(), 0);
+    const int status = app->Boot();
+    EXPECT_EQ(status, 0) << "the game did not boot";
+    return status == 0;
+  }
+  // Boots afresh with `seed` and starts a game in `level` straight from start-up, the level
+  // selected as the menu would; lets the fade into play finish. False when it is not playing.
+  bool Start(const std::string& level, uint64_t seed) {
+    if (!Boot(seed)) return false;
+    app->prefs().SetString("Selected Level", level);
+    quarnel::GameManager::instance->ChangeLevelProperties(level, false);
+    quarnel::GameManager::instance->StartNewGame();
+    Frames(70);
+    return !quarnel::GameManager::instance->gamePaused;
   }
   ~RealGame() { engine::Log::SetEcho(true); }
   RealGame(const RealGame&) = delete;
   RealGame& operator=(const RealGame&) = delete;
 
   engine::Scene& scene() { return app->scene(); }
+  engine::Input& input() { return *engine::Input::Of(app->scene()); }
+  engine::Node* player() { return app->scene().Find("Player"); }
   void Frames(int n) {
     for (int i = 0; i < n && !app->quitting(); ++i) {
       app->RunFrame();

@@ -7,7 +7,7 @@
 #include "engine/audio/audio_source.h"
 #include "engine/core/inspection.h"
 #include "ui/ui_manager.h"
-#include "world/real_game.h"
+#include "game/real_game.h"
 
 using namespace quarnel;
 
@@ -24,7 +24,7 @@ std::string Field(engine::App& app, const std::string& manager, const std::strin
 }  // namespace
 
 TEST(LevelTransitionPause, TheBackgroundDuringTheBlackWaitLeavesInputWithThePauseMenu) {
-  world_test::RealGame game;
+  testing_support::RealGame game;
   ASSERT_TRUE(game.Start("Level 0", 3));
   UIManager* ui = UIManager::instance;
   GameManager* gm = GameManager::instance;
@@ -61,7 +61,7 @@ bool Sounding(const char* name) {
 }  // namespace
 
 TEST(LevelTransitionPause, ADoorOpensAtTheStartAndClosesAfterTheBlackWait) {
-  world_test::RealGame game;
+  testing_support::RealGame game;
   ASSERT_TRUE(game.Start("Level 0", 3));
   UIManager* ui = UIManager::instance;
   ASSERT_TRUE(AudioManager::instance->FindSound("Open Door") && AudioManager::instance->FindSound("Close Door"));

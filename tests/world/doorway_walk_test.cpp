@@ -5,7 +5,8 @@
 
 #include <cmath>
 
-#include "real_game.h"
+#include "game/real_game.h"
+#include "world/world_generator.h"
 
 using namespace quarnel;
 using engine::Node;
@@ -32,7 +33,7 @@ Vec3 Facing(int rotation) {
 
 TEST(DoorwayWalk, EveryDoorwayOfEveryLevelLetsThePlayerThroughBothWays) {
   for (const char* level : {"Level 0", "Level 0.1", "Level 0.7", "Level Run"}) {
-    world_test::RealGame game;
+    testing_support::RealGame game;
     ASSERT_TRUE(game.Start(level, 5)) << level;
     engine::Scene& scene = game.scene();
     Node* player = game.player();

@@ -8,7 +8,8 @@
 #include <map>
 
 #include "game/level0.h"
-#include "real_game.h"
+#include "game/real_game.h"
+#include "world/world_generator.h"
 
 using namespace quarnel;
 using engine::Node;
@@ -54,7 +55,7 @@ std::map<std::pair<const Room*, size_t>, Vec3> SpawnOffsets(engine::Scene& scene
 // Every first room and variant, every doorway open in it, every template and variant that fits
 // behind it, joined as the maze joins them.
 TEST(LevelZeroReach, EveryRoomBehindAFirstRoomsDoorwaysHasItsSpawnPointBeyondTheRulesReach) {
-  world_test::RealGame game;
+  testing_support::RealGame game;
   ASSERT_TRUE(game.Start("Level 0", 1));
   const Level& level = WorldGenerator::instance->currentLevel;
   const auto offsets = SpawnOffsets(game.scene(), level);
@@ -99,7 +100,7 @@ TEST(LevelZeroReach, EveryRoomBehindAFirstRoomsDoorwaysHasItsSpawnPointBeyondThe
 TEST(LevelZeroReach, EveryGameStartHasALiveSpawnPointBeyondTheRulesReach) {
   for (uint64_t seed = 1; seed <= 16; ++seed) {
     SCOPED_TRACE("seed " + std::to_string(seed));
-    world_test::RealGame game;
+    testing_support::RealGame game;
     ASSERT_TRUE(game.Start("Level 0", seed));
     const Vec3 player = game.player()->position();
     auto& current = *WorldGenerator::instance->currentRoom;

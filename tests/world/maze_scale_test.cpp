@@ -17,7 +17,8 @@
 #include "game/level_run.h"
 #include "player/player_walker.h"
 #include "entities/entity_manager.h"
-#include "real_game.h"
+#include "game/real_game.h"
+#include "world/world_generator.h"
 
 using namespace quarnel;
 using engine::Node;
@@ -59,7 +60,7 @@ struct WalkFigures {
 // farthest live spawn point lies.
 WalkFigures WalkTheMaze(const char* level, uint64_t seed, int legs, float* atStart) {
   WalkFigures f;
-  world_test::RealGame game;
+  testing_support::RealGame game;
   if (!game.Start(level, seed)) return f;
   engine::Scene& scene = game.scene();
   WorldGenerator* wg = WorldGenerator::instance;
@@ -151,7 +152,7 @@ TEST(MazeScale, WalkingOnTheLiveRoomsReachFarEnoughForEntitiesToComeAndReappear)
 TEST(MazeScale, LevelZerosRuleBringsABacteriaInFromAfar) {
   for (uint64_t seed : {1, 2, 3, 4}) {
     SCOPED_TRACE("seed " + std::to_string(seed));
-    world_test::RealGame game;
+    testing_support::RealGame game;
     ASSERT_TRUE(game.Start("Level 0", seed));
     engine::Scene& scene = game.scene();
     WorldGenerator::instance->currentLevel.entitySpawnrate = 0;  // only the rule brings one in
@@ -189,7 +190,7 @@ TEST(MazeScale, LevelZerosRuleBringsABacteriaInFromAfar) {
 TEST(MazeScale, LevelRunsCrowdStartsFiftyUnitsBackDownTheCorridor) {
   for (uint64_t seed : {1, 2, 3, 4, 5, 6}) {
     SCOPED_TRACE("seed " + std::to_string(seed));
-    world_test::RealGame game;
+    testing_support::RealGame game;
     ASSERT_TRUE(game.Start("Level Run", seed));
     Node* group = LevelRun::levelRunEntities.get();
     ASSERT_TRUE(group);

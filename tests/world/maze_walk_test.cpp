@@ -10,7 +10,8 @@
 #include "game/level_run.h"
 #include "player/player_walker.h"
 #include "entities/entity_manager.h"
-#include "real_game.h"
+#include "game/real_game.h"
+#include "world/world_generator.h"
 
 using namespace quarnel;
 using engine::Node;
@@ -52,7 +53,7 @@ TEST(MazeWalk, WalkingOnTheMazeGrowsAheadAndFallsAwayBehind) {
   for (const char* level : {"Level 0", "Level 0.1", "Level 0.7", "Level Run"})
     for (uint64_t seed : {11, 12, 13}) {
       const std::string name = std::string(level) + " seed " + std::to_string(seed);
-      world_test::RealGame game;
+      testing_support::RealGame game;
       ASSERT_TRUE(game.Start(level, seed)) << name;
       engine::Scene& scene = game.scene();
       WorldGenerator* wg = WorldGenerator::instance;

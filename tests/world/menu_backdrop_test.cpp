@@ -2,14 +2,15 @@
 // backdrop behind the menu camera, never two.
 #include <gtest/gtest.h>
 
-#include "real_game.h"
+#include "game/real_game.h"
+#include "world/world_generator.h"
 #include "ui/ui_manager.h"
 
 using namespace quarnel;
 using engine::Node;
 
 TEST(MenuBackdrop, ReturningToTheMenuRebuildsTheSelectedLevelsBackdrop) {
-  world_test::RealGame game;
+  testing_support::RealGame game;
   ASSERT_TRUE(game.Start("Level 0", 3));
   Node* parent = game.scene().Find("Main Menu/Parent");
   ASSERT_TRUE(parent);

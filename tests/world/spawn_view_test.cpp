@@ -5,7 +5,8 @@
 
 #include "engine/physics/physics_world.h"
 #include "game/layers.h"
-#include "real_game.h"
+#include "game/real_game.h"
+#include "world/world_generator.h"
 
 using namespace quarnel;
 using engine::Node;
@@ -29,7 +30,7 @@ float FreeAhead(engine::Scene& scene, const Node& from) {
 
 TEST(SpawnView, EveryRoomALevelCanBeginInFacesItsSpawnPointAtOpenSpace) {
   for (const char* level : {"Level 0", "Level 0.1", "Level 0.7", "Level Run"}) {
-    world_test::RealGame game;
+    testing_support::RealGame game;
     ASSERT_TRUE(game.Start(level, 1)) << level;
     engine::Scene& scene = game.scene();
     Node* bench = scene.CreateNode("Spawn view bench");
@@ -57,7 +58,7 @@ TEST(SpawnView, EveryRoomALevelCanBeginInFacesItsSpawnPointAtOpenSpace) {
 TEST(SpawnView, TheFirstRoomOfARealGameOpensInFrontOfThePlayer) {
   for (const char* level : {"Level 0", "Level 0.1", "Level 0.7", "Level Run"})
     for (uint64_t seed : {1, 2, 3, 4}) {
-      world_test::RealGame game;
+      testing_support::RealGame game;
       ASSERT_TRUE(game.Start(level, seed)) << level;
       Node* cam = game.scene().Find("Player/Main Camera");
       ASSERT_TRUE(cam);

@@ -403,11 +403,12 @@ std::vector<std::string> Scene::Validate() const {
   for (size_t i = 0; i < awake_.size(); ++i) {
     const Component* c = awake_[i];
     if (!c) continue;
-    const std::string who = c->TypeName() + (c->nodePtr() ? " on " + c->nodePtr()->Path() : std::string(" without a node"));
-    if (c->awakeIndex_ != i) fail(who + " sits at awake slot " + std::to_string(i) + " but records " + std::to_string(c->awakeIndex_));
-    if (!c->awake_) fail(who + " is in the awake list but not awake");
+    // Named only when something is wrong: the fixtures validate every frame of long walks.
+    auto who = [c] { return c->TypeName() + (c->nodePtr() ? " on " + c->nodePtr()->Path() : std::string(" without a node")); };
+    if (c->awakeIndex_ != i) fail(who() + " sits at awake slot " + std::to_string(i) + " but records " + std::to_string(c->awakeIndex_));
+    if (!c->awake_) fail(who() + " is in the awake list but not awake");
     if (previous && previous->updateOrder_ > c->updateOrder_)
-      fail(who + " (order " + std::to_string(c->updateOrder_) + ") runs after " + previous->TypeName() + " (order " +
+      fail(who() + " (order " + std::to_string(c->updateOrder_) + ") runs after " + previous->TypeName() + " (order " +
            std::to_string(previous->updateOrder_) + ")");
     previous = c;
   }
