@@ -1,10 +1,22 @@
 #pragma once
 // How the navigation mesh is built: voxel sizes, the agent it is built for, tiling, and which
 // collider layers make floors and which only cut holes.
+#include <algorithm>
+#include <thread>
+
 #include "engine/core/layers.h"
 #include "engine/platform/platform.h"
 
 namespace engine {
+
+// Tile builders beside the main thread: one core per builder, leaving one to the game, and no
+// more than four. A change of room in the big halls dirties about 150 tiles of a millisecond
+// each; with two builders the last of them came into the mesh nine frames later, with four
+// about four, and past four the wait is mostly the frame ends the tiles are swapped in at.
+inline int DefaultTileBuilders() {
+  const int cores = static_cast<int>(std::thread::hardware_concurrency());
+  return cores == 0 ? 2 : std::clamp(cores - 1, 1, 4);
+}
 
 struct NavMeshSettings {
   // ---- the agent the mesh is built for
@@ -39,7 +51,7 @@ struct NavMeshSettings {
   // ---- building
   // 0 builds tiles on the main thread, at the end of the frame: as many as fit in the budget
   // (at least one a frame; 0 seconds builds every dirty tile at once).
-  int workerThreads = platform::kThreads ? 2 : 0;
+  int workerThreads = platform::kThreads ? DefaultTileBuilders() : 0;
   double mainThreadBudgetSeconds = platform::kThreads ? 0.0 : 0.004;
   // Every tile a frame changed is in the mesh when that frame ends, swapped in the same order
   // every run. A run stepped frame by frame on a virtual clock (headless: scripts, tests, the
