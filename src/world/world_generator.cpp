@@ -28,18 +28,7 @@ using engine::Vec3;
 
 namespace {
 
-// Fitting table: the flag a variant needs to sit behind an exit of a given rotation, and the
-// rotation its own joining exit must have.
-bool VariantFits(const Variant& v, int exitRotation) {
-  switch (exitRotation) {
-    case 0: return v.northExit;
-    case 90: return v.westExit;
-    case 180: return v.southExit;
-    case 270: return v.eastExit;
-    default: return false;
-  }
-}
-
+// The rotation a placed room's joining exit must have.
 int JoiningRotation(int exitRotation) { return (exitRotation + 180) % 360; }
 
 bool AnyVariantFits(const Room& room, int exitRotation) {
@@ -71,6 +60,16 @@ bool ParseSlotNumber(const std::string& name, int& out) {
 }
 
 }  // namespace
+
+bool VariantFits(const Variant& v, int exitRotation) {
+  switch (exitRotation) {
+    case 0: return v.northExit;
+    case 90: return v.westExit;
+    case 180: return v.southExit;
+    case 270: return v.eastExit;
+    default: return false;
+  }
+}
 
 // ---- GeneratedRoom
 

@@ -91,4 +91,8 @@ class WorldGenerator : public Manager<WorldGenerator>, public engine::Inspectabl
 
 void to_json(nlohmann::json& j, const WorldGenerator::GeneratedRoom& room);
 
+// The fitting table: whether a variant may be placed behind an exit of `exitRotation` (0, 90,
+// 180 or 270; any other rotation fits nothing). Its joining doorway then faces the other way.
+bool VariantFits(const Variant& v, int exitRotation);
+
 }  // namespace quarnel

@@ -14,16 +14,6 @@ using engine::Vec3;
 
 namespace {
 
-bool Fits(const Variant& v, int exitRotation) {
-  switch (exitRotation) {
-    case 0: return v.northExit;
-    case 90: return v.westExit;
-    case 180: return v.southExit;
-    case 270: return v.eastExit;
-    default: return false;
-  }
-}
-
 Vec3 Facing(int rotation) {
   const float a = glm::radians(static_cast<float>(rotation));
   return {std::sin(a), 0.f, std::cos(a)};
@@ -51,7 +41,7 @@ TEST(DoorwayWalk, EveryDoorwayOfEveryLevelLetsThePlayerThroughBothWays) {
           int w = 0;
           for (auto& r : lv.rooms)
             for (int k = 1; k < static_cast<int>(r->variants.size()) && !other; ++k)
-              if (Fits(r->variants[k], e.rotation)) other = r, w = k;
+              if (VariantFits(r->variants[k], e.rotation)) other = r, w = k;
           ASSERT_TRUE(other) << level << ": nothing fits behind rotation " << e.rotation;
           const auto otherExits = WorldGenerator::CombinedExits(*other, w);
           const Exitpoint* join = nullptr;

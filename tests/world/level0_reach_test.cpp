@@ -17,18 +17,6 @@ using engine::Vec3;
 
 namespace {
 
-// The fitting table of the maze: the flag a variant needs to be placed behind an exit of a
-// rotation; its joining doorway is then its first exit facing the other way.
-bool Fits(const Variant& v, int exitRotation) {
-  switch (exitRotation) {
-    case 0: return v.northExit;
-    case 90: return v.westExit;
-    case 180: return v.southExit;
-    case 270: return v.eastExit;
-    default: return false;
-  }
-}
-
 std::string Name(const Room& room, size_t variant) { return std::to_string(room.ID) + "." + std::to_string(variant); }
 
 // Where each template's variant has its spawn point, from its root, read off a clone of it.
@@ -70,7 +58,7 @@ TEST(LevelZeroReach, EveryRoomBehindAFirstRoomsDoorwaysHasItsSpawnPointBeyondThe
         bool served = false;
         for (auto& next : level.rooms)
           for (size_t nv = 1; nv < next->variants.size(); ++nv) {
-            if (!Fits(next->variants[nv], door.rotation)) continue;
+            if (!VariantFits(next->variants[nv], door.rotation)) continue;
             const auto exits = WorldGenerator::CombinedExits(*next, static_cast<int>(nv));
             const Exitpoint* join = &exits.front();
             for (auto& e : exits)

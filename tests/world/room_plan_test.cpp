@@ -6,21 +6,13 @@
 #include "engine/physics/physics_world.h"
 #include "records/content_loaders.h"
 #include "world/room_plan.h"
+#include "world/world_generator.h"
 #include "../game/game_content.h"
 
 using namespace quarnel;
 using engine::Vec3;
 
 namespace {
-
-bool Fits(const Variant& v, int exitRotation) {
-  switch (exitRotation) {
-    case 0: return v.northExit;
-    case 90: return v.westExit;
-    case 180: return v.southExit;
-    default: return v.eastExit;
-  }
-}
 
 }  // namespace
 
@@ -35,7 +27,7 @@ TEST(RoomPlan, EveryLevelCanGrowBehindEveryKindOfExit) {
       for (auto& e : room->variants[0].exitpoints) {
         bool any = false;
         for (auto& other : level->rooms)
-          for (size_t v = 1; v < other->variants.size(); ++v) any |= Fits(other->variants[v], e.rotation);
+          for (size_t v = 1; v < other->variants.size(); ++v) any |= VariantFits(other->variants[v], e.rotation);
         EXPECT_TRUE(any) << id << ": nothing fits behind rotation " << e.rotation;
       }
   }
