@@ -142,15 +142,17 @@ void NavMeshWorld::ColliderChanged(const ColliderEvent& e) {
   stats_.mainThreadSeconds += Since(start);
 }
 
-void NavMeshWorld::MarkTiles(const Bounds& b, bool arriving) {
-  if (!Finite(b.min) || !Finite(b.max)) return;
+NavMeshWorld::TileRange NavMeshWorld::TilesOf(const Bounds& b) const {
   // A collider reaches into the neighbours' borders too, where their erosion looks.
   const float border = static_cast<float>(settings_.borderCells()) * settings_.cellSize;
   const float w = settings_.tileWorldSize();
-  const int x0 = static_cast<int>(std::floor((b.min.x - border) / w));
-  const int x1 = static_cast<int>(std::floor((b.max.x + border) / w));
-  const int z0 = static_cast<int>(std::floor((b.min.z - border) / w));
-  const int z1 = static_cast<int>(std::floor((b.max.z + border) / w));
+  return {static_cast<int>(std::floor((b.min.x - border) / w)), static_cast<int>(std::floor((b.max.x + border) / w)),
+          static_cast<int>(std::floor((b.min.z - border) / w)), static_cast<int>(std::floor((b.max.z + border) / w))};
+}
+
+void NavMeshWorld::MarkTiles(const Bounds& b, bool arriving) {
+  if (!Finite(b.min) || !Finite(b.max)) return;
+  const auto [x0, x1, z0, z1] = TilesOf(b);
   if (static_cast<int64_t>(x1 - x0 + 1) * (z1 - z0 + 1) > settings_.maxTiles) {
     Log::Warning("NavMeshWorld: a collider spans more tiles than the mesh can hold; it is left out");
     return;
@@ -361,13 +363,8 @@ size_t NavMeshWorld::pendingTileCount() const { return dirty_.size() + inFlight_
 
 size_t NavMeshWorld::pendingTileCountIn(const Bounds& b) const {
   if (!Finite(b.min) || !Finite(b.max)) return 0;
-  // The tiles a collider in these bounds marks, borders included (see MarkTiles).
-  const float border = static_cast<float>(settings_.borderCells()) * settings_.cellSize;
-  const float w = settings_.tileWorldSize();
-  const int x0 = static_cast<int>(std::floor((b.min.x - border) / w));
-  const int x1 = static_cast<int>(std::floor((b.max.x + border) / w));
-  const int z0 = static_cast<int>(std::floor((b.min.z - border) / w));
-  const int z1 = static_cast<int>(std::floor((b.max.z + border) / w));
+  // The tiles a collider in these bounds marks, borders included.
+  const auto [x0, x1, z0, z1] = TilesOf(b);
   size_t n = 0;
   for (int x = x0; x <= x1; ++x)
     for (int z = z0; z <= z1; ++z) {

@@ -115,6 +115,11 @@ class NavMeshWorld : public ColliderListener {
   void EndOfFrame();  // after deferred destruction: send the changed tiles to be built
   // `arriving`: something walkable or in the way appears there (see SubmitDirtyTiles).
   void MarkTiles(const Bounds& bounds, bool arriving = false);
+  // The tiles, x0..x1 by z0..z1, whose builds see geometry within `bounds`.
+  struct TileRange {
+    int x0, x1, z0, z1;
+  };
+  TileRange TilesOf(const Bounds& bounds) const;
   void SubmitDirtyTiles(bool withinBudget = false);
   // With `wait`, blocks until one tile is back; with `all`, until every tile sent is.
   bool ApplyFinished(bool wait, bool all = false);
