@@ -10,6 +10,8 @@
 //                     pending_tiles in all (hidden rooms' tiles among them), per change
 //   nav_main_ms       the navigation's main-thread share per change (all frames, averaged)
 // BM_DrawCalls: the draw calls of frames looking four ways from each room's spawn point.
+// BM_NavTileBuild: one build of every tile the walk's meshes held, on one thread, where its time
+// goes per stage (*_ms per tile) and tile_ms_p50/p99 of a whole tile.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -19,7 +21,10 @@
 #include "engine/app/app.h"
 #include "engine/core/log.h"
 #include "engine/core/metrics.h"
+#include <DetourNavMesh.h>
+
 #include "engine/nav/nav_mesh_world.h"
+#include "engine/nav/nav_tile_builder.h"
 #include "engine/physics/collider.h"
 #include "engine/render/renderer.h"
 #include "entities/entity.h"
@@ -195,6 +200,53 @@ void BM_DrawCalls(benchmark::State& state, const char* level) {
   state.counters["draws_p99"] = Percentile(draws, 99);
   state.counters["draws_max"] = Percentile(draws, 100);
 }
+
+// The tiles of the mesh at a few points of a walk through the maze, as they would be built there.
+void BM_NavTileBuild(benchmark::State& state, const char* level) {
+  auto game = bench_support::StartRealGame(state, level, 5, "quarnel-bench-profile.json", 70);
+  if (!game) return;
+  engine::App& app = *game;
+  engine::NavMeshWorld* nav = engine::NavMeshWorld::Of(app.scene());
+  if (!nav) {
+    state.SkipWithError("no navigation mesh");
+    return;
+  }
+  engine::Node* player = app.scene().Find("Player");
+  engine::Random pick(9);
+  engine::NodeRef previous;
+  std::vector<engine::NavTileInput> inputs;
+  for (int step = 0; step < 12; ++step) {
+    StepOn(player, pick, previous);
+    for (int i = 0; i < 10; ++i) app.RunFrame();
+    if (step % 3 != 2) continue;
+    const dtNavMesh* mesh = nav->detourMesh();
+    for (int i = 0; i < mesh->getMaxTiles(); ++i)
+      if (const dtMeshTile* t = mesh->getTile(i); t && t->header) inputs.push_back(nav->TileInput(t->header->x, t->header->y));
+  }
+  engine::NavTileStages stages;
+  std::vector<double> tileMs;
+  double polys = 0;
+  for (auto _ : state) {
+    for (const auto& input : inputs) {
+      const auto t0 = std::chrono::steady_clock::now();
+      engine::NavTileData tile = engine::BuildNavTile(nav->settings(), input, &stages);
+      tileMs.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
+      polys += tile.polyCount;
+    }
+  }
+  const double builds = static_cast<double>(tileMs.size());
+  for (int s = 0; s < engine::NavTileStages::kCount; ++s)
+    state.counters[std::string(engine::NavTileStages::Name(s)) + "_ms"] = stages.seconds[s] * 1e3 / builds;
+  state.counters["tile_ms_p50"] = Percentile(tileMs, 50);
+  state.counters["tile_ms_p99"] = Percentile(tileMs, 99);
+  state.counters["polys_per_tile"] = polys / builds;
+  state.counters["tiles"] = static_cast<double>(inputs.size());
+}
+
+BENCHMARK_CAPTURE(BM_NavTileBuild, level0, "Level 0")->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_NavTileBuild, level0_1, "Level 0.1")->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_NavTileBuild, level0_7, "Level 0.7")->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_NavTileBuild, level_run, "Level Run")->Iterations(3)->Unit(benchmark::kMillisecond);
 
 BENCHMARK_CAPTURE(BM_DrawCalls, level0, "Level 0")->Iterations(60)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_DrawCalls, level0_1, "Level 0.1")->Iterations(60)->Unit(benchmark::kMillisecond);

@@ -33,8 +33,14 @@ struct NavMeshSettings {
   int maxPolysPerTile = 4096;
 
   // ---- surface shaping (Recast's usual meanings)
+  // How the walkable area is cut into regions before polygons are made. Watershed gives the
+  // roundest polygons and costs a distance field, a third of a tile's build; layers cut a tile
+  // into strips that never overlap in height, four times cheaper and as good where the floors
+  // are flat and tiles small; monotone is cheaper still but leaves long thin polygons.
+  enum class Partition { Watershed, Monotone, Layers };
+  Partition partition = Partition::Layers;
   float regionMinCells = 8.f;        // islands smaller than this many cells squared are dropped
-  float regionMergeCells = 20.f;     // regions smaller than this squared merge into neighbours
+  float regionMergeCells = 20.f;     // regions smaller than this squared merge into neighbours (not with layers)
   float edgeMaxLength = 12.f;        // units
   float edgeMaxError = 1.3f;         // cells
   float detailSampleDistance = 6.f;  // cells

@@ -192,6 +192,7 @@ std::shared_ptr<const NavGeometry> NavMeshWorld::GeometryOf(Collider* c) {
     }
   }
   g->bounds = c->worldBounds();
+  if (wound) DetectAxisAlignedBox(*g);
   geometry_[c] = g;
   return g;
 }
@@ -211,8 +212,6 @@ void NavMeshWorld::SubmitDirtyTiles(bool withinBudget) {
     const int ra = rank(a), rb = rank(b);
     return ra != rb ? ra < rb : a < b;
   });
-  const float border = static_cast<float>(settings_.borderCells()) * settings_.cellSize;
-  std::vector<Collider*> found;
   for (uint64_t key : keys) {
     TileState& t = tiles_[key];
     if (t.inFlight) continue;  // resubmitted once the build in hand comes back
@@ -223,16 +222,7 @@ void NavMeshWorld::SubmitDirtyTiles(bool withinBudget) {
     dirty_.erase(key);
     arriving_.erase(key);
     const bool urgent = first_.erase(key) > 0;
-    NavTileInput input;
-    input.tileX = TileX(key);
-    input.tileZ = TileZ(key);
-    Bounds area = NavTileBounds(settings_, input.tileX, input.tileZ);
-    area.min -= Vec3(border, 0, border);
-    area.max += Vec3(border, 0, border);
-    found.clear();
-    physics_->CollidersInBounds(area, settings_.walkableLayers | settings_.obstacleLayers, found,
-                                QueryTriggers::Ignore);
-    for (Collider* c : found) input.pieces.push_back(GeometryOf(c));
+    NavTileInput input = TileInput(TileX(key), TileZ(key));
     if (!queue_) {
       const auto start = SteadyClock::now();
       NavTileData tile = BuildNavTile(settings_, input);
@@ -247,6 +237,21 @@ void NavMeshWorld::SubmitDirtyTiles(bool withinBudget) {
   }
   // A wish for a tile that had nothing to rebuild is spent.
   std::erase_if(first_, [&](uint64_t k) { return !dirty_.count(k); });
+}
+
+NavTileInput NavMeshWorld::TileInput(int tileX, int tileZ) {
+  NavTileInput input;
+  input.tileX = tileX;
+  input.tileZ = tileZ;
+  if (!physics_) return input;
+  const float border = static_cast<float>(settings_.borderCells()) * settings_.cellSize;
+  Bounds area = NavTileBounds(settings_, tileX, tileZ);
+  area.min -= Vec3(border, 0, border);
+  area.max += Vec3(border, 0, border);
+  found_.clear();
+  physics_->CollidersInBounds(area, settings_.walkableLayers | settings_.obstacleLayers, found_, QueryTriggers::Ignore);
+  for (Collider* c : found_) input.pieces.push_back(GeometryOf(c));
+  return input;
 }
 
 void NavMeshWorld::BuildFirst(const Vec3& point) {

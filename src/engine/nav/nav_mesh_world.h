@@ -31,6 +31,7 @@ namespace engine {
 class NavAgent;
 struct NavGeometry;
 struct NavTileData;
+struct NavTileInput;
 class TileBuildQueue;
 
 // Area masks select areas by bit; area 0 ("walkable", mask 1) is the only one the builder makes.
@@ -80,6 +81,9 @@ class NavMeshWorld : public ColliderListener {
   uint64_t version() const { return version_; }  // counts tile swaps; agents re-check on change
   int tileCount() const;
   const NavMeshSettings& settings() const { return settings_; }
+  // What the tile at (tileX, tileZ) is built from now: the geometry of every collider reaching
+  // into it or its border (benchmarks build tiles from it directly).
+  NavTileInput TileInput(int tileX, int tileZ);
 
   struct Stats {
     uint64_t tilesBuilt = 0;
@@ -142,6 +146,7 @@ class NavMeshWorld : public ColliderListener {
   size_t inFlight_ = 0;
   std::unordered_map<const Collider*, std::shared_ptr<const NavGeometry>> geometry_;
   std::vector<NavAgent*> agents_;
+  std::vector<Collider*> found_;  // reused by TileInput
   uint64_t version_ = 0;
   int hook_ = 0;
   int endHook_ = 0;

@@ -5,7 +5,9 @@
 #include <DetourNavMeshBuilder.h>
 #include <Recast.h>
 
+#include <algorithm>
 #include <cmath>
+#include <tuple>
 #include <cstring>
 
 namespace engine {
@@ -42,10 +44,100 @@ class BuildContext : public rcContext {
   }
 };
 
+// Adds the time since the last lap to a stage; does nothing without a tally to add to.
+class StageClock {
+ public:
+  explicit StageClock(NavTileStages* stages) : stages_(stages) {
+    if (stages_) last_ = std::chrono::steady_clock::now();
+  }
+  void Lap(NavTileStages::Stage stage) {
+    if (!stages_) return;
+    const auto now = std::chrono::steady_clock::now();
+    stages_->seconds[stage] += std::chrono::duration<double>(now - last_).count();
+    last_ = now;
+  }
+
+ private:
+  NavTileStages* stages_;
+  std::chrono::steady_clock::time_point last_;
+};
+
+// A box's columns, as its twelve triangles would rasterize them: the cells its footprint touches
+// (the triangles' rule, edges included) and, in each, one span from its bottom to its top, so
+// the inside counts as solid rather than as a hollow shell a floor could be found in.
+bool RasterizeBox(rcContext& ctx, const NavGeometry& g, rcHeightfield& hf, int flagMergeThr) {
+  const float ics = 1.0f / hf.cs, ich = 1.0f / hf.ch;
+  const float by = hf.bmax[1] - hf.bmin[1];
+  const Bounds& b = g.box;
+  if (b.min.x > hf.bmax[0] || b.max.x < hf.bmin[0] || b.min.z > hf.bmax[2] || b.max.z < hf.bmin[2]) return true;
+  float smin = b.min.y - hf.bmin[1], smax = b.max.y - hf.bmin[1];
+  if (smax < 0.f || smin > by) return true;
+  smin = std::max(smin, 0.f);
+  smax = std::min(smax, by);
+  const int top = static_cast<int>(std::floor(smax * ich));
+  const auto lo = static_cast<unsigned short>(std::clamp(static_cast<int>(std::floor(smin * ich)), 0, RC_SPAN_MAX_HEIGHT));
+  const auto hi = static_cast<unsigned short>(
+      std::clamp(std::max(static_cast<int>(std::ceil(smax * ich)), top + 1), lo + 1, RC_SPAN_MAX_HEIGHT));
+  const int x0 = std::clamp(static_cast<int>((b.min.x - hf.bmin[0]) * ics), 0, hf.width - 1);
+  const int x1 = std::clamp(static_cast<int>((b.max.x - hf.bmin[0]) * ics), 0, hf.width - 1);
+  const int z0 = std::clamp(static_cast<int>((b.min.z - hf.bmin[2]) * ics), 0, hf.height - 1);
+  const int z1 = std::clamp(static_cast<int>((b.max.z - hf.bmin[2]) * ics), 0, hf.height - 1);
+  for (int z = z0; z <= z1; ++z)
+    for (int x = x0; x <= x1; ++x)
+      if (!rcAddSpan(&ctx, hf, x, z, lo, hi, g.boxTopArea, flagMergeThr)) return false;
+  return true;
+}
+
 int CellsUp(float value, float cell) { return static_cast<int>(std::ceil(value / cell - 1e-4f)); }
 int CellsDown(float value, float cell) { return static_cast<int>(std::floor(value / cell + 1e-4f)); }
 
 }  // namespace
+
+const char* NavTileStages::Name(int stage) {
+  static const char* const kNames[kCount] = {"rasterize", "filter",   "compact", "erode",    "regions",
+                                             "contours",  "polygons", "detail",  "tile_data"};
+  return stage >= 0 && stage < kCount ? kNames[stage] : "";
+}
+
+void DetectAxisAlignedBox(NavGeometry& g) {
+  g.axisAlignedBox = false;
+  if (g.vertices.size() != 8 * 3 || g.triangles.size() != 12 * 3 || g.areas.size() != 12) return;
+  Bounds b{Vec3(g.vertices[0], g.vertices[1], g.vertices[2]), Vec3(g.vertices[0], g.vertices[1], g.vertices[2])};
+  for (size_t i = 1; i < 8; ++i) b.Encapsulate(Vec3(g.vertices[3 * i], g.vertices[3 * i + 1], g.vertices[3 * i + 2]));
+  const Vec3 size = b.size();
+  if (!(size.x > 0.f && size.y > 0.f && size.z > 0.f)) return;
+  // Every vertex on a corner of their bounds, each corner once: the box is those bounds.
+  auto near = [](float v, float target, float extent) { return std::fabs(v - target) <= 1e-5f * std::max(1.f, extent); };
+  unsigned corners = 0;
+  for (size_t i = 0; i < 8; ++i) {
+    const float* v = &g.vertices[3 * i];
+    unsigned bit = 0;
+    for (int axis = 0; axis < 3; ++axis) {
+      const float lo = b.min[axis], hi = b.max[axis], extent = std::max(std::fabs(lo), std::fabs(hi));
+      if (near(v[axis], hi, extent))
+        bit |= 1u << axis;
+      else if (!near(v[axis], lo, extent))
+        return;
+    }
+    corners |= 1u << bit;
+  }
+  if (corners != 0xffu) return;
+  // The top's area: that of a triangle lying in the top face.
+  uint8_t topArea = NavGeometry::kBlocked;
+  bool topFound = false;
+  for (size_t t = 0; t < 12; ++t) {
+    bool onTop = true;
+    for (int k = 0; k < 3; ++k) onTop = onTop && near(g.vertices[3 * g.triangles[3 * t + k] + 1], b.max.y, std::fabs(b.max.y));
+    if (!onTop) continue;
+    if (topFound && g.areas[t] != topArea) return;  // a top half walkable and half not: keep the triangles
+    topArea = g.areas[t];
+    topFound = true;
+  }
+  if (!topFound) return;
+  g.axisAlignedBox = true;
+  g.box = b;
+  g.boxTopArea = topArea;
+}
 
 void NavTileFree::operator()(unsigned char* data) const { dtFree(data); }
 
@@ -57,7 +149,7 @@ Bounds NavTileBounds(const NavMeshSettings& s, int tileX, int tileZ) {
           Vec3(static_cast<float>(tileX + 1) * w, 1e4f, static_cast<float>(tileZ + 1) * w)};
 }
 
-NavTileData BuildNavTile(const NavMeshSettings& s, const NavTileInput& input) {
+NavTileData BuildNavTile(const NavMeshSettings& s, const NavTileInput& input, NavTileStages* stages) {
   NavTileData out;
   out.tileX = input.tileX;
   out.tileZ = input.tileZ;
@@ -102,6 +194,7 @@ NavTileData BuildNavTile(const NavMeshSettings& s, const NavTileInput& input) {
 
   BuildContext ctx;
   RecastBuild b;
+  StageClock clock(stages);
   auto fail = [&](const char* step) {
     out.error = std::string(step) + (ctx.errors.empty() ? "" : ": " + ctx.errors);
     return std::move(out);
@@ -110,7 +203,12 @@ NavTileData BuildNavTile(const NavMeshSettings& s, const NavTileInput& input) {
   b.solid = rcAllocHeightfield();
   if (!b.solid || !rcCreateHeightfield(&ctx, *b.solid, cfg.width, cfg.height, cfg.bmin, cfg.bmax, cfg.cs, cfg.ch))
     return fail("heightfield");
+  std::vector<const NavGeometry*> boxes;
   for (const auto& p : input.pieces) {
+    if (p->axisAlignedBox) {
+      boxes.push_back(p.get());
+      continue;
+    }
     const int nv = static_cast<int>(p->vertices.size() / 3);
     const int nt = static_cast<int>(p->triangles.size() / 3);
     if (nt == 0) continue;
@@ -118,31 +216,60 @@ NavTileData BuildNavTile(const NavMeshSettings& s, const NavTileInput& input) {
                               cfg.walkableClimb))
       return fail("rasterize");
   }
+  // Lowest top first: where columns merge, the area of the upper surface is the one kept (a desk
+  // standing on a floor keeps the desk's top unwalkable, whichever came first in the input).
+  std::sort(boxes.begin(), boxes.end(), [](const NavGeometry* a, const NavGeometry* b) {
+    const Bounds &p = a->box, &q = b->box;
+    return std::tie(p.max.y, p.min.y, p.min.x, p.min.z, p.max.x, p.max.z, a->boxTopArea) <
+           std::tie(q.max.y, q.min.y, q.min.x, q.min.z, q.max.x, q.max.z, b->boxTopArea);
+  });
+  for (const NavGeometry* box : boxes)
+    if (!RasterizeBox(ctx, *box, *b.solid, cfg.walkableClimb)) return fail("rasterize");
+  clock.Lap(NavTileStages::kRasterize);
   // Ledges an agent can step over stay walkable; spans with no room above or beside a drop go.
   rcFilterLowHangingWalkableObstacles(&ctx, cfg.walkableClimb, *b.solid);
   rcFilterLedgeSpans(&ctx, cfg.walkableHeight, cfg.walkableClimb, *b.solid);
   rcFilterWalkableLowHeightSpans(&ctx, cfg.walkableHeight, *b.solid);
+  clock.Lap(NavTileStages::kFilter);
 
   b.compact = rcAllocCompactHeightfield();
   if (!b.compact || !rcBuildCompactHeightfield(&ctx, cfg.walkableHeight, cfg.walkableClimb, *b.solid, *b.compact))
     return fail("compact heightfield");
   rcFreeHeightField(b.solid);
   b.solid = nullptr;
+  clock.Lap(NavTileStages::kCompact);
   if (!rcErodeWalkableArea(&ctx, cfg.walkableRadius, *b.compact)) return fail("erode");
-  if (!rcBuildDistanceField(&ctx, *b.compact)) return fail("distance field");
-  if (!rcBuildRegions(&ctx, *b.compact, cfg.borderSize, cfg.minRegionArea, cfg.mergeRegionArea)) return fail("regions");
+  clock.Lap(NavTileStages::kErode);
+  switch (s.partition) {
+    case NavMeshSettings::Partition::Watershed:
+      if (!rcBuildDistanceField(&ctx, *b.compact)) return fail("distance field");
+      if (!rcBuildRegions(&ctx, *b.compact, cfg.borderSize, cfg.minRegionArea, cfg.mergeRegionArea))
+        return fail("regions");
+      break;
+    case NavMeshSettings::Partition::Monotone:
+      if (!rcBuildRegionsMonotone(&ctx, *b.compact, cfg.borderSize, cfg.minRegionArea, cfg.mergeRegionArea))
+        return fail("regions");
+      break;
+    case NavMeshSettings::Partition::Layers:
+      if (!rcBuildLayerRegions(&ctx, *b.compact, cfg.borderSize, cfg.minRegionArea)) return fail("regions");
+      break;
+  }
+  clock.Lap(NavTileStages::kRegions);
 
   b.contours = rcAllocContourSet();
   if (!b.contours || !rcBuildContours(&ctx, *b.compact, cfg.maxSimplificationError, cfg.maxEdgeLen, *b.contours))
     return fail("contours");
+  clock.Lap(NavTileStages::kContours);
   if (b.contours->nconts == 0) return out;  // nothing walkable here
 
   b.polys = rcAllocPolyMesh();
   if (!b.polys || !rcBuildPolyMesh(&ctx, *b.contours, cfg.maxVertsPerPoly, *b.polys)) return fail("polygons");
+  clock.Lap(NavTileStages::kPolygons);
   b.detail = rcAllocPolyMeshDetail();
   if (!b.detail ||
       !rcBuildPolyMeshDetail(&ctx, *b.polys, *b.compact, cfg.detailSampleDist, cfg.detailSampleMaxError, *b.detail))
     return fail("detail mesh");
+  clock.Lap(NavTileStages::kDetail);
   if (b.polys->npolys == 0) return out;
   if (b.polys->nverts >= 0xffff) return fail("too many vertices in one tile");
   if (b.polys->npolys > s.maxPolysPerTile) return fail("too many polygons in one tile");
@@ -182,6 +309,7 @@ NavTileData BuildNavTile(const NavMeshSettings& s, const NavTileInput& input) {
   unsigned char* data = nullptr;
   int size = 0;
   if (!dtCreateNavMeshData(&params, &data, &size)) return fail("tile data");
+  clock.Lap(NavTileStages::kTileData);
   out.data.reset(data);
   out.size = size;
   out.polyCount = b.polys->npolys;

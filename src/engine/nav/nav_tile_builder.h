@@ -1,6 +1,7 @@
 #pragma once
 // Builds one navigation tile from world-space triangles with Recast. Pure: no scene, no Detour
 // mesh, safe to run on a worker thread.
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -19,8 +20,17 @@ struct NavGeometry {
   std::vector<float> vertices;  // x, y, z per vertex
   std::vector<int> triangles;   // three vertex indices per triangle
   std::vector<uint8_t> areas;   // one per triangle
-  Bounds bounds;
+  Bounds bounds;  // of the collider (physics bounds, which may be a little larger)
+  // The triangles close a solid box along the world axes, `box` (a wall, a floor slab, a desk):
+  // it is built as solid columns, and `boxTopArea` is the area of its top.
+  bool axisAlignedBox = false;
+  Bounds box;
+  uint8_t boxTopArea = kBlocked;
 };
+
+// Marks `g` as an axis-aligned box when its triangles are the twelve of one (outward-wound,
+// eight corners of a box along the axes); leaves it as triangles otherwise.
+void DetectAxisAlignedBox(NavGeometry& g);
 
 struct NavTileInput {
   int tileX = 0;  // along x
@@ -40,8 +50,15 @@ struct NavTileData {
   std::string error;  // set when Recast failed; the tile is then empty
 };
 
+// Where the time of tile builds goes, summed over builds (for the benchmarks).
+struct NavTileStages {
+  enum Stage { kRasterize, kFilter, kCompact, kErode, kRegions, kContours, kPolygons, kDetail, kTileData, kCount };
+  double seconds[kCount] = {};
+  static const char* Name(int stage);
+};
+
 // World-space bounds of a tile, without the border.
 Bounds NavTileBounds(const NavMeshSettings& settings, int tileX, int tileZ);
-NavTileData BuildNavTile(const NavMeshSettings& settings, const NavTileInput& input);
+NavTileData BuildNavTile(const NavMeshSettings& settings, const NavTileInput& input, NavTileStages* stages = nullptr);
 
 }  // namespace engine
