@@ -219,10 +219,18 @@ void NavMeshWorld::SubmitDirtyTiles(bool withinBudget) {
     if (!queue_ && withinBudget && settings_.mainThreadBudgetSeconds > 0 && key != keys.front() &&
         Since(sliceStart) >= settings_.mainThreadBudgetSeconds)
       break;
+    const int r = rank(key);
     dirty_.erase(key);
     arriving_.erase(key);
-    const bool urgent = first_.erase(key) > 0;
+    first_.erase(key);
     NavTileInput input = TileInput(TileX(key), TileZ(key));
+    if (input.pieces.empty()) {
+      // Nothing stands there any more (a room hidden or gone): the tile simply leaves the mesh,
+      // with no build to wait for.
+      NavTileData empty;
+      Apply(key, empty);
+      continue;
+    }
     if (!queue_) {
       const auto start = SteadyClock::now();
       NavTileData tile = BuildNavTile(settings_, input);
@@ -233,7 +241,7 @@ void NavMeshWorld::SubmitDirtyTiles(bool withinBudget) {
     }
     t.inFlight = true;
     ++inFlight_;
-    queue_->Submit({key, t.generation, std::move(input)}, urgent);
+    queue_->Submit({key, t.generation, std::move(input)}, static_cast<TileBuildQueue::Rank>(r));
   }
   // A wish for a tile that had nothing to rebuild is spent.
   std::erase_if(first_, [&](uint64_t k) { return !dirty_.count(k); });
@@ -334,9 +342,12 @@ void NavMeshWorld::EndOfFrame() {
 
 void NavMeshWorld::Flush() {
   if (physics_) physics_->SyncTransforms();
+  // Every dirty tile goes out in the submission (those in flight once they are back), so nothing
+  // in flight means nothing left to build; without a physics world there is nothing to build
+  // from, and the dirty tiles stay as they are.
   for (;;) {
     SubmitDirtyTiles();
-    if (dirty_.empty() && inFlight_ == 0) break;
+    if (inFlight_ == 0) break;
     ApplyFinished(true);
   }
 }

@@ -1,5 +1,6 @@
 #include "engine/nav/tile_build_queue.h"
 
+#include <algorithm>
 #include <chrono>
 
 namespace engine {
@@ -12,40 +13,39 @@ TileBuildQueue::~TileBuildQueue() {
   {
     std::lock_guard lock(mutex_);
     stopping_ = true;
-    jobs_.clear();
+    for (auto& q : jobs_) q.clear();
+    waiting_ = 0;
   }
   jobReady_.notify_all();
   for (auto& t : threads_) t.join();
 }
 
-void TileBuildQueue::Submit(Job job, bool urgent) {
+void TileBuildQueue::Submit(Job job, Rank rank) {
   {
     std::lock_guard lock(mutex_);
-    if (urgent)
-      jobs_.push_front(std::move(job));
-    else
-      jobs_.push_back(std::move(job));
+    jobs_[std::clamp<int>(rank, 0, kRanks - 1)].push_back(std::move(job));
+    ++waiting_;
   }
   jobReady_.notify_one();
 }
 
 void TileBuildQueue::TakeFinished(std::vector<Result>& out, bool wait) {
   std::unique_lock lock(mutex_);
-  if (wait) resultReady_.wait(lock, [this] { return !results_.empty() || (jobs_.empty() && building_ == 0); });
+  if (wait) resultReady_.wait(lock, [this] { return !results_.empty() || (waiting_ == 0 && building_ == 0); });
   for (auto& r : results_) out.push_back(std::move(r));
   results_.clear();
 }
 
 void TileBuildQueue::TakeAll(std::vector<Result>& out) {
   std::unique_lock lock(mutex_);
-  resultReady_.wait(lock, [this] { return jobs_.empty() && building_ == 0; });
+  resultReady_.wait(lock, [this] { return waiting_ == 0 && building_ == 0; });
   for (auto& r : results_) out.push_back(std::move(r));
   results_.clear();
 }
 
 size_t TileBuildQueue::busy() const {
   std::lock_guard lock(mutex_);
-  return jobs_.size() + building_ + results_.size();
+  return waiting_ + building_ + results_.size();
 }
 
 void TileBuildQueue::Work() {
@@ -53,10 +53,12 @@ void TileBuildQueue::Work() {
     Job job;
     {
       std::unique_lock lock(mutex_);
-      jobReady_.wait(lock, [this] { return stopping_ || !jobs_.empty(); });
+      jobReady_.wait(lock, [this] { return stopping_ || waiting_ > 0; });
       if (stopping_) return;
-      job = std::move(jobs_.front());
-      jobs_.pop_front();
+      auto& q = *std::find_if(std::begin(jobs_), std::end(jobs_), [](const auto& d) { return !d.empty(); });
+      job = std::move(q.front());
+      q.pop_front();
+      --waiting_;
       ++building_;
     }
     const auto start = std::chrono::steady_clock::now();

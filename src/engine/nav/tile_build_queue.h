@@ -31,8 +31,11 @@ class TileBuildQueue {
   TileBuildQueue(const TileBuildQueue&) = delete;
   TileBuildQueue& operator=(const TileBuildQueue&) = delete;
 
-  // `urgent`: ahead of the jobs already waiting (someone waits for this tile).
-  void Submit(Job job, bool urgent = false);
+  // Waiting jobs go out by rank, then in the order they came: kUrgent (someone waits for the
+  // tile), kArriving (something appeared there), kLeaving (something went). A change of room's
+  // arrivals thus overtake the previous change's departures still waiting.
+  enum Rank { kUrgent, kArriving, kLeaving, kRanks };
+  void Submit(Job job, Rank rank = kArriving);
   // Moves every finished tile into `out`; with `wait`, first blocks until at least one is done
   // (returns at once when nothing is queued or building).
   void TakeFinished(std::vector<Result>& out, bool wait = false);
@@ -47,7 +50,8 @@ class TileBuildQueue {
   mutable std::mutex mutex_;
   std::condition_variable jobReady_;
   std::condition_variable resultReady_;
-  std::deque<Job> jobs_;
+  std::deque<Job> jobs_[kRanks];
+  size_t waiting_ = 0;  // jobs in all ranks
   std::vector<Result> results_;
   size_t building_ = 0;
   bool stopping_ = false;

@@ -139,13 +139,7 @@ TEST_P(NavMeshTest, OnlyTouchedTilesRebuildAndRemovedRoomsLeaveTheMesh) {
   EXPECT_LE(nav.stats().tilesBuilt - built, 4u) << "of " << tiles << " tiles, only those under the crate";
 
   scene.Destroy(b);
-  scene.Frame(kFrame);  // the room leaves at the end of the frame, and its tiles go to be built
-  if (GetParam() > 0)
-    EXPECT_TRUE(nav.SamplePosition(Vec3(0, 0, 30), 0.5f)) << "built tiles are swapped in at the next frame";
-  else
-    EXPECT_FALSE(nav.SamplePosition(Vec3(0, 0, 30), 5.f)) << "built and swapped at the end of the frame";
-  for (int i = 0; i < 1000 && !nav.isUpToDate(); ++i) scene.Frame(kFrame);
-  nav.Flush();
+  scene.Frame(kFrame);  // the room leaves at the end of the frame, and its tiles with it
   EXPECT_FALSE(nav.SamplePosition(Vec3(0, 0, 30), 5.f));
   EXPECT_TRUE(nav.SamplePosition(Vec3(0, 0, 0), 0.5f));
   EXPECT_LT(nav.tileCount(), tiles);
@@ -181,6 +175,46 @@ TEST_P(NavMeshTest, AwaitedBuildsAreInTheMeshWhenTheFrameEndsInTheSameOrderEvery
   const auto refs = settle(first, a);
   EXPECT_EQ(refs, settle(second, b));
   EXPECT_TRUE(a.SamplePosition(Vec3(75, 0, 0), 0.5f)) << "the last room's floor";
+}
+
+// The physics world can go first (a scene torn down in another order): what was in flight
+// still arrives, what waited stays pending with nothing to build it from, and neither Flush nor
+// the end of a frame waits for it for ever.
+TEST_P(NavMeshTest, FlushEndsWhenThePhysicsWorldIsGoneWithTilesPending) {
+  for (bool await : {false, true}) {
+    engine::Scene own;
+    auto physics = std::make_unique<engine::PhysicsWorld>(&own);
+    NavMeshSettings s = Settings();
+    s.awaitBuilds = await;
+    NavMeshWorld world(own, *physics, s);
+    AddFloorInPlace(own, "Built", Vec3(0));
+    own.Frame(kFrame);  // sent to be built (and, awaited or on the main thread, built)
+    AddFloorInPlace(own, "Waiting", Vec3(0, 0, 40));
+    physics.reset();
+    world.Flush();
+    own.Frame(kFrame);
+    EXPECT_TRUE(world.SamplePosition(Vec3(0), 0.5f)) << "await " << await;
+    EXPECT_FALSE(world.SamplePosition(Vec3(0, 0, 40), 0.5f)) << "await " << await;
+    EXPECT_GT(world.pendingTileCount(), 0u) << "await " << await;
+    world.RebuildAll();
+  }
+}
+
+// Tiles left with nothing on them leave the mesh when they are sent, without a build.
+TEST_P(NavMeshTest, TilesLeftEmptyLeaveTheMeshWithoutABuild) {
+  Node* a = AddFloorInPlace(scene, "A", Vec3(0));
+  AddFloorInPlace(scene, "B", Vec3(40, 0, 0));
+  scene.Frame(kFrame);
+  nav.Flush();
+  const uint64_t built = nav.stats().tilesBuilt;
+  const int tiles = nav.tileCount();
+  a->SetActive(false);
+  scene.Frame(kFrame);
+  EXPECT_FALSE(nav.SamplePosition(Vec3(0), 5.f)) << "gone at the end of the frame it was hidden in";
+  EXPECT_TRUE(nav.isUpToDate());
+  EXPECT_EQ(nav.stats().tilesBuilt, built);
+  EXPECT_LT(nav.tileCount(), tiles);
+  EXPECT_TRUE(nav.SamplePosition(Vec3(40, 0, 0), 0.5f));
 }
 
 INSTANTIATE_TEST_SUITE_P(Workers, NavMeshTest, ::testing::Values(0, 2),
