@@ -10,12 +10,12 @@
 namespace engine {
 
 // Tile builders beside the main thread: one core per builder, leaving one to the game, and no
-// more than four. A change of room in the big halls dirties about 150 tiles of a millisecond
-// each; with two builders the last of them came into the mesh nine frames later, with four
-// about four, and past four the wait is mostly the frame ends the tiles are swapped in at.
+// more than eight. A change of room in the big halls brings up to 150 tiles of about 0.6 ms
+// each, which an entity placed there waits for; all of them in the mesh by the next frame, 16.7
+// ms on, takes six builders or more. They run only for those few milliseconds after a change.
 inline int DefaultTileBuilders() {
   const int cores = static_cast<int>(std::thread::hardware_concurrency());
-  return cores == 0 ? 2 : std::clamp(cores - 1, 1, 4);
+  return cores == 0 ? 2 : std::clamp(cores - 1, 1, 8);
 }
 
 struct NavMeshSettings {
@@ -39,6 +39,10 @@ struct NavMeshSettings {
   // are flat and tiles small; monotone is cheaper still but leaves long thin polygons.
   enum class Partition { Watershed, Monotone, Layers };
   Partition partition = Partition::Layers;
+  // Recast's ledge filter takes one more cell off a floor's edge where it drops away. Erosion
+  // already keeps the mesh an agent's radius from any drop, and the maze's floors are flat and
+  // walled, so the filter changed nothing there but an eighth of every tile's build.
+  bool filterLedges = false;
   float regionMinCells = 8.f;        // islands smaller than this many cells squared are dropped
   float regionMergeCells = 20.f;     // regions smaller than this squared merge into neighbours (not with layers)
   float edgeMaxLength = 12.f;        // units

@@ -29,6 +29,7 @@ int TileX(uint64_t key) { return static_cast<int32_t>(key >> 32); }
 int TileZ(uint64_t key) { return static_cast<int32_t>(key & 0xffffffffu); }
 
 constexpr int kMaxCorridor = 256;
+constexpr size_t kSubmitBatch = 8;
 constexpr int kMaxCorners = 256;
 constexpr int kQueryNodes = 4096;
 const Vec3 kEndpointExtents(2.f, 4.f, 2.f);      // how far a path's ends may lie from the mesh
@@ -212,6 +213,7 @@ void NavMeshWorld::SubmitDirtyTiles(bool withinBudget) {
     const int ra = rank(a), rb = rank(b);
     return ra != rb ? ra < rb : a < b;
   });
+  std::vector<TileBuildQueue::Job> batch;
   for (uint64_t key : keys) {
     TileState& t = tiles_[key];
     if (t.inFlight) continue;  // resubmitted once the build in hand comes back
@@ -241,8 +243,11 @@ void NavMeshWorld::SubmitDirtyTiles(bool withinBudget) {
     }
     t.inFlight = true;
     ++inFlight_;
-    queue_->Submit({key, t.generation, std::move(input)}, static_cast<TileBuildQueue::Rank>(r));
+    batch.push_back({key, t.generation, std::move(input), static_cast<TileBuildQueue::Rank>(r)});
+    // In handfuls, so the workers start on the first tiles while the rest are gathered.
+    if (batch.size() >= kSubmitBatch) queue_->Submit(batch);
   }
+  if (queue_) queue_->Submit(batch);
   // A wish for a tile that had nothing to rebuild is spent.
   std::erase_if(first_, [&](uint64_t k) { return !dirty_.count(k); });
 }

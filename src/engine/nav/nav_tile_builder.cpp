@@ -226,9 +226,9 @@ NavTileData BuildNavTile(const NavMeshSettings& s, const NavTileInput& input, Na
   for (const NavGeometry* box : boxes)
     if (!RasterizeBox(ctx, *box, *b.solid, cfg.walkableClimb)) return fail("rasterize");
   clock.Lap(NavTileStages::kRasterize);
-  // Ledges an agent can step over stay walkable; spans with no room above or beside a drop go.
+  // Obstacles low enough to step over stay walkable; spans with no room above them go.
   rcFilterLowHangingWalkableObstacles(&ctx, cfg.walkableClimb, *b.solid);
-  rcFilterLedgeSpans(&ctx, cfg.walkableHeight, cfg.walkableClimb, *b.solid);
+  if (s.filterLedges) rcFilterLedgeSpans(&ctx, cfg.walkableHeight, cfg.walkableClimb, *b.solid);
   rcFilterWalkableLowHeightSpans(&ctx, cfg.walkableHeight, *b.solid);
   clock.Lap(NavTileStages::kFilter);
 

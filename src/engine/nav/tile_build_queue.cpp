@@ -20,13 +20,19 @@ TileBuildQueue::~TileBuildQueue() {
   for (auto& t : threads_) t.join();
 }
 
-void TileBuildQueue::Submit(Job job, Rank rank) {
+void TileBuildQueue::Submit(std::vector<Job>& jobs) {
+  if (jobs.empty()) return;
+  const size_t n = jobs.size();
   {
     std::lock_guard lock(mutex_);
-    jobs_[std::clamp<int>(rank, 0, kRanks - 1)].push_back(std::move(job));
-    ++waiting_;
+    for (Job& job : jobs) jobs_[std::clamp<int>(job.rank, 0, kRanks - 1)].push_back(std::move(job));
+    waiting_ += n;
   }
-  jobReady_.notify_one();
+  jobs.clear();
+  if (n == 1)
+    jobReady_.notify_one();
+  else
+    jobReady_.notify_all();
 }
 
 void TileBuildQueue::TakeFinished(std::vector<Result>& out, bool wait) {

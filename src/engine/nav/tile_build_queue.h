@@ -14,10 +14,15 @@ namespace engine {
 
 class TileBuildQueue {
  public:
+  // Waiting jobs go out by rank, then in the order they came: kUrgent (someone waits for the
+  // tile), kArriving (something appeared there), kLeaving (something went). A change of room's
+  // arrivals thus overtake the previous change's departures still waiting.
+  enum Rank { kUrgent, kArriving, kLeaving, kRanks };
   struct Job {
     uint64_t key = 0;
     uint32_t generation = 0;  // of the tile's inputs when they were taken
     NavTileInput input;
+    Rank rank = kArriving;
   };
   struct Result {
     uint64_t key = 0;
@@ -31,11 +36,9 @@ class TileBuildQueue {
   TileBuildQueue(const TileBuildQueue&) = delete;
   TileBuildQueue& operator=(const TileBuildQueue&) = delete;
 
-  // Waiting jobs go out by rank, then in the order they came: kUrgent (someone waits for the
-  // tile), kArriving (something appeared there), kLeaving (something went). A change of room's
-  // arrivals thus overtake the previous change's departures still waiting.
-  enum Rank { kUrgent, kArriving, kLeaving, kRanks };
-  void Submit(Job job, Rank rank = kArriving);
+  // Queues the jobs (emptying `jobs`) under one lock: a change of room sends a hundred and more,
+  // and taking the lock once per job made the main thread wait on the workers taking them.
+  void Submit(std::vector<Job>& jobs);
   // Moves every finished tile into `out`; with `wait`, first blocks until at least one is done
   // (returns at once when nothing is queued or building).
   void TakeFinished(std::vector<Result>& out, bool wait = false);
