@@ -124,23 +124,32 @@ void NavMeshWorld::ColliderChanged(const ColliderEvent& e) {
   switch (e.kind) {
     case ColliderEvent::Kind::Added:
       if (e.isTrigger || !Relevant(e.layer)) return;
-      geometry_.erase(e.collider);
-      MarkTiles(e.after, true);
+      forgotten_.push_back(e.collider);
+      changes_.push_back({e.after, true});
       break;
     case ColliderEvent::Kind::Removed:
       // A collider that just became a trigger leaves with the new flag: judge by layer alone.
       if (!Relevant(e.layerBefore)) return;
-      geometry_.erase(e.collider);
-      MarkTiles(e.before);
+      forgotten_.push_back(e.collider);
+      changes_.push_back({e.before, false});
       break;
     case ColliderEvent::Kind::Moved:
       if (e.isTrigger || (!Relevant(e.layer) && !Relevant(e.layerBefore))) return;
-      geometry_.erase(e.collider);
-      MarkTiles(e.before);
-      MarkTiles(e.after, true);
+      forgotten_.push_back(e.collider);
+      changes_.push_back({e.before, false});
+      changes_.push_back({e.after, true});
       break;
   }
   stats_.mainThreadSeconds += Since(start);
+}
+
+void NavMeshWorld::TakeChanges() {
+  // A collider's address may be taken by a new one before this runs: its stale geometry goes
+  // before anything gathers geometry again, which only happens after this.
+  for (const Collider* c : forgotten_) geometry_.erase(c);
+  forgotten_.clear();
+  for (const Change& c : changes_) MarkTiles(c.bounds, c.arriving);
+  changes_.clear();
 }
 
 NavMeshWorld::TileRange NavMeshWorld::TilesOf(const Bounds& b) const {
@@ -201,6 +210,7 @@ std::shared_ptr<const NavGeometry> NavMeshWorld::GeometryOf(Collider* c) {
 // ---- building and swapping
 
 void NavMeshWorld::SubmitDirtyTiles(bool withinBudget) {
+  TakeChanges();
   if (dirty_.empty() || !physics_) return;
   const auto sliceStart = SteadyClock::now();
   std::vector<uint64_t> keys(dirty_.begin(), dirty_.end());
@@ -257,6 +267,7 @@ NavTileInput NavMeshWorld::TileInput(int tileX, int tileZ) {
   input.tileX = tileX;
   input.tileZ = tileZ;
   if (!physics_) return input;
+  TakeChanges();
   const float border = static_cast<float>(settings_.borderCells()) * settings_.cellSize;
   Bounds area = NavTileBounds(settings_, tileX, tileZ);
   area.min -= Vec3(border, 0, border);
@@ -275,6 +286,7 @@ void NavMeshWorld::BuildFirst(const Vec3& point) {
 
 bool NavMeshWorld::ApplyFinished(bool wait, bool all) {
   if (!queue_) return false;
+  TakeChanges();  // a result built from inputs changed since is stale
   std::vector<TileBuildQueue::Result> results;
   if (all) {
     queue_->TakeAll(results);
@@ -378,12 +390,16 @@ void NavMeshWorld::Register(NavAgent* agent) {
 
 void NavMeshWorld::Unregister(NavAgent* agent) { std::erase(agents_, agent); }
 
-bool NavMeshWorld::isUpToDate() const { return dirty_.empty() && inFlight_ == 0; }
+bool NavMeshWorld::isUpToDate() const { return changes_.empty() && dirty_.empty() && inFlight_ == 0; }
 
-size_t NavMeshWorld::pendingTileCount() const { return dirty_.size() + inFlight_; }
+size_t NavMeshWorld::pendingTileCount() {
+  TakeChanges();
+  return dirty_.size() + inFlight_;
+}
 
-size_t NavMeshWorld::pendingTileCountIn(const Bounds& b) const {
+size_t NavMeshWorld::pendingTileCountIn(const Bounds& b) {
   if (!Finite(b.min) || !Finite(b.max)) return 0;
+  TakeChanges();
   // The tiles a collider in these bounds marks, borders included.
   const auto [x0, x1, z0, z1] = TilesOf(b);
   size_t n = 0;

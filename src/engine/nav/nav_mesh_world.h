@@ -67,10 +67,10 @@ class NavMeshWorld : public ColliderListener {
 
   // ---- updates
   bool isUpToDate() const;  // no tile waits to be built or swapped in
-  size_t pendingTileCount() const;
+  size_t pendingTileCount();
   // Of the tiles `bounds` reaches (a room's floor, say), those still waiting to be built or
   // swapped in: 0 once the mesh there is built from what stands there now.
-  size_t pendingTileCountIn(const Bounds& bounds) const;
+  size_t pendingTileCountIn(const Bounds& bounds);
   // Something will wait for the mesh at `point` (an entity placed there and enabled once the
   // mesh is under it): its tile, once changed, is built before the other changed tiles.
   void BuildFirst(const Vec3& point);
@@ -117,6 +117,9 @@ class NavMeshWorld : public ColliderListener {
   void PhysicsWorldDestroyed() override { physics_ = nullptr; }
   void Update();      // the Navigation stage: swap finished tiles in, move the agents
   void EndOfFrame();  // after deferred destruction: send the changed tiles to be built
+  // Colliders' changes are only noted as they come (a change of room brings a few hundred, in
+  // the middle of the maze's own work) and taken into the tiles before anything reads them.
+  void TakeChanges();
   // `arriving`: something walkable or in the way appears there (see SubmitDirtyTiles).
   void MarkTiles(const Bounds& bounds, bool arriving = false);
   // The tiles, x0..x1 by z0..z1, whose builds see geometry within `bounds`.
@@ -145,6 +148,12 @@ class NavMeshWorld : public ColliderListener {
   std::unordered_set<uint64_t> first_;     // asked for by BuildFirst, built before those
   size_t inFlight_ = 0;
   std::unordered_map<const Collider*, std::shared_ptr<const NavGeometry>> geometry_;
+  struct Change {
+    Bounds bounds;
+    bool arriving;
+  };
+  std::vector<Change> changes_;             // noted, not yet marked
+  std::vector<const Collider*> forgotten_;  // whose geometry changed, not yet dropped
   std::vector<NavAgent*> agents_;
   std::vector<Collider*> found_;  // reused by TileInput
   uint64_t version_ = 0;
