@@ -47,7 +47,10 @@ struct NavMeshSettings {
   float regionMergeCells = 20.f;     // regions smaller than this squared merge into neighbours (not with layers)
   float edgeMaxLength = 12.f;        // units
   float edgeMaxError = 1.3f;         // cells
-  float detailSampleDistance = 6.f;  // cells
+  // Cells between height samples of the detail mesh, which follows a bumpy floor more closely
+  // than its polygons can; below 0.9 there is none and heights come from the polygons. The
+  // maze's floors are flat: the samples found nothing to add for a tenth of each tile's build.
+  float detailSampleDistance = 0.f;
   float detailSampleMaxError = 1.f;  // cell heights
 
   // ---- input

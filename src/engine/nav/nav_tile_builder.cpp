@@ -265,10 +265,13 @@ NavTileData BuildNavTile(const NavMeshSettings& s, const NavTileInput& input, Na
   b.polys = rcAllocPolyMesh();
   if (!b.polys || !rcBuildPolyMesh(&ctx, *b.contours, cfg.maxVertsPerPoly, *b.polys)) return fail("polygons");
   clock.Lap(NavTileStages::kPolygons);
-  b.detail = rcAllocPolyMeshDetail();
-  if (!b.detail ||
-      !rcBuildPolyMeshDetail(&ctx, *b.polys, *b.compact, cfg.detailSampleDist, cfg.detailSampleMaxError, *b.detail))
-    return fail("detail mesh");
+  // Without a detail mesh Detour takes heights from the polygons themselves.
+  if (cfg.detailSampleDist > 0.f) {
+    b.detail = rcAllocPolyMeshDetail();
+    if (!b.detail ||
+        !rcBuildPolyMeshDetail(&ctx, *b.polys, *b.compact, cfg.detailSampleDist, cfg.detailSampleMaxError, *b.detail))
+      return fail("detail mesh");
+  }
   clock.Lap(NavTileStages::kDetail);
   if (b.polys->npolys == 0) return out;
   if (b.polys->nverts >= 0xffff) return fail("too many vertices in one tile");
@@ -289,11 +292,13 @@ NavTileData BuildNavTile(const NavMeshSettings& s, const NavTileInput& input, Na
   params.polyFlags = b.polys->flags;
   params.polyCount = b.polys->npolys;
   params.nvp = b.polys->nvp;
-  params.detailMeshes = b.detail->meshes;
-  params.detailVerts = b.detail->verts;
-  params.detailVertsCount = b.detail->nverts;
-  params.detailTris = b.detail->tris;
-  params.detailTriCount = b.detail->ntris;
+  if (b.detail) {
+    params.detailMeshes = b.detail->meshes;
+    params.detailVerts = b.detail->verts;
+    params.detailVertsCount = b.detail->nverts;
+    params.detailTris = b.detail->tris;
+    params.detailTriCount = b.detail->ntris;
+  }
   params.walkableHeight = s.agentHeight;
   params.walkableRadius = s.agentRadius;
   params.walkableClimb = s.agentMaxClimb;
