@@ -7,9 +7,10 @@
 //   tab pauses the game; a reload keeps the changed setting;
 //   the same phone held upright: the turn hint shows and a tap lets the game be played upright;
 //   a desktop page: a click plays, the keyboard walks and the mouse looks.
-// Usage: node tests/web/browser_test.js [--out DIR] [--size WxH] [--scale N] [--frames]
+// Usage: node tests/web/browser_test.js [--out DIR] [--size WxH] [--scale N] [--frames] [--slowdown N]
 //   DIR gets the screenshots; the phone is WxH CSS pixels at N device pixels each, by default
-//   780x360 at 3 (a 2340x1080 screen); --frames also prints frame times measured in the page.
+//   780x360 at 3 (a 2340x1080 screen); --frames also prints frame times measured in the page;
+//   --slowdown runs each page's CPU N times slower, as on a loaded machine or a slow phone.
 // Needs build/web (./quarnel web). Prints "N passed, N failed" last.
 const { spawn } = require('child_process');
 const fs = require('fs');
@@ -22,6 +23,7 @@ const measureFrames = process.argv.includes('--frames');
 const arg = (name, fallback) => { const i = process.argv.indexOf(name); return i > 0 ? process.argv[i + 1] : fallback; };
 const [W, H] = arg('--size', '780x360').split('x').map(Number);
 const SCALE = Number(arg('--scale', '3'));
+const SLOWDOWN = Number(arg('--slowdown', '1'));
 // Software WebGL on a loaded two-core machine draws a frame or two a second: generous waits.
 const LOAD_SECONDS = 240, STEP_SECONDS = 120;
 
@@ -132,7 +134,17 @@ async function walkWithStick(page, shot, { look = false, width = 0, height = 0 }
   await page.touch('touchEnd', []);
 }
 
+// The maze puts an entity in a room beside the first one in about one game of four, and it
+// finds a player who stands about within ten seconds of play. On a loaded machine the steps
+// here take that long in game time (each slow frame still advances up to a third of a second),
+// so the death screen would come up in place of what a step waits for. The desktop scripts clear
+// the chance entities for the same reason; here they stay where they are but never move.
+async function withoutEntities(page) {
+  await page.run('set node:Entities.activeSelf false');
+}
+
 async function startByTouch(page) {
+  await withoutEntities(page);
   await tap(page, 'GUI/MainMenu/Play');
   await page.waitFor('the game to start', async () => (await page.read('GameManager.gamePaused')) === false &&
     (await page.read('node:GUI/PlayUI.alpha')) === 1, STEP_SECONDS);
@@ -163,7 +175,7 @@ async function main() {
   try {
     // ---- a phone held sideways, touch only
     const phone = await browser.newPage();
-    await phone.enable({ width: W, height: H, touch: true, scale: SCALE });
+    await phone.enable({ width: W, height: H, touch: true, scale: SCALE, slowdown: SLOWDOWN });
     let before;
 
     await check('the page loads and shows the main menu with no console error', async () => {
@@ -239,7 +251,7 @@ async function main() {
 
     // ---- the same phone held upright
     const upright = await browser.newPage();
-    await upright.enable({ width: H, height: W, touch: true, scale: SCALE });
+    await upright.enable({ width: H, height: W, touch: true, scale: SCALE, slowdown: SLOWDOWN });
     await check('held upright the page asks to turn, and after a tap the game plays upright', async () => {
       await upright.goto(url);
       await waitReady(upright);
@@ -264,11 +276,12 @@ async function main() {
     // ---- a desktop browser: mouse and keyboard
     const desk = await browser.newPage();
     const [DW, DH] = [W * SCALE, H * SCALE];
-    await desk.enable({ width: DW, height: DH, touch: false });
+    await desk.enable({ width: DW, height: DH, touch: false, slowdown: SLOWDOWN });
     await check('on a desktop page a click plays, the keyboard walks and the mouse looks', async () => {
       await desk.goto(url);
       await waitReady(desk, click);
       await framesPass(desk, 5);
+      await withoutEntities(desk);
       await click(desk, 'GUI/MainMenu/Play');
       await desk.waitFor('the game to start', async () => (await desk.read('GameManager.gamePaused')) === false, STEP_SECONDS);
       await desk.waitFor('the transition to end', async () => (await desk.read('UIManager.transitionsRunning')) === 0, STEP_SECONDS);

@@ -139,8 +139,9 @@ class Page {
 
   send(method, params) { return this.browser.send(method, params, this.sessionId); }
 
-  // A page of width x height CSS pixels at `scale` device pixels each (a phone's is 2 to 3).
-  async enable({ width, height, touch, scale = 1 }) {
+  // A page of width x height CSS pixels at `scale` device pixels each (a phone's is 2 to 3),
+  // its CPU `slowdown` times slower than the machine's.
+  async enable({ width, height, touch, scale = 1, slowdown = 1 }) {
     this.scale = scale;
     await this.send('Runtime.enable');
     await this.send('Log.enable');
@@ -148,6 +149,7 @@ class Page {
     await this.send('Emulation.setDeviceMetricsOverride', { width, height, deviceScaleFactor: scale, mobile: !!touch,
       screenOrientation: { type: width >= height ? 'landscapePrimary' : 'portraitPrimary', angle: width >= height ? 90 : 0 } });
     if (touch) await this.send('Emulation.setTouchEmulationEnabled', { enabled: true, maxTouchPoints: 5 });
+    if (slowdown > 1) await this.send('Emulation.setCPUThrottlingRate', { rate: slowdown });
   }
 
   // Navigates and waits for the load event, `seconds` at most.
@@ -182,6 +184,14 @@ class Page {
     const v = JSON.parse(text);
     if (v && typeof v === 'object' && !Array.isArray(v) && v.error) throw new Error(`${gamePath}: ${v.error}`);
     return v;
+  }
+
+  // One line of the scripts' acting commands (set, call, prefs, get, expect) run at once in the
+  // game; its output, or an error naming the line.
+  async run(line) {
+    const r = JSON.parse(await this.eval(`Module.ccall('quarnel_run', 'string', ['string'], [${JSON.stringify(line)}])`));
+    if (r.status !== 0) throw new Error(`${line}: ${r.output}`);
+    return r.output;
   }
 
   async waitFor(what, check, seconds) {

@@ -5,6 +5,8 @@
 #include <emscripten.h>
 
 #include <iostream>
+#include <set>
+#include <sstream>
 #include <string>
 
 #include "engine/app/app.h"
@@ -52,6 +54,31 @@ EMSCRIPTEN_KEEPALIVE const char* quarnel_read(const char* path) {
   std::string error;
   auto value = reader.ReadPath(path, error);
   result = value ? value->dump() : nlohmann::json{{"error", error}}.dump();
+  return result.c_str();
+}
+
+// Runs one line of the automation scripts that acts at once (set, call, prefs, get, expect) and
+// returns {"status": N, "output": TEXT}: how a test driving the page puts the game in a known
+// state, as the desktop runs do with --script. Commands that run frames (frames, until, walk...)
+// are refused: here the browser's animation frames drive the game, never a call from outside.
+EMSCRIPTEN_KEEPALIVE const char* quarnel_run(const char* line) {
+  static std::string result;
+  static const std::set<std::string> kAtOnce = {"set", "call", "prefs", "get", "expect"};
+  engine::App* app = engine::App::current();
+  if (!app || !line) return "{\"status\":2,\"output\":\"the game is not running\"}";
+  std::istringstream words(line);
+  std::string command;
+  words >> command;
+  nlohmann::json j;
+  if (!kAtOnce.count(command)) {
+    j = {{"status", 2}, {"output", "\"" + command + "\" cannot be run from the page"}};
+  } else {
+    std::ostringstream out;
+    engine::ScriptRunner runner(*app, out, out);
+    const int status = runner.RunText(line, "page");
+    j = {{"status", status}, {"output", out.str()}};
+  }
+  result = j.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
   return result.c_str();
 }
 
