@@ -2,7 +2,9 @@
 // Frame times of the same play, in one run: the desktop build in a window under Xvfb and the
 // browser version in headless Chromium, at the same resolution. Each starts a game from the main
 // menu, holds the stick forward and times the frames of the next S seconds by the game's own
-// clock (time.real over time.frame), so both figures come from the same code path.
+// clock (time.real over time.frame), so both figures come from the same code path. The maze's
+// chance entities are held still in both, or a player caught by one would be timed on the death
+// screen in one run and walking in the other.
 // Usage: node tools/web/frame_times.js [--size WxH] [--seconds S]
 // Needs build/release/quarnel (./quarnel play or test) and build/web (./quarnel web).
 const { spawn } = require('child_process');
@@ -32,6 +34,7 @@ async function desktop() {
   const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'quarnel-frames-'));
   const script = path.join(dir, 'play.script');
   fs.writeFileSync(script, [
+    'set node:Entities.activeSelf false',
     'press GUI/MainMenu/Play',
     'until GameManager.gamePaused == false within 120',
     'until UIManager.transitionsRunning == 0 within 120',
@@ -75,6 +78,7 @@ async function browser() {
       await page.touch('touchEnd', []);
       await page.waitFor('the main menu', async () => (await page.read('UIManager.inputScreen')) === 'MainMenu', 120);
     }
+    await page.run('set node:Entities.activeSelf false');
     await page.touch('touchStart', [await centre('GUI/MainMenu/Play')]);
     await sleep(500);
     await page.touch('touchEnd', []);
