@@ -29,7 +29,6 @@ int TileX(uint64_t key) { return static_cast<int32_t>(key >> 32); }
 int TileZ(uint64_t key) { return static_cast<int32_t>(key & 0xffffffffu); }
 
 constexpr int kMaxCorridor = 256;
-constexpr size_t kSubmitBatch = 8;
 constexpr int kMaxCorners = 256;
 constexpr int kQueryNodes = 4096;
 const Vec3 kEndpointExtents(2.f, 4.f, 2.f);      // how far a path's ends may lie from the mesh
@@ -253,9 +252,9 @@ void NavMeshWorld::SubmitDirtyTiles(bool withinBudget) {
     }
     t.inFlight = true;
     ++inFlight_;
+    // All at once when gathered (a few tenths of a millisecond for a change of room): builders
+    // woken while the main thread still gathers take its core from it on a busy machine.
     batch.push_back({key, t.generation, std::move(input), static_cast<TileBuildQueue::Rank>(r)});
-    // In handfuls, so the workers start on the first tiles while the rest are gathered.
-    if (batch.size() >= kSubmitBatch) queue_->Submit(batch);
   }
   if (queue_) queue_->Submit(batch);
   // A wish for a tile that had nothing to rebuild is spent.

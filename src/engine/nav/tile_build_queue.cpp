@@ -3,7 +3,17 @@
 #include <algorithm>
 #include <chrono>
 
+#if defined(__linux__)
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+#endif
+
 namespace engine {
+
+namespace {
+constexpr int kBuilderNiceness = 5;  // a third of the main thread's share when they compete
+}  // namespace
 
 TileBuildQueue::TileBuildQueue(const NavMeshSettings& settings, int workers) : settings_(settings) {
   for (int i = 0; i < workers; ++i) threads_.emplace_back([this] { Work(); });
@@ -55,6 +65,12 @@ size_t TileBuildQueue::busy() const {
 }
 
 void TileBuildQueue::Work() {
+#if defined(__linux__)
+  // Builders yield to the game: on a machine with every core busy, a builder at the game's
+  // priority took the main thread's core for whole frames after a change of room. Niceness is
+  // per thread on Linux and Android.
+  setpriority(PRIO_PROCESS, static_cast<id_t>(syscall(SYS_gettid)), kBuilderNiceness);
+#endif
   for (;;) {
     Job job;
     {
