@@ -9,6 +9,9 @@
 //   new_floor_tiles   tiles under the new floors left to build after the change's frame, of
 //                     pending_tiles in all (hidden rooms' tiles among them), per change
 //   nav_main_ms       the navigation's main-thread share per change (all frames, averaged)
+//   tiles_per_change  tiles built per change; reused_tiles: put back from an earlier build
+//                     instead (rooms restored where they stood; level0_and_back walks back
+//                     every other change)
 // BM_DrawCalls: the draw calls of frames looking four ways from each room's spawn point.
 // BM_NavTileBuild: one build of every tile the walk's meshes held, on one thread, where its time
 // goes per stage (*_ms per tile) and tile_ms_p50/p99 of a whole tile.
@@ -62,13 +65,15 @@ NewRooms PlacedSince(const std::vector<std::shared_ptr<WorldGenerator::Generated
   return out;
 }
 
-// Puts the player into a neighbour of its room, always onward (never back the way it came, so
-// every change places new rooms); returns that room.
-engine::Node* StepOn(engine::Node* player, engine::Random& pick, engine::NodeRef& previous) {
+// Puts the player into a neighbour of its room, onward (never back the way it came, so every
+// change places new rooms) or, with `back`, into the room it came from; returns that room.
+engine::Node* StepOn(engine::Node* player, engine::Random& pick, engine::NodeRef& previous, bool back = false) {
   auto current = WorldGenerator::instance->currentRoom;
   std::vector<engine::Node*> next;
+  if (back && previous && previous->activeInHierarchy()) next.push_back(previous.get());
   for (auto& s : current->surroundingRooms)
-    if (s && s->activeInHierarchy() && s.get() != previous.get()) next.push_back(s.get());
+    if (next.empty() || !back)
+      if (s && s->activeInHierarchy() && s.get() != previous.get()) next.push_back(s.get());
   if (next.empty())
     for (auto& s : current->surroundingRooms)
       if (s && s->activeInHierarchy()) next.push_back(s.get());
@@ -78,7 +83,9 @@ engine::Node* StepOn(engine::Node* player, engine::Random& pick, engine::NodeRef
   return target;
 }
 
-void BM_RoomChange(benchmark::State& state, const char* level) {
+// `andBack`: every other change walks back into the room before, whose parked neighbours come
+// back where they stood.
+void BM_RoomChange(benchmark::State& state, const char* level, bool andBack = false) {
   auto game = bench_support::StartRealGame(state, level, 5, "quarnel-bench-profile.json", 70, true);
   if (!game) return;
   engine::App& app = *game;
@@ -92,7 +99,7 @@ void BM_RoomChange(benchmark::State& state, const char* level) {
   engine::NodeRef previous;
   for (auto _ : state) {
     const auto before = WorldGenerator::instance->generatedRooms;
-    engine::Node* target = StepOn(player, pick, previous);
+    engine::Node* target = StepOn(player, pick, previous, andBack && (ms.size() % 2 == 1));
     // Frames until the one whose physics step notices the new room; that frame is the figure.
     std::chrono::steady_clock::time_point changed;
     bool noticed = false;
@@ -156,6 +163,7 @@ void BM_RoomChange(benchmark::State& state, const char* level) {
   state.counters["nav_p90_ms"] = Percentile(navMs, 90);
   if (nav) {
     state.counters["tiles_per_change"] = static_cast<double>(nav->stats().tilesBuilt) / static_cast<double>(ms.size());
+    state.counters["reused_tiles"] = static_cast<double>(nav->stats().tilesReused) / static_cast<double>(ms.size());
     state.counters["tile_build_ms"] = nav->stats().workerSeconds * 1e3 / static_cast<double>(nav->stats().tilesBuilt);
     state.counters["new_floor_tiles"] = newTiles / static_cast<double>(ms.size());
     state.counters["pending_tiles"] = allTiles / static_cast<double>(ms.size());
@@ -257,6 +265,7 @@ BENCHMARK_CAPTURE(BM_RoomChange, level0, "Level 0")->Iterations(300)->Unit(bench
 BENCHMARK_CAPTURE(BM_RoomChange, level0_1, "Level 0.1")->Iterations(300)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_RoomChange, level0_7, "Level 0.7")->Iterations(300)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_RoomChange, level_run, "Level Run")->Iterations(300)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_RoomChange, level0_and_back, "Level 0", true)->Iterations(300)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -1,11 +1,13 @@
 #include "engine/nav/nav_mesh_world.h"
 
+#include <DetourAlloc.h>
 #include <DetourNavMesh.h>
 #include <DetourNavMeshQuery.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstring>
 
 #include "engine/core/log.h"
 #include "engine/core/scene.h"
@@ -29,6 +31,8 @@ int TileX(uint64_t key) { return static_cast<int32_t>(key >> 32); }
 int TileZ(uint64_t key) { return static_cast<int32_t>(key & 0xffffffffu); }
 
 constexpr int kMaxCorridor = 256;
+constexpr size_t kKeptPerTile = 2;  // builds kept per tile
+constexpr size_t kMaxKept = 1024;   // in all: a few megabytes
 constexpr int kMaxCorners = 256;
 constexpr int kQueryNodes = 4096;
 const Vec3 kEndpointExtents(2.f, 4.f, 2.f);      // how far a path's ends may lie from the mesh
@@ -202,6 +206,7 @@ std::shared_ptr<const NavGeometry> NavMeshWorld::GeometryOf(Collider* c) {
   }
   g->bounds = c->worldBounds();
   if (wound) DetectAxisAlignedBox(*g);
+  g->Seal();
   geometry_[c] = g;
   return g;
 }
@@ -242,12 +247,17 @@ void NavMeshWorld::SubmitDirtyTiles(bool withinBudget) {
       Apply(key, empty);
       continue;
     }
+    if (NavTileData kept; TakeKept(key, input, kept)) {
+      ++stats_.tilesReused;
+      Apply(key, kept);
+      continue;
+    }
     if (!queue_) {
       const auto start = SteadyClock::now();
       NavTileData tile = BuildNavTile(settings_, input);
       stats_.workerSeconds += Since(start);
       ++stats_.tilesBuilt;
-      Apply(key, tile);
+      Apply(key, tile, &input);
       continue;
     }
     t.inFlight = true;
@@ -274,6 +284,9 @@ NavTileInput NavMeshWorld::TileInput(int tileX, int tileZ) {
   found_.clear();
   physics_->CollidersInBounds(area, settings_.walkableLayers | settings_.obstacleLayers, found_, QueryTriggers::Ignore);
   for (Collider* c : found_) input.pieces.push_back(GeometryOf(c));
+  // One order for one set of pieces, whatever order the broadphase found them in.
+  std::stable_sort(input.pieces.begin(), input.pieces.end(),
+                   [](const auto& a, const auto& b) { return a->hash < b->hash; });
   return input;
 }
 
@@ -305,15 +318,69 @@ bool NavMeshWorld::ApplyFinished(bool wait, bool all) {
       ++stats_.staleResults;  // the tile is still dirty and goes out again
       continue;
     }
-    Apply(r.key, r.tile);
+    Apply(r.key, r.tile, &r.input);
   }
   return !results.empty();
 }
 
-void NavMeshWorld::Apply(uint64_t key, NavTileData& tile) {
+bool NavMeshWorld::TakeKept(uint64_t key, const NavTileInput& input, NavTileData& tile) {
+  auto it = kept_.find(key);
+  if (it == kept_.end()) return false;
+  for (Kept& k : it->second) {
+    if (!k.input.SameAs(input)) continue;
+    tile.tileX = input.tileX;
+    tile.tileZ = input.tileZ;
+    tile.polyCount = k.polyCount;
+    tile.size = static_cast<int>(k.data.size());
+    if (!k.data.empty()) {
+      // A fresh copy: Detour links a tile into the mesh inside its data, and frees it on removal.
+      auto* data = static_cast<unsigned char*>(dtAlloc(k.data.size(), DT_ALLOC_PERM));
+      if (!data) return false;
+      std::memcpy(data, k.data.data(), k.data.size());
+      tile.data.reset(data);
+    }
+    k.stamp = ++keptStamp_;
+    return true;
+  }
+  return false;
+}
+
+void NavMeshWorld::Keep(uint64_t key, NavTileInput& input, const NavTileData& tile) {
+  std::vector<Kept>& list = kept_[key];
+  keptCount_ -= std::erase_if(list, [&](const Kept& k) { return k.input.SameAs(input); });
+  Kept k;
+  k.input = std::move(input);
+  if (tile.data) k.data.assign(tile.data.get(), tile.data.get() + tile.size);
+  k.polyCount = tile.polyCount;
+  k.stamp = ++keptStamp_;
+  list.push_back(std::move(k));
+  ++keptCount_;
+  // The build before the last one is what a parked room's tiles return to; older ones go.
+  if (list.size() > kKeptPerTile) {
+    list.erase(list.begin());
+    --keptCount_;
+  }
+  if (keptCount_ <= kMaxKept) return;
+  // Over the bound: the quarter used longest ago goes, tiles the maze has long left first.
+  std::vector<uint64_t> stamps;
+  stamps.reserve(keptCount_);
+  for (const auto& [_, l] : kept_)
+    for (const Kept& e : l) stamps.push_back(e.stamp);
+  auto cut = stamps.begin() + static_cast<std::ptrdiff_t>(stamps.size() / 4);
+  std::nth_element(stamps.begin(), cut, stamps.end());
+  const uint64_t oldest = *cut;
+  for (auto it = kept_.begin(); it != kept_.end();) {
+    keptCount_ -= std::erase_if(it->second, [&](const Kept& e) { return e.stamp <= oldest; });
+    it = it->second.empty() ? kept_.erase(it) : std::next(it);
+  }
+}
+
+void NavMeshWorld::Apply(uint64_t key, NavTileData& tile, NavTileInput* input) {
   const int x = TileX(key), z = TileZ(key);
   if (!tile.error.empty())
     Log::Warning("NavMeshWorld: tile (" + std::to_string(x) + ", " + std::to_string(z) + ") failed: " + tile.error);
+  else if (input)
+    Keep(key, *input, tile);  // before Detour links it in
   if (dtTileRef old = mesh_->getTileRefAt(x, z, 0)) mesh_->removeTile(old, nullptr, nullptr);
   if (tile.data) {
     const dtStatus st = mesh_->addTile(tile.data.get(), tile.size, DT_TILE_FREE_DATA, 0, nullptr);
@@ -377,6 +444,8 @@ void NavMeshWorld::RebuildAll() {
   ++version_;
   tiles_.clear();
   geometry_.clear();
+  kept_.clear();
+  keptCount_ = 0;
   if (physics_)
     for (Collider* c : physics_->colliders())
       if (!c->isTrigger() && Relevant(c->layer())) MarkTiles(c->worldBounds());

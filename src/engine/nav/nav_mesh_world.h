@@ -20,6 +20,7 @@
 
 #include "engine/core/math.h"
 #include "engine/nav/nav_mesh_settings.h"
+#include "engine/nav/nav_tile_builder.h"
 #include "engine/physics/physics_world.h"
 
 class dtNavMesh;
@@ -29,9 +30,6 @@ class dtQueryFilter;
 namespace engine {
 
 class NavAgent;
-struct NavGeometry;
-struct NavTileData;
-struct NavTileInput;
 class TileBuildQueue;
 
 // Area masks select areas by bit; area 0 ("walkable", mask 1) is the only one the builder makes.
@@ -87,6 +85,7 @@ class NavMeshWorld : public ColliderListener {
 
   struct Stats {
     uint64_t tilesBuilt = 0;
+    uint64_t tilesReused = 0;      // put back from an earlier build of the same input
     uint64_t staleResults = 0;     // tiles built from inputs that changed meanwhile
     double mainThreadSeconds = 0;  // spent gathering inputs, marking and swapping tiles
     double workerSeconds = 0;      // spent building tiles
@@ -130,7 +129,12 @@ class NavMeshWorld : public ColliderListener {
   void SubmitDirtyTiles(bool withinBudget = false);
   // With `wait`, blocks until one tile is back; with `all`, until every tile sent is.
   bool ApplyFinished(bool wait, bool all = false);
-  void Apply(uint64_t key, NavTileData& tile);
+  // `input`: what the tile was built from, kept with a copy of the tile for a later return.
+  void Apply(uint64_t key, NavTileData& tile, NavTileInput* input = nullptr);
+  // A copy of an earlier build of this very input (a room parked and restored where it stood),
+  // or false.
+  bool TakeKept(uint64_t key, const NavTileInput& input, NavTileData& tile);
+  void Keep(uint64_t key, NavTileInput& input, const NavTileData& tile);
   std::shared_ptr<const NavGeometry> GeometryOf(Collider* c);
   bool Relevant(int layer) const;
   void Register(NavAgent* agent);
@@ -156,6 +160,16 @@ class NavMeshWorld : public ColliderListener {
   std::vector<const Collider*> forgotten_;  // whose geometry changed, not yet dropped
   std::vector<NavAgent*> agents_;
   std::vector<Collider*> found_;  // reused by TileInput
+  // The last builds of each tile, as built (before Detour linked them into the mesh).
+  struct Kept {
+    NavTileInput input;
+    std::vector<unsigned char> data;  // empty: nothing walkable
+    int polyCount = 0;
+    uint64_t stamp = 0;  // when last built or used
+  };
+  std::unordered_map<uint64_t, std::vector<Kept>> kept_;
+  size_t keptCount_ = 0;
+  uint64_t keptStamp_ = 0;
   uint64_t version_ = 0;
   int hook_ = 0;
   int endHook_ = 0;

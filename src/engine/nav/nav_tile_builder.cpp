@@ -139,6 +139,31 @@ void DetectAxisAlignedBox(NavGeometry& g) {
   g.boxTopArea = topArea;
 }
 
+void NavGeometry::Seal() {
+  // FNV-1a over the bytes that shape a build.
+  uint64_t h = 1469598103934665603ull;
+  auto mix = [&h](const void* data, size_t bytes) {
+    const auto* p = static_cast<const unsigned char*>(data);
+    for (size_t i = 0; i < bytes; ++i) h = (h ^ p[i]) * 1099511628211ull;
+  };
+  mix(vertices.data(), vertices.size() * sizeof(float));
+  mix(triangles.data(), triangles.size() * sizeof(int));
+  mix(areas.data(), areas.size());
+  hash = h;
+}
+
+bool NavGeometry::SameAs(const NavGeometry& o) const {
+  // The box and its top's area follow from the triangles and areas.
+  return this == &o || (hash == o.hash && vertices == o.vertices && triangles == o.triangles && areas == o.areas);
+}
+
+bool NavTileInput::SameAs(const NavTileInput& o) const {
+  if (tileX != o.tileX || tileZ != o.tileZ || pieces.size() != o.pieces.size()) return false;
+  for (size_t i = 0; i < pieces.size(); ++i)
+    if (!pieces[i]->SameAs(*o.pieces[i])) return false;
+  return true;
+}
+
 void NavTileFree::operator()(unsigned char* data) const { dtFree(data); }
 
 int NavMeshSettings::borderCells() const { return CellsUp(agentRadius, cellSize) + 3; }

@@ -26,6 +26,11 @@ struct NavGeometry {
   bool axisAlignedBox = false;
   Bounds box;
   uint8_t boxTopArea = kBlocked;
+  uint64_t hash = 0;  // of the content, set by Seal once the geometry is complete
+
+  void Seal();
+  // The same triangles, areas and box: builds from either give the same tile.
+  bool SameAs(const NavGeometry& other) const;
 };
 
 // Marks `g` as an axis-aligned box when its triangles are the twelve of one (outward-wound,
@@ -35,7 +40,8 @@ void DetectAxisAlignedBox(NavGeometry& g);
 struct NavTileInput {
   int tileX = 0;  // along x
   int tileZ = 0;  // along z
-  std::vector<std::shared_ptr<const NavGeometry>> pieces;
+  std::vector<std::shared_ptr<const NavGeometry>> pieces;  // in the order of their hashes
+  bool SameAs(const NavTileInput& other) const;
 };
 
 struct NavTileFree {

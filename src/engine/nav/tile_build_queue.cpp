@@ -88,6 +88,7 @@ void TileBuildQueue::Work() {
     r.key = job.key;
     r.generation = job.generation;
     r.tile = BuildNavTile(settings_, job.input);
+    r.input = std::move(job.input);
     r.buildSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     {
       std::lock_guard lock(mutex_);

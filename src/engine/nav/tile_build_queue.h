@@ -28,6 +28,7 @@ class TileBuildQueue {
     uint64_t key = 0;
     uint32_t generation = 0;
     NavTileData tile;
+    NavTileInput input;  // what it was built from
     double buildSeconds = 0;
   };
 

@@ -8,6 +8,7 @@
 
 #include "engine/nav/nav_agent.h"
 #include "engine/nav/nav_mesh_world.h"
+#include "engine/nav/nav_tile_builder.h"
 #include "engine/physics/physics_scene.h"
 
 namespace {
@@ -215,6 +216,50 @@ TEST_P(NavMeshTest, TilesLeftEmptyLeaveTheMeshWithoutABuild) {
   EXPECT_EQ(nav.stats().tilesBuilt, built);
   EXPECT_LT(nav.tileCount(), tiles);
   EXPECT_TRUE(nav.SamplePosition(Vec3(40, 0, 0), 0.5f));
+}
+
+// A room parked and shown again where it stood gets its tiles back from their last build, as
+// they would be built now; put back a unit off, it is built afresh.
+TEST_P(NavMeshTest, ARoomRestoredWhereItStoodGetsItsTilesBackWithoutABuild) {
+  Node* a = AddRoom(scene, "A", Vec3(0));
+  AddBox(scene, "Crate", Vec3(1, 0.5f, 1), Vec3(1), "Object", a);
+  AddFloorInPlace(scene, "Neighbour", Vec3(10, 0, 0));  // shares tiles with A's east edge
+  scene.Frame(kFrame);
+  nav.Flush();
+  a->SetActive(false);
+  scene.Frame(kFrame);
+  nav.Flush();
+  ASSERT_FALSE(nav.SamplePosition(Vec3(-3, 0, 0), 0.5f));
+  const uint64_t built = nav.stats().tilesBuilt, reused = nav.stats().tilesReused;
+
+  a->SetActive(true);
+  scene.Frame(kFrame);
+  nav.Flush();
+  EXPECT_EQ(nav.stats().tilesBuilt, built);
+  EXPECT_GE(nav.stats().tilesReused - reused, 4u) << "the room's four tiles";
+  EXPECT_TRUE(nav.SamplePosition(Vec3(-3, 0, 0), 0.5f));
+  EXPECT_FALSE(nav.SamplePosition(Vec3(1, 0, 1), 0.3f)) << "the crate still cuts the floor";
+  for (int x = -1; x <= 1; ++x)
+    for (int z = -1; z <= 0; ++z) {
+      const dtMeshTile* inMesh = nav.detourMesh()->getTileAt(x, z, 0);
+      const engine::NavTileData fresh = engine::BuildNavTile(nav.settings(), nav.TileInput(x, z));
+      ASSERT_EQ(inMesh != nullptr, fresh.data != nullptr) << x << "," << z;
+      if (!inMesh) continue;
+      const auto* header = reinterpret_cast<const dtMeshHeader*>(fresh.data.get());
+      ASSERT_EQ(inMesh->header->polyCount, header->polyCount) << x << "," << z;
+      ASSERT_EQ(inMesh->header->vertCount, header->vertCount) << x << "," << z;
+      const auto* verts = reinterpret_cast<const float*>(fresh.data.get() + ((sizeof(dtMeshHeader) + 3) & ~size_t(3)));
+      for (int i = 0; i < 3 * header->vertCount; ++i) EXPECT_EQ(inMesh->verts[i], verts[i]) << x << "," << z;
+    }
+
+  a->SetActive(false);
+  scene.Frame(kFrame);
+  a->SetPosition(Vec3(-1, 0, 0));
+  a->SetActive(true);
+  scene.Frame(kFrame);
+  nav.Flush();
+  EXPECT_GT(nav.stats().tilesBuilt, built) << "a unit off is another input";
+  EXPECT_TRUE(nav.SamplePosition(Vec3(-5.5f, 0, 0), 0.5f));
 }
 
 INSTANTIATE_TEST_SUITE_P(Workers, NavMeshTest, ::testing::Values(0, 2),
