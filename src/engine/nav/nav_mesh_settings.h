@@ -10,12 +10,14 @@
 namespace engine {
 
 // Tile builders beside the main thread: one core per builder, leaving one to the game, and no
-// more than eight. A change of room in the big halls brings up to 150 tiles of about 0.6 ms
+// more than twelve. A change of room in the big halls brings up to 170 tiles of about 0.6 ms
 // each, which an entity placed there waits for; all of them in the mesh by the next frame, 16.7
-// ms on, takes six builders or more. They run only for those few milliseconds after a change.
+// ms on, took twelve builders on an idle 15-core machine (with eight, one change in a hundred
+// or so missed it by a tile or two). They run only for those few milliseconds after a change,
+// below the game's priority.
 inline int DefaultTileBuilders() {
   const int cores = static_cast<int>(std::thread::hardware_concurrency());
-  return cores == 0 ? 2 : std::clamp(cores - 1, 1, 8);
+  return cores == 0 ? 2 : std::clamp(cores - 1, 1, 12);
 }
 
 struct NavMeshSettings {

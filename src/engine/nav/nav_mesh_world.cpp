@@ -228,6 +228,7 @@ void NavMeshWorld::SubmitDirtyTiles(bool withinBudget) {
     return ra != rb ? ra < rb : a < b;
   });
   std::vector<TileBuildQueue::Job> batch;
+  std::vector<std::pair<uint64_t, NavTileData>> reused;
   for (uint64_t key : keys) {
     TileState& t = tiles_[key];
     if (t.inFlight) continue;  // resubmitted once the build in hand comes back
@@ -249,7 +250,7 @@ void NavMeshWorld::SubmitDirtyTiles(bool withinBudget) {
     }
     if (NavTileData kept; TakeKept(key, input, kept)) {
       ++stats_.tilesReused;
-      Apply(key, kept);
+      reused.emplace_back(key, std::move(kept));
       continue;
     }
     if (!queue_) {
@@ -267,6 +268,8 @@ void NavMeshWorld::SubmitDirtyTiles(bool withinBudget) {
     batch.push_back({key, t.generation, std::move(input), static_cast<TileBuildQueue::Rank>(r)});
   }
   if (queue_) queue_->Submit(batch);
+  // Put back after the builders have their work: linking them into the mesh takes a while.
+  for (auto& [key, tile] : reused) Apply(key, tile);
   // A wish for a tile that had nothing to rebuild is spent.
   std::erase_if(first_, [&](uint64_t k) { return !dirty_.count(k); });
 }
