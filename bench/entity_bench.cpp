@@ -16,6 +16,7 @@
 #include "entities/entity_scripting.h"
 #include "game/game_manager.h"
 #include "player/game_mechanics.h"
+#include "percentile.h"
 #include "real_game.h"
 
 using namespace quarnel;
@@ -59,9 +60,8 @@ void BM_StepWithFourEntities(benchmark::State& state) {
     state.SkipWithError("no frame ran a physics step");
     return;
   }
-  std::sort(ms.begin(), ms.end());
-  state.counters["p50_ms"] = ms[ms.size() / 2];
-  state.counters["p99_ms"] = ms[std::min(ms.size() - 1, ms.size() * 99 / 100)];
+  state.counters["p50_ms"] = Percentile(ms, 50);
+  state.counters["p99_ms"] = Percentile(ms, 99);
   state.counters["entities"] = static_cast<double>(spawned.size());
   state.counters["attacking"] = EntityManager::instance->attackingEntity ? 1 : 0;
 }

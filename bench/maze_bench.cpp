@@ -33,6 +33,7 @@
 #include "entities/entity.h"
 #include "game/game_manager.h"
 #include "world/world_generator.h"
+#include "percentile.h"
 #include "real_game.h"
 
 using namespace quarnel;
@@ -40,12 +41,6 @@ using namespace quarnel;
 namespace {
 
 constexpr std::chrono::microseconds kFrame(16667);  // 60 frames a second
-
-double Percentile(std::vector<double> v, int pct) {
-  if (v.empty()) return 0;
-  std::sort(v.begin(), v.end());
-  return v[std::min(v.size() - 1, v.size() * pct / 100)];
-}
 
 // The floors of the rooms placed since `before` (the collider of each one's "Floor"), and their
 // spawn points, where an entity placed with the room waits in EnableAgent for the mesh.

@@ -9,6 +9,7 @@
 
 #include "engine/nav/nav_agent.h"
 #include "engine/nav/nav_mesh_world.h"
+#include "percentile.h"
 #include "physics_maze.h"
 
 namespace {
@@ -18,12 +19,6 @@ using SteadyClock = std::chrono::steady_clock;
 
 double Seconds(SteadyClock::time_point a, SteadyClock::time_point b) {
   return std::chrono::duration<double>(b - a).count();
-}
-
-double Percentile(std::vector<double> v, double q) {
-  if (v.empty()) return 0;
-  std::sort(v.begin(), v.end());
-  return v[std::min(v.size() - 1, static_cast<size_t>(q * static_cast<double>(v.size())))];
 }
 
 struct NavMaze {
@@ -63,8 +58,8 @@ void BM_PathQuery(benchmark::State& state) {
     if (us.size() < us.capacity()) us.push_back(Seconds(t0, t1) * 1e6);
     corners += path.corners.size();
   }
-  state.counters["p50_us"] = Percentile(us, 0.50);
-  state.counters["p99_us"] = Percentile(us, 0.99);
+  state.counters["p50_us"] = Percentile(us, 50);
+  state.counters["p99_us"] = Percentile(us, 99);
   state.counters["corners"] = static_cast<double>(corners) / static_cast<double>(state.iterations());
   state.counters["tiles"] = m.nav.tileCount();
 }
@@ -112,15 +107,15 @@ void RoomChange(benchmark::State& state, int workers) {
     m.nav.RebuildAll();
     fullMs.push_back(Seconds(f0, SteadyClock::now()) * 1e3);
   }
-  state.counters["main_ms_p50"] = Percentile(mainMs, 0.5);
-  state.counters["main_ms_p99"] = Percentile(mainMs, 0.99);
-  state.counters["change_frame_ms_p50"] = Percentile(frameMs, 0.5);
-  state.counters["change_frame_ms_p99"] = Percentile(frameMs, 0.99);
-  state.counters["usable_ms_p50"] = Percentile(usableMs, 0.5);
-  state.counters["usable_ms_p99"] = Percentile(usableMs, 0.99);
-  state.counters["tiles_per_change"] = Percentile(tiles, 0.5);
-  state.counters["full_ms_p50"] = Percentile(fullMs, 0.5);
-  state.counters["full_vs_incremental"] = Percentile(fullMs, 0.5) / std::max(1e-9, Percentile(usableMs, 0.5));
+  state.counters["main_ms_p50"] = Percentile(mainMs, 50);
+  state.counters["main_ms_p99"] = Percentile(mainMs, 99);
+  state.counters["change_frame_ms_p50"] = Percentile(frameMs, 50);
+  state.counters["change_frame_ms_p99"] = Percentile(frameMs, 99);
+  state.counters["usable_ms_p50"] = Percentile(usableMs, 50);
+  state.counters["usable_ms_p99"] = Percentile(usableMs, 99);
+  state.counters["tiles_per_change"] = Percentile(tiles, 50);
+  state.counters["full_ms_p50"] = Percentile(fullMs, 50);
+  state.counters["full_vs_incremental"] = Percentile(fullMs, 50) / std::max(1e-9, Percentile(usableMs, 50));
   state.counters["tiles_total"] = m.nav.tileCount();
 }
 void BM_RoomChangeWorkers(benchmark::State& state) { RoomChange(state, 2); }
