@@ -166,6 +166,10 @@ void BM_RoomChange(benchmark::State& state, const char* level, bool andBack = fa
     // Marking, gathering tile inputs and swapping tiles in, on the main thread, per change.
     state.counters["nav_main_ms"] = nav->stats().mainThreadSeconds * 1e3 / static_cast<double>(ms.size());
   }
+  // Copies the change took from the maze's stock, and those it had to clone there and then.
+  const auto& stock = WorldGenerator::instance->stock().stats();
+  state.counters["stock_taken"] = static_cast<double>(stock.taken) / static_cast<double>(ms.size());
+  state.counters["cloned_now"] = static_cast<double>(stock.clonedNow) / static_cast<double>(ms.size());
   state.counters["live_rooms"] = static_cast<double>(app.scene().Find("Rooms")->childCount());
   // The maze's own timing of each change (the room check, placing and retiring rooms), without
   // the rest of the frame.

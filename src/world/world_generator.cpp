@@ -112,6 +112,23 @@ void WorldGenerator::FixedUpdate() {
   if (gm && !gm->gamePaused && currentRoom) CheckCurrentRoom();
 }
 
+void WorldGenerator::Update() {
+  if (stock_.missing() > 0) stock_.Refill(kStockSecondsPerFrame);
+}
+
+void WorldGenerator::StockLevel() {
+  stock_.Clear();
+  for (auto& r : currentLevel.rooms)
+    for (auto& t : r->gameObjects) stock_.Want(t, kStockedRooms);
+  for (auto* list : {&currentLevel.roomObjects, &currentLevel.specialRoomObjects})
+    for (auto& o : *list)
+      for (auto& t : o->gameObjects) stock_.Want(t, kStockedFurnishings);
+  for (auto& e : currentLevel.entrances) stock_.Want(e->gameObject, kStockedOthers);
+  for (auto& i : currentLevel.items)
+    for (auto& t : i.item->gameObjects) stock_.Want(t, kStockedItems);
+  for (auto& t : currentLevel.entities) stock_.Want(t, kStockedOthers);
+}
+
 // ---- the room graph
 
 std::vector<Exitpoint> WorldGenerator::CombinedExits(const Room& room, int variant) {
@@ -125,6 +142,7 @@ void WorldGenerator::StartNewGame() {
   GameManager* gm = GameManager::instance;
   if (!gm) return;
   currentLevel = gm->currentLevel;
+  StockLevel();
   possibleRooms = currentLevel.rooms;
   generatedRooms.clear();
   currentRoom.reset();
@@ -211,7 +229,7 @@ Node* WorldGenerator::AddRoom(Vec3 exitPosition, int exitRotation, std::shared_p
   // Cloned straight into place, so colliders and the navigation mesh see the room only once.
   const Node& source = *tmpl->gameObjects[variant - 1];
   Node* rooms = scene().Find(scene_paths::kRooms);
-  Node* root = scene().Instantiate(source, rooms, exitPosition - offset, source.localRotation());
+  Node* root = scene().Place(stock_.Take(source), rooms, exitPosition - offset, source.localRotation());
   generatedRooms.push_back(std::make_shared<GeneratedRoom>(root, tmpl, variant, join, oldRoom.get()));
 
   CreateObjects(root, variant);
@@ -326,7 +344,7 @@ void WorldGenerator::CreateObjects(Node* transform, int variant) {
       if (slot == lamp) continue;
       if (rnd.Value() > kSlotFillChance) continue;
       const auto& e = currentLevel.entrances[rnd.Range(0, static_cast<int>(currentLevel.entrances.size()))];
-      Node* clone = scene().Instantiate(*e->gameObject, slot);
+      Node* clone = scene().Place(stock_.Take(*e->gameObject), slot);
       clone->SetName(e->tableEntryReference);
       bool locked = false;
       if (e->lockedChance != 0) locked = Roll(rnd, e->lockedChance, kLockedChanceParts);
@@ -356,7 +374,7 @@ void WorldGenerator::CreateObjects(Node* transform, int variant) {
         continue;
       }
       const auto& look = placed->gameObjects[rnd.Range(0, static_cast<int>(placed->gameObjects.size()))];
-      Node* clone = scene().Instantiate(*look, slot);
+      Node* clone = scene().Place(stock_.Take(*look), slot);
       clone->SetName(placed->objectName);
       if (slot->childCount() >= 2) clone->SetSiblingIndex(0);
       if (Roll(rnd, currentLevel.itemSpawnrate, kPercent) && clone->FindChild(template_names::kItem)) {
@@ -381,7 +399,7 @@ void WorldGenerator::CreateObjects(Node* transform, int variant) {
     const auto& look = spot.item->gameObjects[rnd.Range(0, static_cast<int>(spot.item->gameObjects.size()))];
     Node* anchor = itemSlots[k]->child(0) ? itemSlots[k]->child(0)->FindChild(template_names::kItem) : nullptr;
     if (!anchor) continue;
-    Node* clone = scene().Instantiate(*look, anchor, anchor->TransformPoint(spot.position), anchor->rotation() * spot.rotation);
+    Node* clone = scene().Place(stock_.Take(*look), anchor, anchor->TransformPoint(spot.position), anchor->rotation() * spot.rotation);
     clone->SetName(spot.item->tableEntryReference);
   }
 
@@ -416,7 +434,7 @@ void WorldGenerator::CreatePointLight(Node* parent) {
 void WorldGenerator::SpawnEntity(Vec3 position, Node* room) {
   if (currentLevel.entities.empty()) return;
   const auto& tmpl = currentLevel.entities[random().Range(0, static_cast<int>(currentLevel.entities.size()))];
-  Node* clone = scene().Instantiate(*tmpl, nullptr, position, tmpl->localRotation());
+  Node* clone = scene().Place(stock_.Take(*tmpl), nullptr, position, tmpl->localRotation());
   if (EntityManager* em = EntityManager::instance) em->AddEntity(clone, room);
 }
 

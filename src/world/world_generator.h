@@ -5,6 +5,7 @@
 #include <memory>
 #include <vector>
 
+#include "engine/core/clone_stock.h"
 #include "engine/core/component.h"
 #include "engine/core/inspection.h"
 #include "game/manager.h"
@@ -45,6 +46,7 @@ class WorldGenerator : public Manager<WorldGenerator>, public engine::Inspectabl
   int UpdateOrder() const override { return update_order::kWorld; }
   void Start() override;
   void FixedUpdate() override;
+  void Update() override;
 
   // ---- the room graph
   void StartNewGame();
@@ -79,6 +81,17 @@ class WorldGenerator : public Manager<WorldGenerator>, public engine::Inspectabl
   static constexpr double kLightSpacingSeconds = 0.2;      // real time between two lamps of a new room
   static constexpr float kLampRangeUnits = 5.f;
   static constexpr float kLampIntensity = 2.f;
+  // Ready copies kept of each room variant (a change can place the same one twice), of each
+  // look of furnishing (a change furnishes up to about thirty slots, most from a few looks), of
+  // each item, door and entity, and the wall time per frame spent making up what was taken.
+  static constexpr int kStockedRooms = 2;
+  static constexpr int kStockedFurnishings = 10;
+  static constexpr int kStockedItems = 3;
+  static constexpr int kStockedOthers = 1;
+  static constexpr double kStockSecondsPerFrame = 0.0003;
+
+  // Copies of the level's templates made ahead of the changes of room that take them.
+  const engine::CloneStock& stock() const { return stock_; }
 
   void Inspect(engine::FieldList& fields) override;
 
@@ -86,7 +99,9 @@ class WorldGenerator : public Manager<WorldGenerator>, public engine::Inspectabl
   void AddBindings(engine::Bindings& b) override;
   // What the player carries, for the item weights.
   InventoryCounts CurrentInventory() const;
+  void StockLevel();
   int gameStartRepeats_ = 0;
+  engine::CloneStock stock_;
 };
 
 void to_json(nlohmann::json& j, const WorldGenerator::GeneratedRoom& room);

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 
 #include "engine/core/log.h"
 #include "engine/core/prefs.h"
@@ -124,6 +125,34 @@ TEST_F(World, WalkingBackAndForthNeverPlacesOrRetires) {
     WalkTo({0, 0, 15});
   }
   EXPECT_EQ(wg->generatedRooms, rooms);
+}
+
+TEST_F(World, RoomsPlacedOnAChangeComeReadyFromStockAndMatchTheirTemplate) {
+  Begin();
+  EXPECT_EQ(wg->stock().stats().taken, 0u);
+  EXPECT_EQ(wg->stock().stats().clonedNow, 3u) << "the first rooms are placed before anything is stocked";
+  scene.Frame(0.02);  // the frames after a start make the copies
+  EXPECT_EQ(wg->stock().missing(), 0u);
+  WalkTo({0, 0, 15});
+  ASSERT_EQ(wg->generatedRooms.size(), 4u);
+  EXPECT_EQ(wg->stock().stats().taken, 1u);
+  EXPECT_EQ(wg->stock().stats().clonedNow, 3u);
+  // The room from stock stands where a fresh clone of its template would, woken as one.
+  const auto& placed = *wg->generatedRooms.back();
+  const Node& tmpl = *placed.room->gameObjects[placed.variant - 1];
+  Node* fresh = scene.Instantiate(tmpl, nullptr);
+  std::function<void(const Node&, const Node&)> same = [&](const Node& a, const Node& b) {
+    EXPECT_EQ(a.name(), b.name());
+    EXPECT_EQ(a.activeInHierarchy(), b.activeInHierarchy()) << a.name();
+    ASSERT_EQ(a.components().size(), b.components().size()) << a.name();
+    for (size_t i = 0; i < a.components().size(); ++i)
+      EXPECT_EQ(a.components()[i]->awakened(), b.components()[i]->awakened()) << a.name();
+  };
+  same(*fresh, *placed.transform);
+  same(*fresh->Find("1/Floor"), *placed.transform->Find("1/Floor"));
+  EXPECT_NEAR(placed.transform->position().z, 25.f, 1e-5);
+  scene.Frame(0.02);
+  EXPECT_EQ(wg->stock().missing(), 0u) << "what the change took is made up on the next frame";
 }
 
 TEST_F(World, RoomsLeftTwoStepsBehindAreRetiredAndDestroyedLater) {

@@ -86,21 +86,57 @@ Node* Node::Adopt(std::unique_ptr<Node> child) {
   child->parent_ = this;
   children_.push_back(std::move(child));
   if (entersScene) {
-    // The tree was not live: mark it inactive so activation below wakes every component.
+    // The tree was not live: mark it inactive so activation below wakes every component, and
+    // its transforms dirty under their new parent, in one walk.
     std::vector<Node*> stack{raw};
     while (!stack.empty()) {
       Node* n = stack.back();
       stack.pop_back();
       n->scene_ = scene_;
       n->activeInHierarchy_ = false;
+      n->worldDirty_ = true;
+      ++n->transformVersion_;
       for (auto& c : n->children_) stack.push_back(c.get());
     }
   } else {
     raw->SetSceneRecursive(scene_);
+    raw->MarkTransformDirty();
   }
-  raw->MarkTransformDirty();
   raw->UpdateActiveInHierarchy(activeInHierarchy_);
   return raw;
+}
+
+std::unique_ptr<Node> Node::CloneTree() const { return CloneBelow(true); }
+
+std::unique_ptr<Node> Node::CloneBelow(bool parentActive) const {
+  // Fields are copied and children linked directly: the copy is outside any scene, so nothing
+  // needs to hear of it until it is adopted, and a room's clone (a couple of hundred nodes)
+  // goes on the main thread at every change of room.
+  auto copy = CreateDetached(name_);
+  copy->tag_ = tag_;
+  copy->layer_ = layer_;
+  copy->localPosition_ = localPosition_;
+  copy->localRotation_ = localRotation_;
+  copy->localScale_ = localScale_;
+  copy->transformVersion_ = 1;
+  copy->activeSelf_ = activeSelf_;
+  copy->activeInHierarchy_ = parentActive && activeSelf_;
+  copy->components_.reserve(components_.size());
+  for (auto& c : components_) {
+    if (auto clone = c->Clone()) {
+      clone->node_ = copy.get();
+      copy->components_.push_back(std::move(clone));
+    } else {
+      Log::Error("Instantiate: component " + c->TypeName() + " on " + name_ + " cannot be cloned");
+    }
+  }
+  copy->children_.reserve(children_.size());
+  for (auto& c : children_) {
+    auto child = c->CloneBelow(copy->activeInHierarchy_);
+    child->parent_ = copy.get();
+    copy->children_.push_back(std::move(child));
+  }
+  return copy;
 }
 
 void Node::SetParent(Node* parent, bool worldPositionStays) {
@@ -209,9 +245,18 @@ void Node::UpdateActiveInHierarchy(bool parentActive) {
         scene_->ComponentDeactivated(c);
     }
   }
-  for (Node* c : children()) {
+  // Hooks may move or add children: visit the ones there were, each only while it is still
+  // ours. The list is shared by every level of the walk (each level truncates back to its own
+  // part), so a change of room does not allocate one per node.
+  static thread_local std::vector<Node*> visiting;
+  const size_t begin = visiting.size();
+  for (auto& c : children_) visiting.push_back(c.get());
+  const size_t end = visiting.size();
+  for (size_t i = begin; i < end; ++i) {
+    Node* c = visiting[i];
     if (c->parent_ == this) c->UpdateActiveInHierarchy(activeInHierarchy_);
   }
+  visiting.resize(begin);
 }
 
 Component* Node::AttachComponent(std::unique_ptr<Component> component) {

@@ -47,6 +47,9 @@ class Node : public Handled {
   void SetParent(Node* parent, bool worldPositionStays = true);
   // Takes ownership of a detached tree and appends it; its components wake as the tree activates.
   Node* Adopt(std::unique_ptr<Node> child);
+  // A detached copy of this node and everything below it, each component cloned (one that
+  // cannot be is left out, with an error in the log).
+  std::unique_ptr<Node> CloneTree() const;
   // Finds by slash path below this node ("Display/Stamina"); a segment "#N" is the N-th child.
   // Inactive nodes are found too. Null when nothing matches.
   Node* Find(std::string_view path) const;
@@ -139,6 +142,7 @@ class Node : public Handled {
     for (auto& c : children_) c->CollectComponents<T>(out, includeInactive);
   }
   std::unique_ptr<Node> Detach();
+  std::unique_ptr<Node> CloneBelow(bool parentActive) const;
   void SetSceneRecursive(Scene* scene);
   void MarkTransformDirty();
   void UpdateActiveInHierarchy(bool parentActive);

@@ -1,6 +1,7 @@
 #include "engine/core/scene.h"
 
 #include <algorithm>
+#include <atomic>
 #include <exception>
 
 #include "engine/core/assert.h"
@@ -27,6 +28,11 @@ struct AwakePass {
 };
 
 Scene* Scene::current() { return gCurrent; }
+
+size_t Scene::NextServiceSlot() {
+  static std::atomic<size_t> next{0};
+  return next++;
+}
 
 Scene::Scene()
     : root_(Node::CreateDetached("")),
@@ -170,30 +176,20 @@ void Scene::RunPendingStarts() {
 
 // ---- templates and destruction
 
-std::unique_ptr<Node> CloneNodeTree(const Node& src) {
-  auto copy = Node::CreateDetached(src.name());
-  copy->SetTag(src.tag());
-  copy->SetLayer(src.layer());
-  copy->SetLocalPosition(src.localPosition());
-  copy->SetLocalRotation(src.localRotation());
-  copy->SetLocalScale(src.localScale());
-  copy->SetActive(src.activeSelf());
-  for (auto& c : src.components()) {
-    if (auto clone = c->Clone())
-      copy->AttachComponent(std::move(clone));
-    else
-      Log::Error("Instantiate: component " + c->TypeName() + " on " + src.name() + " cannot be cloned");
-  }
-  for (size_t i = 0; i < src.childCount(); ++i) copy->Adopt(CloneNodeTree(*src.child(i)));
-  return copy;
-}
+std::unique_ptr<Node> CloneNodeTree(const Node& src) { return src.CloneTree(); }
 
-Node* Scene::Instantiate(const Node& source, Node* parent) {
-  return (parent ? parent : root_.get())->Adopt(CloneNodeTree(source));
-}
+Node* Scene::Instantiate(const Node& source, Node* parent) { return Place(source.CloneTree(), parent); }
 
 Node* Scene::Instantiate(const Node& source, Node* parent, const Vec3& position, const Quat& rotation) {
-  auto copy = CloneNodeTree(source);
+  return Place(source.CloneTree(), parent, position, rotation);
+}
+
+Node* Scene::Place(std::unique_ptr<Node> copy, Node* parent) {
+  return (parent ? parent : root_.get())->Adopt(std::move(copy));
+}
+
+Node* Scene::Place(std::unique_ptr<Node> copy, Node* parent, const Vec3& position, const Quat& rotation) {
+  if (!copy) return nullptr;
   Node* p = parent ? parent : root_.get();
   // Place it before it wakes, so Awake already sees the final pose.
   copy->SetLocalPosition(p->InverseTransformPoint(position));

@@ -7,8 +7,6 @@
 #include <string>
 #include <string_view>
 #include <type_traits>
-#include <typeindex>
-#include <unordered_map>
 #include <vector>
 
 #include "engine/core/clock.h"
@@ -56,6 +54,9 @@ class Scene {
   // Clones a node tree (a template or a live node) under `parent` (null: the root) and wakes it.
   Node* Instantiate(const Node& source, Node* parent = nullptr);
   Node* Instantiate(const Node& source, Node* parent, const Vec3& position, const Quat& rotation);
+  // Adopts a detached copy (one made ahead, see CloneStock) as Instantiate adopts its clone.
+  Node* Place(std::unique_ptr<Node> copy, Node* parent = nullptr);
+  Node* Place(std::unique_ptr<Node> copy, Node* parent, const Vec3& position, const Quat& rotation);
   // Deferred: the node leaves its parent at the end of this frame, or after `delaySeconds` of game time.
   void Destroy(Node* node, float delaySeconds = 0.f);
   void Destroy(Component* component);
@@ -89,13 +90,15 @@ class Scene {
   template <class T>
   void SetService(T* service) {
     static_assert(!kOwned<T>, "the scene owns this service: use Use...() and its accessor");
-    services_[std::type_index(typeid(T))] = service;
+    const size_t slot = ServiceSlot<T>();
+    if (slot >= services_.size()) services_.resize(slot + 1, nullptr);
+    services_[slot] = service;
   }
   template <class T>
   T* GetService() const {
     static_assert(!kOwned<T>, "the scene always has this service: use its accessor");
-    auto it = services_.find(std::type_index(typeid(T)));
-    return it == services_.end() ? nullptr : static_cast<T*>(it->second);
+    const size_t slot = ServiceSlot<T>();
+    return slot < services_.size() ? static_cast<T*>(services_[slot]) : nullptr;
   }
 
   // ---- the frame
@@ -170,7 +173,15 @@ class Scene {
   };
   std::array<std::vector<Hook>, static_cast<size_t>(Stage::Count)> hooks_;
   int nextHookId_ = 1;
-  std::unordered_map<std::type_index, void*> services_;
+  // Indexed by a number each service type draws once: components look their services up as
+  // they wake and go, hundreds of times in a change of room, where hashing a type's name showed.
+  template <class T>
+  static size_t ServiceSlot() {
+    static const size_t slot = NextServiceSlot();
+    return slot;
+  }
+  static size_t NextServiceSlot();
+  std::vector<void*> services_;
   // The scene's own services, and the ones in use (its own unless a host handed in others).
   std::unique_ptr<Prefs> ownPrefs_;
   std::unique_ptr<Bindings> ownBindings_;
