@@ -88,7 +88,7 @@ void BM_RoomChange(benchmark::State& state, const char* level, bool andBack = fa
   engine::Metrics::SetRecording(true);
   engine::Node* player = app.scene().Find("Player");
   engine::Random pick(9);
-  std::vector<double> ms, navMs, spawnMs, navFrames;
+  std::vector<double> ms, navMs, spawnMs, navFrames, navFrameMs, quietMs;
   double newTiles = 0, allTiles = 0;
   engine::NavMeshWorld* nav = engine::NavMeshWorld::Of(app.scene());
   engine::NodeRef previous;
@@ -99,11 +99,13 @@ void BM_RoomChange(benchmark::State& state, const char* level, bool andBack = fa
     std::chrono::steady_clock::time_point changed;
     bool noticed = false;
     for (int i = 0; i < 10 && !noticed; ++i) {
+      const double navBefore = nav ? nav->stats().mainThreadSeconds : 0.0;
       const auto t0 = std::chrono::steady_clock::now();
       app.RunFrame();
       const double t = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
       if (WorldGenerator::instance->currentRoom->transform.get() == target) {
         ms.push_back(t);
+        if (nav) navFrameMs.push_back((nav->stats().mainThreadSeconds - navBefore) * 1e3);
         changed = t0;
         noticed = true;
       }
@@ -144,11 +146,17 @@ void BM_RoomChange(benchmark::State& state, const char* level, bool andBack = fa
       navMs.push_back(since());
       navFrames.push_back(frames);
     }
-    for (int i = 0; i < 5; ++i) app.RunFrame();  // lights and retirements settle
+    for (int i = 0; i < 5; ++i) {  // lights and retirements settle
+      const auto t0 = std::chrono::steady_clock::now();
+      app.RunFrame();
+      if (i == 4) quietMs.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
+    }
     state.ResumeTiming();
   }
   state.counters["p50_ms"] = Percentile(ms, 50);
   state.counters["p99_ms"] = Percentile(ms, 99);
+  // A frame with no change of room, a few frames after one, for comparison.
+  state.counters["quiet_p50_ms"] = Percentile(quietMs, 50);
   state.counters["nav_p50_ms"] = Percentile(navMs, 50);
   state.counters["nav_p99_ms"] = Percentile(navMs, 99);
   state.counters["nav_frames_p99"] = Percentile(navFrames, 99);
@@ -156,6 +164,9 @@ void BM_RoomChange(benchmark::State& state, const char* level, bool andBack = fa
   state.counters["spawn_nav_p90_ms"] = Percentile(spawnMs, 90);
   state.counters["spawn_nav_p99_ms"] = Percentile(spawnMs, 99);
   state.counters["nav_p90_ms"] = Percentile(navMs, 90);
+  // The navigation's main-thread part of the frame that notices the change: marking tiles,
+  // gathering their inputs, sending them to the builders, dropping emptied ones.
+  state.counters["nav_change_frame_p99_ms"] = Percentile(navFrameMs, 99);
   if (nav) {
     state.counters["tiles_per_change"] = static_cast<double>(nav->stats().tilesBuilt) / static_cast<double>(ms.size());
     state.counters["reused_tiles"] = static_cast<double>(nav->stats().tilesReused) / static_cast<double>(ms.size());
@@ -178,6 +189,11 @@ void BM_RoomChange(benchmark::State& state, const char* level, bool andBack = fa
     state.counters["change_p50_ms"] = Percentile(it->second, 50) * 1e3;
     state.counters["change_p99_ms"] = Percentile(it->second, 99) * 1e3;
   }
+  // The same with the entities that follow their rooms (parked, shown again, the attacker
+  // pulled onto the mesh), which the world generator asks for right after.
+  it = engine::Metrics::All().find("roomChangeWithEntities");
+  if (it != engine::Metrics::All().end() && !it->second.empty())
+    state.counters["change_entities_p99_ms"] = Percentile(it->second, 99) * 1e3;
   engine::Metrics::SetRecording(false);
 }
 

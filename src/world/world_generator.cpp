@@ -276,8 +276,8 @@ void WorldGenerator::CheckCurrentRoom() {
       entered = r;
       break;
     }
+  const auto started = std::chrono::steady_clock::now();
   if (entered) {
-    const auto started = std::chrono::steady_clock::now();
     std::vector<Node*> keep{entered->transform.get()};
     for (auto& s : entered->surroundingRooms)
       if (s) keep.push_back(s.get());
@@ -308,6 +308,9 @@ void WorldGenerator::CheckCurrentRoom() {
   }
   // Entities follow the rooms they stand in: parked, shown again, or destroyed with them.
   if (EntityManager* em = EntityManager::instance) em->CheckRooms();
+  if (entered && engine::Metrics::recording())
+    engine::Metrics::Record("roomChangeWithEntities",
+                            std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count());
 }
 
 void WorldGenerator::DeleteRooms() {

@@ -217,26 +217,24 @@ void NavMeshWorld::SubmitDirtyTiles(bool withinBudget) {
   TakeChanges();
   if (dirty_.empty() || !physics_) return;
   const auto sliceStart = SteadyClock::now();
-  std::vector<uint64_t> keys(dirty_.begin(), dirty_.end());
   // Tiles where something arrived (a new room's floor, a piece of furniture) go first: an entity
   // placed in a new room waits for them, while tiles that only lose what stood there (a room
   // hidden behind the player) matter to nobody standing there. Otherwise the same order every run.
-  // Tiles asked for by BuildFirst come before all of them.
-  auto rank = [&](uint64_t k) { return first_.count(k) ? 0 : arriving_.count(k) ? 1 : 2; };
-  std::sort(keys.begin(), keys.end(), [&](uint64_t a, uint64_t b) {
-    const int ra = rank(a), rb = rank(b);
-    return ra != rb ? ra < rb : a < b;
-  });
+  // Tiles asked for by BuildFirst come before all of them. Ranked once per tile, not per
+  // comparison: a change of room dirties about a hundred tiles.
+  std::vector<std::pair<int, uint64_t>> keys;
+  keys.reserve(dirty_.size());
+  for (uint64_t k : dirty_) keys.emplace_back(first_.count(k) ? 0 : arriving_.count(k) ? 1 : 2, k);
+  std::sort(keys.begin(), keys.end());
   std::vector<TileBuildQueue::Job> batch;
   std::vector<std::pair<uint64_t, NavTileData>> reused;
-  for (uint64_t key : keys) {
+  for (auto [r, key] : keys) {
     TileState& t = tiles_[key];
     if (t.inFlight) continue;  // resubmitted once the build in hand comes back
     // Main-thread builds stop at the frame's budget; the rest stay dirty for the next frame.
-    if (!queue_ && withinBudget && settings_.mainThreadBudgetSeconds > 0 && key != keys.front() &&
+    if (!queue_ && withinBudget && settings_.mainThreadBudgetSeconds > 0 && key != keys.front().second &&
         Since(sliceStart) >= settings_.mainThreadBudgetSeconds)
       break;
-    const int r = rank(key);
     dirty_.erase(key);
     arriving_.erase(key);
     first_.erase(key);
