@@ -113,7 +113,9 @@ void WorldGenerator::FixedUpdate() {
 }
 
 void WorldGenerator::Update() {
-  if (stock_.missing() > 0) stock_.Refill(kStockSecondsPerFrame);
+  // Not on the frame of a change of room, which has enough to do; the frames after make up
+  // what it took.
+  if (stock_.missing() > 0 && changeFrame_ != time().frameCount) stock_.Refill(kStockSecondsPerFrame);
 }
 
 void WorldGenerator::StockLevel() {
@@ -302,6 +304,7 @@ void WorldGenerator::CheckCurrentRoom() {
       generatedRooms.erase(std::find(generatedRooms.begin(), generatedRooms.end(), x));
     }
     GetSurroundingRooms(entered);
+    changeFrame_ = time().frameCount;
     if (engine::Metrics::recording())
       engine::Metrics::Record("roomChange",
                               std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count());

@@ -102,6 +102,7 @@ class WorldGenerator : public Manager<WorldGenerator>, public engine::Inspectabl
   void StockLevel();
   int gameStartRepeats_ = 0;
   engine::CloneStock stock_;
+  uint64_t changeFrame_ = ~0ull;  // frame of the last change of room
 };
 
 void to_json(nlohmann::json& j, const WorldGenerator::GeneratedRoom& room);
