@@ -83,10 +83,11 @@ class WorldGenerator : public Manager<WorldGenerator>, public engine::Inspectabl
   static constexpr float kLampIntensity = 2.f;
   // Ready copies kept of each room variant (a change can place the same one twice), of each
   // look of furnishing (a change furnishes up to about thirty slots, most from a few looks), of
-  // each item, door and entity, and the wall time per frame spent making up what was taken.
+  // each item (Level 0 puts several almond waters and batteries in one change), door and entity,
+  // and the wall time per frame spent making up what was taken.
   static constexpr int kStockedRooms = 2;
-  static constexpr int kStockedFurnishings = 10;
-  static constexpr int kStockedItems = 3;
+  static constexpr int kStockedFurnishings = 12;
+  static constexpr int kStockedItems = 8;
   static constexpr int kStockedOthers = 1;
   static constexpr double kStockSecondsPerFrame = 0.0003;
 
