@@ -146,7 +146,13 @@ void BM_RoomChange(benchmark::State& state, const char* level, bool andBack = fa
       navMs.push_back(since());
       navFrames.push_back(frames);
     }
-    for (int i = 0; i < 5; ++i) {  // lights and retirements settle
+    // Lights and retirements settle, at a display's pace too: back to back, the next change came
+    // a millisecond after this one's departing tiles went to the builders, sooner than a player
+    // can cross a room, and found them still building.
+    auto settleStart = std::chrono::steady_clock::now();
+    for (int i = 0; i < 5; ++i) {
+      settleStart += kFrame;
+      std::this_thread::sleep_until(settleStart);
       const auto t0 = std::chrono::steady_clock::now();
       app.RunFrame();
       if (i == 4) quietMs.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());

@@ -64,7 +64,7 @@ TEST(CloneStock, AReadyCopyPlacesAndWakesAsAFreshCloneDoes) {
   CloneStock stock;
   stock.Want(hall, 2);
   EXPECT_EQ(stock.missing(), 2u);
-  stock.Refill(1.0);
+  stock.Refill(60.0);
   EXPECT_EQ(stock.ready(), 2u);
   EXPECT_EQ(hall->GetComponent<Counted>()->awakes, 0) << "copies in stock are not awake";
 
@@ -108,8 +108,8 @@ TEST(CloneStock, RefillTakesTemplatesInTurnAndKeepsToItsCounts) {
   EXPECT_EQ(stock.ready(), 2u);
   EXPECT_EQ(stock.Take(*b)->name(), "B");
   EXPECT_EQ(stock.stats().taken, 1u) << "B had its turn before A's second copy";
-  EXPECT_EQ(stock.Refill(1.0), 2) << "B again and A's second, then nothing is missing";
-  EXPECT_EQ(stock.Refill(1.0), 0);
+  EXPECT_EQ(stock.Refill(60.0), 2) << "B again and A's second, then nothing is missing";
+  EXPECT_EQ(stock.Refill(60.0), 0);
   EXPECT_EQ(stock.ready(), 3u);
 
   CloneStock copy(stock);  // as when the component holding it is cloned
@@ -117,5 +117,5 @@ TEST(CloneStock, RefillTakesTemplatesInTurnAndKeepsToItsCounts) {
   EXPECT_EQ(copy.missing(), 0u);
   stock.Clear();
   EXPECT_EQ(stock.ready(), 0u);
-  EXPECT_EQ(stock.Refill(1.0), 0);
+  EXPECT_EQ(stock.Refill(60.0), 0);
 }

@@ -131,12 +131,18 @@ TEST_F(World, RoomsPlacedOnAChangeComeReadyFromStockAndMatchTheirTemplate) {
   Begin();
   EXPECT_EQ(wg->stock().stats().taken, 0u);
   EXPECT_EQ(wg->stock().stats().clonedNow, 3u) << "the first rooms are placed before anything is stocked";
-  scene.Frame(0.02);  // the frames after a start make the copies
-  EXPECT_EQ(wg->stock().missing(), 0u);
+  // The frames after a start make the copies, a few at a time (as many as fit in a slice of
+  // wall time, at least one a frame).
+  auto refill = [&] {
+    for (int i = 0; i < 50 && wg->stock().missing() > 0; ++i) scene.Frame(0.02);
+  };
+  refill();
+  ASSERT_EQ(wg->stock().missing(), 0u);
   WalkTo({0, 0, 15});
   ASSERT_EQ(wg->generatedRooms.size(), 4u);
   EXPECT_EQ(wg->stock().stats().taken, 1u);
   EXPECT_EQ(wg->stock().stats().clonedNow, 3u);
+  EXPECT_EQ(wg->stock().missing(), 1u) << "nothing is copied on the frame of the change";
   // The room from stock stands where a fresh clone of its template would, woken as one.
   const auto& placed = *wg->generatedRooms.back();
   const Node& tmpl = *placed.room->gameObjects[placed.variant - 1];
@@ -151,8 +157,8 @@ TEST_F(World, RoomsPlacedOnAChangeComeReadyFromStockAndMatchTheirTemplate) {
   same(*fresh, *placed.transform);
   same(*fresh->Find("1/Floor"), *placed.transform->Find("1/Floor"));
   EXPECT_NEAR(placed.transform->position().z, 25.f, 1e-5);
-  scene.Frame(0.02);
-  EXPECT_EQ(wg->stock().missing(), 0u) << "what the change took is made up on the next frame";
+  refill();
+  EXPECT_EQ(wg->stock().missing(), 0u) << "what the change took is made up on the frames after";
 }
 
 TEST_F(World, RoomsLeftTwoStepsBehindAreRetiredAndDestroyedLater) {
