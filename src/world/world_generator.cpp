@@ -278,8 +278,9 @@ void WorldGenerator::CheckCurrentRoom() {
       entered = r;
       break;
     }
-  const auto started = std::chrono::steady_clock::now();
+  std::chrono::steady_clock::time_point started{};
   if (entered) {
+    started = std::chrono::steady_clock::now();
     std::vector<Node*> keep{entered->transform.get()};
     for (auto& s : entered->surroundingRooms)
       if (s) keep.push_back(s.get());
