@@ -513,8 +513,10 @@ std::optional<Vec3> NavMeshWorld::SamplePosition(const Vec3& point, float maxDis
   }
   const float reach = std::min(maxDistance, 1e4f);
   // Widen the search step by step: a hit within the box searched so far is the nearest, and a
-  // small box touches far fewer polygons than the whole radius would.
-  for (float r = std::min(reach, 0.5f);; r = std::min(reach, r * 4.f)) {
+  // small box touches far fewer polygons than the whole radius would. Doubling, not more: the
+  // attacker pulled after its room is hidden finds the mesh about 40 units away, and a box four
+  // times wider than the last one touched twice the tiles it needed.
+  for (float r = std::min(reach, 0.5f);; r = std::min(reach, r * 2.f)) {
     Vec3 nearest;
     if (NearestPoly(point, Vec3(std::max(r, 1e-3f)), areaMask, &nearest)) {
       const float d = glm::distance(nearest, point);
