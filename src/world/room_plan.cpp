@@ -406,7 +406,7 @@ std::shared_ptr<const Node> LoadRoomBackdrop(engine::JsonReader& r, engine::Cont
   std::string name = "Backdrop";
   r.Optional("name", name);
   auto root = Node::CreateDetached(name);
-  root->Adopt(engine::CloneNodeTree(*room->gameObjects[variant - 1]));
+  root->Adopt(room->gameObjects[variant - 1]->CloneTree());
   return std::shared_ptr<const Node>(std::move(root));
 }
 

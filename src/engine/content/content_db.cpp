@@ -126,7 +126,7 @@ std::unique_ptr<Node> ContentDb::BuildNodeTree(JsonReader& r) {
   if (r.Has("template")) {
     // Another template cloned in place; the fields below add to or override its root.
     auto source = Reference<Node>(r, "template");
-    node = CloneNodeTree(*source);
+    node = source->CloneTree();
     if (r.Optional("name", name)) node->SetName(name);
   } else {
     r.Required("name", name);

@@ -9,13 +9,16 @@ void CloneStock::Want(const Template& source, int count) {
   auto [it, added] = index_.try_emplace(source.get(), entries_.size());
   if (added) entries_.push_back(Entry{source, 0, {}});
   Entry& e = entries_[it->second];
-  if (count > e.wanted) e.wanted = count;
+  if (count <= e.wanted) return;
+  missing_ += static_cast<size_t>(count - e.wanted);
+  e.wanted = count;
 }
 
 void CloneStock::Clear() {
   entries_.clear();
   index_.clear();
   next_ = 0;
+  missing_ = 0;
 }
 
 std::unique_ptr<Node> CloneStock::Take(const Node& source) {
@@ -24,6 +27,7 @@ std::unique_ptr<Node> CloneStock::Take(const Node& source) {
     if (!ready.empty()) {
       auto copy = std::move(ready.back());
       ready.pop_back();
+      ++missing_;
       ++stats_.taken;
       return copy;
     }
@@ -46,18 +50,12 @@ int CloneStock::Refill(double budgetSeconds) {
       continue;
     }
     e.ready.push_back(e.source->CloneTree());
+    --missing_;
     ++made;
     looked = 0;
     if (Clock::now() >= until) break;
   }
   return made;
-}
-
-size_t CloneStock::missing() const {
-  size_t n = 0;
-  for (auto& e : entries_)
-    if (static_cast<int>(e.ready.size()) < e.wanted) n += static_cast<size_t>(e.wanted) - e.ready.size();
-  return n;
 }
 
 size_t CloneStock::ready() const {

@@ -33,7 +33,7 @@ class CloneStock {
   // missing; returns how many it made.
   int Refill(double budgetSeconds);
 
-  size_t missing() const;
+  size_t missing() const { return missing_; }
   size_t ready() const;
   struct Stats {
     size_t taken = 0;      // copies handed out from stock
@@ -49,7 +49,8 @@ class CloneStock {
   };
   std::vector<Entry> entries_;
   std::unordered_map<const Node*, size_t> index_;
-  size_t next_ = 0;  // where Refill goes on, so every template gets its turn
+  size_t next_ = 0;     // where Refill goes on, so every template gets its turn
+  size_t missing_ = 0;  // copies wanted and not ready, asked every frame
   Stats stats_;
 };
 

@@ -47,8 +47,9 @@ class Node : public Handled {
   void SetParent(Node* parent, bool worldPositionStays = true);
   // Takes ownership of a detached tree and appends it; its components wake as the tree activates.
   Node* Adopt(std::unique_ptr<Node> child);
-  // A detached copy of this node and everything below it, each component cloned (one that
-  // cannot be is left out, with an error in the log).
+  // A detached deep copy of this node and everything below it: names, tags, layers, transforms,
+  // activity and cloned components (one that cannot be is left out, with an error in the log).
+  // Nothing wakes until the copy enters a scene.
   std::unique_ptr<Node> CloneTree() const;
   // Finds by slash path below this node ("Display/Stamina"); a segment "#N" is the N-th child.
   // Inactive nodes are found too. Null when nothing matches.

@@ -176,8 +176,6 @@ void Scene::RunPendingStarts() {
 
 // ---- templates and destruction
 
-std::unique_ptr<Node> CloneNodeTree(const Node& src) { return src.CloneTree(); }
-
 Node* Scene::Instantiate(const Node& source, Node* parent) { return Place(source.CloneTree(), parent); }
 
 Node* Scene::Instantiate(const Node& source, Node* parent, const Vec3& position, const Quat& rotation) {

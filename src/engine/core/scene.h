@@ -23,10 +23,6 @@ class Localization;
 class Bindings;
 class Inspection;
 
-// A detached deep copy of a node tree: names, tags, layers, transforms, activity and cloned
-// components. Nothing wakes until the copy enters a scene.
-std::unique_ptr<Node> CloneNodeTree(const Node& source);
-
 // Where a subsystem's work runs inside a frame, in this order.
 enum class Stage {
   Input,        // read devices, feed actions
