@@ -154,8 +154,8 @@ int main(int argc, char** argv) {
       int texels = 0;
       for (size_t v = 0; v < room->gameObjects.size(); ++v) {
         const std::string variant = std::to_string(v + 1);
-        auto tmpl = engine::CloneNodeTree(*room->gameObjects[v]);
-        std::unique_ptr<engine::Node> unbaked = screenshot.empty() || v > 0 ? nullptr : engine::CloneNodeTree(*tmpl);
+        auto tmpl = room->gameObjects[v]->CloneTree();
+        std::unique_ptr<engine::Node> unbaked = screenshot.empty() || v > 0 ? nullptr : tmpl->CloneTree();
         const auto result = quarnel::baking::Bake(
             *tmpl, {{variant + "/Visual/Floor", {0, 1, 0}}, {variant + "/Visual/Ceiling", {0, -1, 0}}}, settings);
         texels += result.texelsBaked;
