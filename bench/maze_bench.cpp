@@ -60,6 +60,12 @@ NewRooms PlacedSince(const std::vector<std::shared_ptr<WorldGenerator::Generated
   return out;
 }
 
+// Its own frame in a profile: the frames that may notice a change of room.
+[[gnu::noinline]] void RunChangeFrame(engine::App& app) {
+  app.RunFrame();
+  benchmark::ClobberMemory();  // not a tail call, so it shows on the stack
+}
+
 // Puts the player into a neighbour of its room, onward (never back the way it came, so every
 // change places new rooms) or, with `back`, into the room it came from; returns that room.
 engine::Node* StepOn(engine::Node* player, engine::Random& pick, engine::NodeRef& previous, bool back = false) {
@@ -101,7 +107,7 @@ void BM_RoomChange(benchmark::State& state, const char* level, bool andBack = fa
     for (int i = 0; i < 10 && !noticed; ++i) {
       const double navBefore = nav ? nav->stats().mainThreadSeconds : 0.0;
       const auto t0 = std::chrono::steady_clock::now();
-      app.RunFrame();
+      RunChangeFrame(app);
       const double t = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
       if (WorldGenerator::instance->currentRoom->transform.get() == target) {
         ms.push_back(t);
@@ -173,6 +179,7 @@ void BM_RoomChange(benchmark::State& state, const char* level, bool andBack = fa
   // The navigation's main-thread part of the frame that notices the change: marking tiles,
   // gathering their inputs, sending them to the builders, dropping emptied ones.
   state.counters["nav_change_frame_p99_ms"] = Percentile(navFrameMs, 99);
+  state.counters["nav_change_frame_p50_ms"] = Percentile(navFrameMs, 50);
   if (nav) {
     state.counters["tiles_per_change"] = static_cast<double>(nav->stats().tilesBuilt) / static_cast<double>(ms.size());
     state.counters["reused_tiles"] = static_cast<double>(nav->stats().tilesReused) / static_cast<double>(ms.size());

@@ -4,6 +4,7 @@
 #include <chrono>
 
 #if defined(__linux__)
+#include <sched.h>
 #include <sys/resource.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -69,6 +70,12 @@ void TileBuildQueue::Work() {
   // Builders yield to the game: on a machine with every core busy, a builder at the game's
   // priority took the main thread's core for whole frames after a change of room. Niceness is
   // per thread on Linux and Android.
+  // As batch work they also never preempt the thread that wakes them: builders woken by a
+  // change of room were put on the main thread's core and took it for about 3 ms, in one
+  // change of thirty, even with most cores idle. Neither call needs privileges; if one is
+  // refused the builder simply runs as before.
+  sched_param batch{};
+  sched_setscheduler(0, SCHED_BATCH, &batch);
   setpriority(PRIO_PROCESS, static_cast<id_t>(syscall(SYS_gettid)), kBuilderNiceness);
 #endif
   for (;;) {
