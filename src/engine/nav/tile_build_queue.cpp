@@ -4,7 +4,6 @@
 #include <chrono>
 
 #if defined(__linux__)
-#include <sched.h>
 #include <sys/resource.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -40,10 +39,11 @@ void TileBuildQueue::Submit(std::vector<Job>& jobs) {
     waiting_ += n;
   }
   jobs.clear();
-  if (n == 1)
-    jobReady_.notify_one();
-  else
-    jobReady_.notify_all();
+  // One builder is woken here and each wakes the next while work is left (see Work). Waking
+  // them all at once (up to twelve sleeping threads, after a change of room) stalled the main
+  // thread for about 3 ms in one change of a hundred on a virtual machine: its thread lost the
+  // processor with no switch the kernel counted, right after the wake-ups.
+  jobReady_.notify_one();
 }
 
 void TileBuildQueue::TakeFinished(std::vector<Result>& out, bool wait) {
@@ -70,16 +70,11 @@ void TileBuildQueue::Work() {
   // Builders yield to the game: on a machine with every core busy, a builder at the game's
   // priority took the main thread's core for whole frames after a change of room. Niceness is
   // per thread on Linux and Android.
-  // As batch work they also never preempt the thread that wakes them: builders woken by a
-  // change of room were put on the main thread's core and took it for about 3 ms, in one
-  // change of thirty, even with most cores idle. Neither call needs privileges; if one is
-  // refused the builder simply runs as before.
-  sched_param batch{};
-  sched_setscheduler(0, SCHED_BATCH, &batch);
   setpriority(PRIO_PROCESS, static_cast<id_t>(syscall(SYS_gettid)), kBuilderNiceness);
 #endif
   for (;;) {
     Job job;
+    bool more = false;
     {
       std::unique_lock lock(mutex_);
       jobReady_.wait(lock, [this] { return stopping_ || waiting_ > 0; });
@@ -89,7 +84,9 @@ void TileBuildQueue::Work() {
       q.pop_front();
       --waiting_;
       ++building_;
+      more = waiting_ > 0;
     }
+    if (more) jobReady_.notify_one();  // the next builder, woken from here and not by the game
     const auto start = std::chrono::steady_clock::now();
     Result r;
     r.key = job.key;
