@@ -248,7 +248,16 @@ void NavMeshWorld::SubmitDirtyTiles(bool withinBudget) {
     }
     if (NavTileData kept; TakeKept(key, input, kept)) {
       ++stats_.tilesReused;
-      reused.emplace_back(key, std::move(kept));
+      if (queue_ && !settings_.awaitBuilds) {
+        // Swapped in with the builds that come back next, in the next frame's navigation
+        // stage, as if built: linking the tiles of a room walked back into took about half a
+        // millisecond of the frame that changed room. Until then the tile counts as in flight.
+        t.inFlight = true;
+        ++inFlight_;
+        ready_.push_back({key, t.generation, std::move(kept)});
+      } else {
+        reused.emplace_back(key, std::move(kept));
+      }
       continue;
     }
     if (!queue_) {
@@ -309,6 +318,18 @@ bool NavMeshWorld::ApplyFinished(bool wait, bool all) {
   } else {
     queue_->TakeFinished(results, wait);
   }
+  const bool any = !results.empty() || !ready_.empty();
+  for (auto& r : ready_) {
+    TileState& t = tiles_[r.key];
+    t.inFlight = false;
+    --inFlight_;
+    if (r.generation != t.generation) {
+      ++stats_.staleResults;  // changed again meanwhile: still dirty, and goes out again
+      continue;
+    }
+    Apply(r.key, r.tile);
+  }
+  ready_.clear();
   for (auto& r : results) {
     TileState& t = tiles_[r.key];
     t.inFlight = false;
@@ -321,7 +342,7 @@ bool NavMeshWorld::ApplyFinished(bool wait, bool all) {
     }
     Apply(r.key, r.tile, &r.input);
   }
-  return !results.empty();
+  return any;
 }
 
 bool NavMeshWorld::TakeKept(uint64_t key, const NavTileInput& input, NavTileData& tile) {

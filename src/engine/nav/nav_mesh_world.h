@@ -150,7 +150,14 @@ class NavMeshWorld : public ColliderListener {
   std::unordered_set<uint64_t> dirty_;
   std::unordered_set<uint64_t> arriving_;  // dirty tiles built before the others
   std::unordered_set<uint64_t> first_;     // asked for by BuildFirst, built before those
-  size_t inFlight_ = 0;
+  size_t inFlight_ = 0;  // sent to the builders, or ready in ready_
+  // Earlier builds of the very input a tile needs again, put back with the next finished builds.
+  struct Ready {
+    uint64_t key;
+    uint32_t generation;
+    NavTileData tile;
+  };
+  std::vector<Ready> ready_;
   std::unordered_map<const Collider*, std::shared_ptr<const NavGeometry>> geometry_;
   struct Change {
     Bounds bounds;

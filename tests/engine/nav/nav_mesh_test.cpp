@@ -234,6 +234,30 @@ TEST_P(NavMeshTest, ARoomRestoredWhereItStoodGetsItsTilesBackWithoutABuild) {
 
   a->SetActive(true);
   scene.Frame(kFrame);
+  if (GetParam() > 0) {
+    // With builders, the kept tiles go in with the next frame's finished builds, not in the
+    // frame that changed; a tile changed again before then is built afresh.
+    EXPECT_GE(nav.pendingTileCount(), 4u);
+    EXPECT_FALSE(nav.SamplePosition(Vec3(-3, 0, 0), 0.5f)) << "not yet in";
+    scene.Frame(kFrame);
+    EXPECT_EQ(nav.pendingTileCount(), 0u);
+    EXPECT_TRUE(nav.SamplePosition(Vec3(-3, 0, 0), 0.5f)) << "in, without a Flush";
+
+    a->SetActive(false);
+    scene.Frame(kFrame);
+    nav.Flush();
+    a->SetActive(true);
+    scene.Frame(kFrame);
+    a->SetActive(false);  // hidden again before its kept tiles went in
+    scene.Frame(kFrame);
+    // The tile it shares with the neighbour is back on the builders; the copy with the room's
+    // floor in it must not have gone in meanwhile.
+    EXPECT_FALSE(nav.SamplePosition(Vec3(3, 0, 0), 0.5f)) << "a stale copy went in";
+    nav.Flush();
+    EXPECT_FALSE(nav.SamplePosition(Vec3(-3, 0, 0), 0.5f));
+    a->SetActive(true);
+    scene.Frame(kFrame);
+  }
   nav.Flush();
   EXPECT_EQ(nav.stats().tilesBuilt, built);
   EXPECT_GE(nav.stats().tilesReused - reused, 4u) << "the room's four tiles";
