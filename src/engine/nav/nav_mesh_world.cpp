@@ -275,7 +275,8 @@ void NavMeshWorld::SubmitDirtyTiles(bool withinBudget) {
     batch.push_back({key, t.generation, std::move(input), static_cast<TileBuildQueue::Rank>(r)});
   }
   if (queue_) queue_->Submit(batch);
-  // Put back after the builders have their work: linking them into the mesh takes a while.
+  // Put back at once only where builds are waited for or made here; after the builders have
+  // their work, as linking them into the mesh takes a while.
   for (auto& [key, tile] : reused) Apply(key, tile);
   // A wish for a tile that had nothing to rebuild is spent.
   std::erase_if(first_, [&](uint64_t k) { return !dirty_.count(k); });
@@ -319,28 +320,22 @@ bool NavMeshWorld::ApplyFinished(bool wait, bool all) {
     queue_->TakeFinished(results, wait);
   }
   const bool any = !results.empty() || !ready_.empty();
-  for (auto& r : ready_) {
-    TileState& t = tiles_[r.key];
+  // Back from flight; false when the tile changed meanwhile: it is still dirty and goes out again.
+  auto current = [&](uint64_t key, uint32_t generation) {
+    TileState& t = tiles_[key];
     t.inFlight = false;
     --inFlight_;
-    if (r.generation != t.generation) {
-      ++stats_.staleResults;  // changed again meanwhile: still dirty, and goes out again
-      continue;
-    }
-    Apply(r.key, r.tile);
-  }
+    if (generation == t.generation) return true;
+    ++stats_.staleResults;
+    return false;
+  };
+  for (auto& r : ready_)
+    if (current(r.key, r.generation)) Apply(r.key, r.tile);
   ready_.clear();
   for (auto& r : results) {
-    TileState& t = tiles_[r.key];
-    t.inFlight = false;
-    --inFlight_;
     ++stats_.tilesBuilt;
     stats_.workerSeconds += r.buildSeconds;
-    if (r.generation != t.generation) {
-      ++stats_.staleResults;  // the tile is still dirty and goes out again
-      continue;
-    }
-    Apply(r.key, r.tile, &r.input);
+    if (current(r.key, r.generation)) Apply(r.key, r.tile, &r.input);
   }
   return any;
 }
