@@ -161,14 +161,15 @@ void BM_RoomChange(benchmark::State& state, const char* level, bool andBack = fa
       std::this_thread::sleep_until(settleStart);
       const auto t0 = std::chrono::steady_clock::now();
       app.RunFrame();
-      if (i == 4) quietMs.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
+      if (i >= 2) quietMs.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
     }
     state.ResumeTiming();
   }
   state.counters["p50_ms"] = Percentile(ms, 50);
   state.counters["p99_ms"] = Percentile(ms, 99);
-  // A frame with no change of room, a few frames after one, for comparison.
+  // Frames with no change of room, the third to fifth after one, for comparison.
   state.counters["quiet_p50_ms"] = Percentile(quietMs, 50);
+  state.counters["quiet_p99_ms"] = Percentile(quietMs, 99);
   state.counters["nav_p50_ms"] = Percentile(navMs, 50);
   state.counters["nav_p99_ms"] = Percentile(navMs, 99);
   state.counters["nav_frames_p99"] = Percentile(navFrames, 99);

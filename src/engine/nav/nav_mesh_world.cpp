@@ -274,7 +274,9 @@ void NavMeshWorld::SubmitDirtyTiles(bool withinBudget) {
     // woken while the main thread still gathers take its core from it on a busy machine.
     batch.push_back({key, t.generation, std::move(input), static_cast<TileBuildQueue::Rank>(r)});
   }
-  if (queue_) queue_->Submit(batch);
+  // Only a frame that keeps to its budget goes on without the builds; every other caller waits
+  // for them next, so wakes a builder rather than leaving the jobs to the watching one.
+  if (queue_) queue_->Submit(batch, !withinBudget);
   // Put back at once only where builds are waited for or made here; after the builders have
   // their work, as linking them into the mesh takes a while.
   for (auto& [key, tile] : reused) Apply(key, tile);

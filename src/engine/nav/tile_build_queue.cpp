@@ -13,10 +13,13 @@ namespace engine {
 
 namespace {
 constexpr int kBuilderNiceness = 5;  // a third of the main thread's share when they compete
+// How often the watching builder looks for jobs nobody woke it for: a tile waits at most this
+// long before its build starts, against the 16.7 ms of a frame.
+constexpr auto kWatchInterval = std::chrono::milliseconds(2);
 }  // namespace
 
 TileBuildQueue::TileBuildQueue(const NavMeshSettings& settings, int workers) : settings_(settings) {
-  for (int i = 0; i < workers; ++i) threads_.emplace_back([this] { Work(); });
+  for (int i = 0; i < workers; ++i) threads_.emplace_back([this, i] { Work(i == 0); });
 }
 
 TileBuildQueue::~TileBuildQueue() {
@@ -30,7 +33,7 @@ TileBuildQueue::~TileBuildQueue() {
   for (auto& t : threads_) t.join();
 }
 
-void TileBuildQueue::Submit(std::vector<Job>& jobs) {
+void TileBuildQueue::Submit(std::vector<Job>& jobs, bool wake) {
   if (jobs.empty()) return;
   const size_t n = jobs.size();
   {
@@ -39,11 +42,13 @@ void TileBuildQueue::Submit(std::vector<Job>& jobs) {
     waiting_ += n;
   }
   jobs.clear();
-  // One builder is woken here and each wakes the next while work is left (see Work). Waking
-  // them all at once (up to twelve sleeping threads, after a change of room) stalled the main
-  // thread for about 3 ms in one change of a hundred on a virtual machine: its thread lost the
-  // processor with no switch the kernel counted, right after the wake-ups.
-  jobReady_.notify_one();
+  // Waking a sleeping builder from here stalled the game's thread for 2 to 4 ms in one change of
+  // room in seven on a virtual machine, inside the wake-up call, with almost none of that time
+  // on the thread's clock: the host ran the woken processor in the waker's place. The watching
+  // builder finds the jobs on its own within kWatchInterval, and each builder that takes a job
+  // wakes the next (see Work), so that cost falls on builders. Only a caller about to wait for
+  // the builds wakes one itself.
+  if (wake) jobReady_.notify_one();
 }
 
 void TileBuildQueue::TakeFinished(std::vector<Result>& out, bool wait) {
@@ -65,7 +70,7 @@ size_t TileBuildQueue::busy() const {
   return waiting_ + building_ + results_.size();
 }
 
-void TileBuildQueue::Work() {
+void TileBuildQueue::Work(bool watching) {
 #if defined(__linux__)
   // Builders yield to the game: on a machine with every core busy, a builder at the game's
   // priority took the main thread's core for whole frames after a change of room. Niceness is
@@ -77,7 +82,11 @@ void TileBuildQueue::Work() {
     bool more = false;
     {
       std::unique_lock lock(mutex_);
-      jobReady_.wait(lock, [this] { return stopping_ || waiting_ > 0; });
+      auto ready = [this] { return stopping_ || waiting_ > 0; };
+      if (watching)
+        while (!ready()) jobReady_.wait_for(lock, kWatchInterval);
+      else
+        jobReady_.wait(lock, ready);
       if (stopping_) return;
       auto& q = *std::find_if(std::begin(jobs_), std::end(jobs_), [](const auto& d) { return !d.empty(); });
       job = std::move(q.front());

@@ -39,7 +39,9 @@ class TileBuildQueue {
 
   // Queues the jobs (emptying `jobs`) under one lock: a change of room sends a hundred and more,
   // and taking the lock once per job made the main thread wait on the workers taking them.
-  void Submit(std::vector<Job>& jobs);
+  // Builders start on them within a couple of milliseconds unwoken; `wake` wakes one now, for
+  // a caller that waits for the builds next.
+  void Submit(std::vector<Job>& jobs, bool wake = false);
   // Moves every finished tile into `out`; with `wait`, first blocks until at least one is done
   // (returns at once when nothing is queued or building).
   void TakeFinished(std::vector<Result>& out, bool wait = false);
@@ -48,7 +50,8 @@ class TileBuildQueue {
   size_t busy() const;  // jobs queued or building or finished but not taken
 
  private:
-  void Work();
+  // `watching`: this builder also wakes every few milliseconds to look for jobs (see Submit).
+  void Work(bool watching);
 
   const NavMeshSettings settings_;
   mutable std::mutex mutex_;
