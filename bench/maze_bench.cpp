@@ -94,7 +94,7 @@ void BM_RoomChange(benchmark::State& state, const char* level, bool andBack = fa
   engine::Metrics::SetRecording(true);
   engine::Node* player = app.scene().Find("Player");
   engine::Random pick(9);
-  std::vector<double> ms, navMs, spawnMs, navFrames, navFrameMs, quietMs;
+  std::vector<double> ms, navMs, spawnMs, navFrames, navFrameMs, quietMs, changeMainMs;
   double newTiles = 0, allTiles = 0;
   engine::NavMeshWorld* nav = engine::NavMeshWorld::Of(app.scene());
   engine::NodeRef previous;
@@ -111,7 +111,13 @@ void BM_RoomChange(benchmark::State& state, const char* level, bool andBack = fa
       const double t = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
       if (WorldGenerator::instance->currentRoom->transform.get() == target) {
         ms.push_back(t);
-        if (nav) navFrameMs.push_back((nav->stats().mainThreadSeconds - navBefore) * 1e3);
+        const double navFrame = nav ? (nav->stats().mainThreadSeconds - navBefore) * 1e3 : 0.0;
+        if (nav) navFrameMs.push_back(navFrame);
+        // The change's whole main-thread work: the maze's with its entities, then the
+        // navigation's, in the same frame.
+        auto it = engine::Metrics::All().find("roomChangeWithEntities");
+        if (it != engine::Metrics::All().end() && !it->second.empty())
+          changeMainMs.push_back(it->second.back() * 1e3 + navFrame);
         changed = t0;
         noticed = true;
       }
@@ -208,6 +214,9 @@ void BM_RoomChange(benchmark::State& state, const char* level, bool andBack = fa
   it = engine::Metrics::All().find("roomChangeWithEntities");
   if (it != engine::Metrics::All().end() && !it->second.empty())
     state.counters["change_entities_p99_ms"] = Percentile(it->second, 99) * 1e3;
+  // Both together, per change: the figure the room change's main-thread budget is held to.
+  state.counters["change_main_p50_ms"] = Percentile(changeMainMs, 50);
+  state.counters["change_main_p99_ms"] = Percentile(changeMainMs, 99);
   engine::Metrics::SetRecording(false);
 }
 

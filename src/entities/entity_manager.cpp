@@ -78,16 +78,42 @@ void EntityManager::CheckRooms() {
     if (!room->activeInHierarchy() && child->activeSelf()) {
       if (e != attackingEntity.get()) {
         child->SetActive(false);
-      } else if (auto* nav = engine::NavMeshWorld::Of(scene())) {
-        if (auto p = nav->SamplePosition(child->position(), kAttackerPullUnits, Entity::kAreaMask)) {
-          if (e->agent && e->agent->enabled()) e->agent->Warp(*p);
-          else child->SetPosition(*p);
-        }
+      } else {
+        pulled_ = engine::Ref<Entity>(e);
+        pullWaited_ = 0;
+        PullAttacker();
       }
     } else if (room->activeInHierarchy() && !child->activeSelf()) {
       child->SetActive(true);
     }
     ++i;
+  }
+}
+
+void EntityManager::Update() {
+  if (pulled_) PullAttacker();
+}
+
+void EntityManager::PullAttacker() {
+  Entity* e = pulled_.get();
+  Node* room = e ? e->currentRoom.get() : nullptr;
+  auto* nav = engine::NavMeshWorld::Of(scene());
+  // Nothing to pull any more: no longer the attacker, parked or gone, or its room is back.
+  if (!e || e != attackingEntity.get() || !e->node().activeSelf() || (room && room->activeInHierarchy()) || !nav) {
+    pulled_ = nullptr;
+    return;
+  }
+  // The hidden room's floor leaves the mesh only at the end of the frame that hid it, and the
+  // tiles it shared with the rooms that stay come back from the builders a frame or so later:
+  // the nearest point found before then is the spot the attacker stands on, on a floor about to
+  // vanish under it.
+  if (!nav->isUpToDate() && ++pullWaited_ <= kPullWaitFrames) return;
+  pulled_ = nullptr;
+  if (auto p = nav->SamplePosition(e->node().position(), kAttackerPullUnits, Entity::kAreaMask)) {
+    if (e->agent && e->agent->enabled())
+      e->agent->Warp(*p);
+    else
+      e->node().SetPosition(*p);
   }
 }
 

@@ -25,6 +25,7 @@ class EntityManager : public Manager<EntityManager>, public engine::Inspectable 
   // ---- lifecycle
   int UpdateOrder() const override { return update_order::kEntities; }
   void Start() override;
+  void Update() override;
 
   // ---- population
   void DeleteEntities(bool resetCounter);
@@ -36,12 +37,17 @@ class EntityManager : public Manager<EntityManager>, public engine::Inspectable 
   static constexpr float kAttackerPullUnits = 100.f;  // how far the attacker is pulled onto the mesh
   static constexpr int kRetireMinSeconds = 1;         // a parked entity of a destroyed room goes 1..4 s later
   static constexpr int kRetireMaxSeconds = 4;
+  static constexpr int kPullWaitFrames = 30;          // the most the pull waits for the mesh to settle
 
   void Inspect(engine::FieldList& fields) override;
 
  private:
   void AddBindings(engine::Bindings& b) override;
   engine::Node* Parent();
+  // Pulls the attacker whose room was hidden onto the mesh once the hidden floor has left it.
+  void PullAttacker();
+  engine::Ref<Entity> pulled_;  // the attacker waiting to be pulled
+  int pullWaited_ = 0;          // frames it has waited
 };
 
 }  // namespace quarnel

@@ -113,14 +113,17 @@ TEST_F(Population, TheAttackerFollowsThePlayerOutOfAHiddenRoom) {
   EntityBacteria* bystander = Spawn<EntityBacteria>(Vec3(3, 0, 55), 0, roomB);
   Steps(1);
   em->AddAttackingEntity(s, true);
+  // As the world generator does it: the room is hidden and the entities checked at once, while
+  // room B's floor is still in the mesh; it leaves the mesh at the end of the frame.
   roomB->SetActive(false);
-  Steps(1);
-  nav->Flush();  // room B's floor leaves the mesh
   em->CheckRooms();
   EXPECT_TRUE(s->node().activeSelf()) << "the attacker is never parked";
   EXPECT_FALSE(bystander->node().activeSelf());
+  Steps(2);
+  EXPECT_TRUE(s->node().activeSelf());
   EXPECT_LE(s->node().position().z, 45.1f) << "pulled onto room A's floor, the nearest walkable point";
   EXPECT_GT(s->node().position().z, 40.f);
+  EXPECT_TRUE(nav->SamplePosition(s->node().position(), 0.1f, 1)) << "on the mesh as it is now";
 }
 
 TEST_F(Population, AnActiveEntityWhoseRoomIsGoneStaysOnlyIfItIsTheAttacker) {
