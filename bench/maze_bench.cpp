@@ -19,6 +19,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <ctime>
 #include <thread>
 
 #include "engine/app/app.h"
@@ -61,6 +62,14 @@ NewRooms PlacedSince(const std::vector<std::shared_ptr<WorldGenerator::Generated
 }
 
 // Its own frame in a profile: the frames that may notice a change of room.
+// The calling thread's processor time, ms: unlike the wall clock, it leaves out the time the
+// host of a virtual machine runs something else, so it compares two builds on a noisy machine.
+double ThreadCpuMs() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) * 1e-6;
+}
+
 [[gnu::noinline]] void RunChangeFrame(engine::App& app) {
   app.RunFrame();
   benchmark::ClobberMemory();  // not a tail call, so it shows on the stack
@@ -94,7 +103,7 @@ void BM_RoomChange(benchmark::State& state, const char* level, bool andBack = fa
   engine::Metrics::SetRecording(true);
   engine::Node* player = app.scene().Find("Player");
   engine::Random pick(9);
-  std::vector<double> ms, navMs, spawnMs, navFrames, navFrameMs, quietMs, changeMainMs;
+  std::vector<double> ms, cpuMs, navMs, spawnMs, navFrames, navFrameMs, quietMs, changeMainMs, nextMs, nextNavMs;
   double newTiles = 0, allTiles = 0;
   engine::NavMeshWorld* nav = engine::NavMeshWorld::Of(app.scene());
   engine::NodeRef previous;
@@ -107,10 +116,12 @@ void BM_RoomChange(benchmark::State& state, const char* level, bool andBack = fa
     for (int i = 0; i < 10 && !noticed; ++i) {
       const double navBefore = nav ? nav->stats().mainThreadSeconds : 0.0;
       const auto t0 = std::chrono::steady_clock::now();
+      const double cpu0 = ThreadCpuMs();
       RunChangeFrame(app);
       const double t = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
       if (WorldGenerator::instance->currentRoom->transform.get() == target) {
         ms.push_back(t);
+        cpuMs.push_back(ThreadCpuMs() - cpu0);
         const double navFrame = nav ? (nav->stats().mainThreadSeconds - navBefore) * 1e3 : 0.0;
         if (nav) navFrameMs.push_back(navFrame);
         // The change's whole main-thread work: the maze's with its entities, then the
@@ -123,6 +134,18 @@ void BM_RoomChange(benchmark::State& state, const char* level, bool andBack = fa
       }
     }
     state.PauseTiming();
+    // The three frames after the change's, whichever loop below runs them: what the change left
+    // for later (tiles swapped in, tiles that only lost something) lands there. The worst of them.
+    int after = 0;
+    double afterMs = 0, afterNavMs = 0;
+    auto timedFrame = [&] {
+      const double navBefore = nav ? nav->stats().mainThreadSeconds : 0.0;
+      const auto t0 = std::chrono::steady_clock::now();
+      app.RunFrame();
+      if (after++ >= 3) return;
+      afterMs = std::max(afterMs, std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
+      if (nav) afterNavMs = std::max(afterNavMs, (nav->stats().mainThreadSeconds - navBefore) * 1e3);
+    };
     // Frames on until the new rooms' floors are on the mesh as they stand now.
     if (noticed && nav) {
       const NewRooms placed = PlacedSince(before);
@@ -152,7 +175,7 @@ void BM_RoomChange(benchmark::State& state, const char* level, bool andBack = fa
         if (pending() == 0) break;
         frameStart += kFrame;
         std::this_thread::sleep_until(frameStart);
-        app.RunFrame();
+        timedFrame();
         ++frames;
       }
       navMs.push_back(since());
@@ -166,16 +189,21 @@ void BM_RoomChange(benchmark::State& state, const char* level, bool andBack = fa
       settleStart += kFrame;
       std::this_thread::sleep_until(settleStart);
       const auto t0 = std::chrono::steady_clock::now();
-      app.RunFrame();
+      timedFrame();
       if (i >= 2) quietMs.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
     }
+    nextMs.push_back(afterMs);
+    nextNavMs.push_back(afterNavMs);
     state.ResumeTiming();
   }
   state.counters["p50_ms"] = Percentile(ms, 50);
   state.counters["p99_ms"] = Percentile(ms, 99);
+  state.counters["cpu_p50_ms"] = Percentile(cpuMs, 50);
   // Frames with no change of room, the third to fifth after one, for comparison.
   state.counters["quiet_p50_ms"] = Percentile(quietMs, 50);
   state.counters["quiet_p99_ms"] = Percentile(quietMs, 99);
+  state.counters["after_p99_ms"] = Percentile(nextMs, 99);
+  state.counters["after_nav_p99_ms"] = Percentile(nextNavMs, 99);
   state.counters["nav_p50_ms"] = Percentile(navMs, 50);
   state.counters["nav_p99_ms"] = Percentile(navMs, 99);
   state.counters["nav_frames_p99"] = Percentile(navFrames, 99);

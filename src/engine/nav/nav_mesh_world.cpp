@@ -34,6 +34,7 @@ constexpr int kMaxCorridor = 256;
 constexpr size_t kKeptPerTile = 2;  // builds kept per tile
 constexpr size_t kMaxKept = 1024;   // in all: a few megabytes
 constexpr int kMaxCorners = 256;
+constexpr uint64_t kLeavingHoldFrames = 2;  // see SubmitDirtyTiles
 constexpr int kQueryNodes = 4096;
 const Vec3 kEndpointExtents(2.f, 4.f, 2.f);      // how far a path's ends may lie from the mesh
 const Vec3 kFarTargetExtents(20.f, 20.f, 20.f);  // an off-mesh target still pulls towards the mesh
@@ -226,9 +227,25 @@ void NavMeshWorld::SubmitDirtyTiles(bool withinBudget) {
   keys.reserve(dirty_.size());
   for (uint64_t k : dirty_) keys.emplace_back(first_.count(k) ? 0 : arriving_.count(k) ? 1 : 2, k);
   std::sort(keys.begin(), keys.end());
+  // With builders, a frame that sends tiles where something arrived holds back those that only
+  // lost something for two frames: a change of room's hidden rooms gave half its tiles and every
+  // tile it empties, nobody waits for them, and the frame after the change swaps in the tiles it
+  // sent. The frame a hold ends sends everything, so tiles that change every frame cannot hold
+  // them back for longer.
+  bool holdLeaving = false;
+  if (queue_ && withinBudget && keys.back().first == 2) {
+    const uint64_t frame = scene_->time().frameCount;
+    if (frame < leavingHeldUntil_) {
+      holdLeaving = true;
+    } else if (frame > leavingHeldUntil_ && keys.front().first < 2) {
+      leavingHeldUntil_ = frame + kLeavingHoldFrames;
+      holdLeaving = true;
+    }
+  }
   std::vector<TileBuildQueue::Job> batch;
   std::vector<std::pair<uint64_t, NavTileData>> reused;
   for (auto [r, key] : keys) {
+    if (holdLeaving && r == 2) break;  // the rest are leaving tiles too
     TileState& t = tiles_[key];
     if (t.inFlight) continue;  // resubmitted once the build in hand comes back
     // Main-thread builds stop at the frame's budget; the rest stay dirty for the next frame.

@@ -10,7 +10,8 @@
 // tiles it touches are rebuilt: inputs are gathered on the main thread, tiles are built on worker
 // threads and swapped in on the main thread in the Navigation stage, so a new room's floor is
 // usable a few frames after the room appears. Changed tiles are sent to be built at the end of
-// the frame, after deferred destruction; agents move in the Navigation stage, after the swap.
+// the frame, after deferred destruction (with builders, tiles that only lost something wait two
+// frames when others gained something); agents move in the Navigation stage, after the swap.
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -151,6 +152,7 @@ class NavMeshWorld : public ColliderListener {
   std::unordered_set<uint64_t> arriving_;  // dirty tiles built before the others
   std::unordered_set<uint64_t> first_;     // asked for by BuildFirst, built before those
   size_t inFlight_ = 0;  // sent to the builders, or ready in ready_
+  uint64_t leavingHeldUntil_ = 0;  // the frame whose submission sends the leaving tiles held back
   // Earlier builds of the very input a tile needs again, put back with the next finished builds.
   struct Ready {
     uint64_t key;

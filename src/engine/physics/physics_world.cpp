@@ -275,11 +275,15 @@ void PhysicsWorld::SyncTransforms() {
   // By index: a listener never adds colliders, but a collider may leave if its node went bad.
   for (size_t i = 0; i < colliders_.size(); ++i) SyncOne(colliders_[i]);
   fresh_.clear();
-  if (membershipChanges_ > 0) {
+  if (membershipChanges_ > 0 || rebalanceDebt_ > 0) {
     // Bullet balances its tree during the pair search this world never runs. A few reinsertions
     // per collider that came or went keep rays fast; a full rebuild would cost milliseconds.
-    const size_t passes = std::min<size_t>(membershipChanges_ * 4, 1024);
+    // Spread over the syncs that follow: a change of room brings a few hundred colliders, and
+    // their thousand passes at once were a tenth of the frame that changed room.
+    rebalanceDebt_ = std::min<size_t>(rebalanceDebt_ + membershipChanges_ * 4, 1024);
+    const size_t passes = std::min<size_t>(rebalanceDebt_, kRebalancePassesPerSync);
     impl_->broadphase.m_sets[0].optimizeIncremental(static_cast<int>(passes));
+    rebalanceDebt_ -= passes;
     membershipChanges_ = 0;
   }
   if (scene_) {

@@ -134,6 +134,8 @@ class PhysicsWorld {
   std::vector<ColliderListener*> listeners_;
   std::array<LayerMask, Layers::kCount> layerMatrix_{};
   size_t membershipChanges_ = 0;  // adds and removes since the tree was last rebalanced
+  size_t rebalanceDebt_ = 0;      // reinsertion passes owed to the tree
+  static constexpr size_t kRebalancePassesPerSync = 192;
   uint64_t syncedFrame_ = ~0ull;
   uint64_t syncedStep_ = ~0ull;
   int syncHook_ = 0;

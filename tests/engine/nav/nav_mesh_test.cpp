@@ -218,6 +218,28 @@ TEST_P(NavMeshTest, TilesLeftEmptyLeaveTheMeshWithoutABuild) {
   EXPECT_TRUE(nav.SamplePosition(Vec3(40, 0, 0), 0.5f));
 }
 
+// A change of room's shape: one room hidden as another appears. With builders, the tiles the
+// hidden room leaves wait two frames behind those the new one brings, and no longer: a crate
+// moved every frame does not hold them back.
+TEST_P(NavMeshTest, WhatLeavesWaitsTwoFramesBehindWhatArrives) {
+  Node* a = AddFloorInPlace(scene, "A", Vec3(0));
+  Node* crate = AddBox(scene, "Crate", Vec3(40, 0.5f, 0), Vec3(1), "Object");
+  AddFloorInPlace(scene, "B", Vec3(40, 0, 0));
+  scene.Frame(kFrame);
+  nav.Flush();
+  a->SetActive(false);
+  AddFloorInPlace(scene, "C", Vec3(0, 0, 40));
+  const bool held = GetParam() > 0;
+  for (int frame = 0; frame < 3; ++frame) {
+    crate->SetPosition(Vec3(41.f + static_cast<float>(frame), 0.5f, 0));  // something arrives every frame
+    scene.Frame(kFrame);
+    EXPECT_EQ(nav.SamplePosition(Vec3(0), 0.5f).has_value(), held && frame < 2) << "A's floor after frame " << frame;
+  }
+  nav.Flush();
+  EXPECT_TRUE(nav.SamplePosition(Vec3(0, 0, 40), 0.5f));
+  EXPECT_FALSE(nav.SamplePosition(Vec3(0), 5.f));
+}
+
 // A room parked and shown again where it stood gets its tiles back from their last build, as
 // they would be built now; put back a unit off, it is built afresh.
 TEST_P(NavMeshTest, ARoomRestoredWhereItStoodGetsItsTilesBackWithoutABuild) {
