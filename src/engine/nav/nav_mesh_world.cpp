@@ -184,13 +184,26 @@ std::shared_ptr<const NavGeometry> NavMeshWorld::GeometryOf(Collider* c) {
   auto it = geometry_.find(c);
   if (it != geometry_.end()) return it->second;
   auto g = std::make_shared<NavGeometry>();
+  g->bounds = c->worldBounds();
+  const bool walkable = (settings_.walkableLayers >> c->layer()) & 1u;
+  // Nearly every collider of the maze is a box square to the world: given as a box, it needs no
+  // triangles made, hashed and compared, which was over half of gathering a change of room's
+  // tile inputs. Its top is level, so walkable wherever it is on a walkable layer.
+  if (const auto* box = dynamic_cast<const BoxCollider*>(c)) {
+    Vec3 corners[8];
+    box->WorldCorners(corners);
+    if (SetAxisAlignedBox(*g, corners, walkable ? NavGeometry::kWalkable : NavGeometry::kBlocked)) {
+      g->Seal();
+      geometry_[c] = g;
+      return g;
+    }
+  }
   std::vector<Vec3> positions;
   std::vector<uint32_t> indices;
   c->AppendWorldTriangles(positions, indices);
   g->vertices.reserve(positions.size() * 3);
   for (const Vec3& p : positions) g->vertices.insert(g->vertices.end(), {p.x, p.y, p.z});
   g->triangles.assign(indices.begin(), indices.end());
-  const bool walkable = (settings_.walkableLayers >> c->layer()) & 1u;
   const float cosSlope = std::cos(glm::radians(settings_.agentMaxSlope));
   const bool wound = c->hasOutwardWinding();
   g->areas.resize(indices.size() / 3, NavGeometry::kBlocked);
@@ -205,7 +218,6 @@ std::shared_ptr<const NavGeometry> NavMeshWorld::GeometryOf(Collider* c) {
       if (up >= cosSlope) g->areas[t] = NavGeometry::kWalkable;
     }
   }
-  g->bounds = c->worldBounds();
   if (wound) DetectAxisAlignedBox(*g);
   g->Seal();
   geometry_[c] = g;

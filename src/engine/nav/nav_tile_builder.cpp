@@ -99,35 +99,44 @@ const char* NavTileStages::Name(int stage) {
   return stage >= 0 && stage < kCount ? kNames[stage] : "";
 }
 
-void DetectAxisAlignedBox(NavGeometry& g) {
-  g.axisAlignedBox = false;
-  if (g.vertices.size() != 8 * 3 || g.triangles.size() != 12 * 3 || g.areas.size() != 12) return;
-  Bounds b{Vec3(g.vertices[0], g.vertices[1], g.vertices[2]), Vec3(g.vertices[0], g.vertices[1], g.vertices[2])};
-  for (size_t i = 1; i < 8; ++i) b.Encapsulate(Vec3(g.vertices[3 * i], g.vertices[3 * i + 1], g.vertices[3 * i + 2]));
+namespace {
+bool Near(float v, float target, float extent) { return std::fabs(v - target) <= 1e-5f * std::max(1.f, extent); }
+
+// The bounds of eight points (x, y, z each) that are the eight corners of those bounds, each
+// once, with some extent on every axis; false when they are not.
+bool BoxOfCorners(const float* xyz, Bounds& b) {
+  b = Bounds{Vec3(xyz[0], xyz[1], xyz[2]), Vec3(xyz[0], xyz[1], xyz[2])};
+  for (size_t i = 1; i < 8; ++i) b.Encapsulate(Vec3(xyz[3 * i], xyz[3 * i + 1], xyz[3 * i + 2]));
   const Vec3 size = b.size();
-  if (!(size.x > 0.f && size.y > 0.f && size.z > 0.f)) return;
-  // Every vertex on a corner of their bounds, each corner once: the box is those bounds.
-  auto near = [](float v, float target, float extent) { return std::fabs(v - target) <= 1e-5f * std::max(1.f, extent); };
+  if (!(size.x > 0.f && size.y > 0.f && size.z > 0.f)) return false;
   unsigned corners = 0;
   for (size_t i = 0; i < 8; ++i) {
-    const float* v = &g.vertices[3 * i];
+    const float* v = &xyz[3 * i];
     unsigned bit = 0;
     for (int axis = 0; axis < 3; ++axis) {
       const float lo = b.min[axis], hi = b.max[axis], extent = std::max(std::fabs(lo), std::fabs(hi));
-      if (near(v[axis], hi, extent))
+      if (Near(v[axis], hi, extent))
         bit |= 1u << axis;
-      else if (!near(v[axis], lo, extent))
-        return;
+      else if (!Near(v[axis], lo, extent))
+        return false;
     }
     corners |= 1u << bit;
   }
-  if (corners != 0xffu) return;
+  return corners == 0xffu;
+}
+}  // namespace
+
+void DetectAxisAlignedBox(NavGeometry& g) {
+  g.axisAlignedBox = false;
+  if (g.vertices.size() != 8 * 3 || g.triangles.size() != 12 * 3 || g.areas.size() != 12) return;
+  Bounds b;
+  if (!BoxOfCorners(g.vertices.data(), b)) return;
   // The top's area: that of a triangle lying in the top face.
   uint8_t topArea = NavGeometry::kBlocked;
   bool topFound = false;
   for (size_t t = 0; t < 12; ++t) {
     bool onTop = true;
-    for (int k = 0; k < 3; ++k) onTop = onTop && near(g.vertices[3 * g.triangles[3 * t + k] + 1], b.max.y, std::fabs(b.max.y));
+    for (int k = 0; k < 3; ++k) onTop = onTop && Near(g.vertices[3 * g.triangles[3 * t + k] + 1], b.max.y, std::fabs(b.max.y));
     if (!onTop) continue;
     if (topFound && g.areas[t] != topArea) return;  // a top half walkable and half not: keep the triangles
     topArea = g.areas[t];
@@ -137,6 +146,19 @@ void DetectAxisAlignedBox(NavGeometry& g) {
   g.axisAlignedBox = true;
   g.box = b;
   g.boxTopArea = topArea;
+}
+
+bool SetAxisAlignedBox(NavGeometry& g, const Vec3 (&corners)[8], uint8_t topArea) {
+  static_assert(sizeof(Vec3) == 3 * sizeof(float), "corners are read as packed floats");
+  Bounds b;
+  if (!BoxOfCorners(&corners[0].x, b)) return false;
+  g.vertices.clear();
+  g.triangles.clear();
+  g.areas.clear();
+  g.axisAlignedBox = true;
+  g.box = b;
+  g.boxTopArea = topArea;
+  return true;
 }
 
 void NavGeometry::Seal() {
@@ -149,12 +171,20 @@ void NavGeometry::Seal() {
   mix(vertices.data(), vertices.size() * sizeof(float));
   mix(triangles.data(), triangles.size() * sizeof(int));
   mix(areas.data(), areas.size());
+  if (axisAlignedBox && triangles.empty()) {  // a box given as such
+    mix(&box.min.x, 3 * sizeof(float));
+    mix(&box.max.x, 3 * sizeof(float));
+    mix(&boxTopArea, 1);
+  }
   hash = h;
 }
 
 bool NavGeometry::SameAs(const NavGeometry& o) const {
-  // The box and its top's area follow from the triangles and areas.
-  return this == &o || (hash == o.hash && vertices == o.vertices && triangles == o.triangles && areas == o.areas);
+  if (this == &o) return true;
+  if (hash != o.hash || axisAlignedBox != o.axisAlignedBox) return false;
+  // A box made from triangles follows from them; one given as a box is its bounds and top.
+  if (axisAlignedBox && (box.min != o.box.min || box.max != o.box.max || boxTopArea != o.boxTopArea)) return false;
+  return vertices == o.vertices && triangles == o.triangles && areas == o.areas;
 }
 
 bool NavTileInput::SameAs(const NavTileInput& o) const {

@@ -17,7 +17,7 @@ namespace engine {
 struct NavGeometry {
   static constexpr uint8_t kBlocked = 0;
   static constexpr uint8_t kWalkable = 63;
-  std::vector<float> vertices;  // x, y, z per vertex
+  std::vector<float> vertices;  // x, y, z per vertex (none for a box given as one)
   std::vector<int> triangles;   // three vertex indices per triangle
   std::vector<uint8_t> areas;   // one per triangle
   Bounds bounds;  // of the collider (physics bounds, which may be a little larger)
@@ -36,6 +36,10 @@ struct NavGeometry {
 // Marks `g` as an axis-aligned box when its triangles are the twelve of one (outward-wound,
 // eight corners of a box along the axes); leaves it as triangles otherwise.
 void DetectAxisAlignedBox(NavGeometry& g);
+// Makes `g` the solid box along the world axes with these eight corners (in any order) and a
+// top of `topArea`, with no triangles (a box collider standing square to the world). False,
+// leaving `g` as it was, when the corners are not those of such a box.
+bool SetAxisAlignedBox(NavGeometry& g, const Vec3 (&corners)[8], uint8_t topArea);
 
 struct NavTileInput {
   int tileX = 0;  // along x

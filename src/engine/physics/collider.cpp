@@ -131,12 +131,24 @@ std::unique_ptr<btCollisionShape> BoxCollider::BuildShape(const Vec3& scale) con
   return std::make_unique<btBoxShape>(btVector3(h.x, h.y, h.z));
 }
 
-void BoxCollider::AppendWorldTriangles(std::vector<Vec3>& positions, std::vector<uint32_t>& indices) const {
-  const Vec3 h = size_ * 0.5f;
-  Vec3 corners[8];
+namespace {
+void LocalCorners(const Vec3& center, const Vec3& size, Vec3 (&corners)[8]) {
+  const Vec3 h = size * 0.5f;
   for (int i = 0; i < 8; ++i)
-    corners[i] = center_ + Vec3((i & 1) ? h.x : -h.x, (i & 2) ? h.y : -h.y, (i & 4) ? h.z : -h.z);
+    corners[i] = center + Vec3((i & 1) ? h.x : -h.x, (i & 2) ? h.y : -h.y, (i & 4) ? h.z : -h.z);
+}
+}  // namespace
+
+void BoxCollider::AppendWorldTriangles(std::vector<Vec3>& positions, std::vector<uint32_t>& indices) const {
+  Vec3 corners[8];
+  LocalCorners(center_, size_, corners);
   AppendTransformed(node().localToWorld(), corners, 8, kBoxTriangles, 36, positions, indices);
+}
+
+void BoxCollider::WorldCorners(Vec3 (&corners)[8]) const {
+  LocalCorners(center_, size_, corners);
+  const Mat4& m = node().localToWorld();
+  for (Vec3& c : corners) c = Vec3(m * Vec4(c, 1.f));
 }
 
 // ---- MeshCollider

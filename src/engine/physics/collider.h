@@ -91,6 +91,8 @@ class BoxCollider : public Behaviour<BoxCollider, Collider> {
   void SetSize(const Vec3& size);
 
   void AppendWorldTriangles(std::vector<Vec3>& positions, std::vector<uint32_t>& indices) const override;
+  // The eight corners in world space, as AppendWorldTriangles places them.
+  void WorldCorners(Vec3 (&corners)[8]) const;
 
  protected:
   std::unique_ptr<btCollisionShape> BuildShape(const Vec3& scale) const override;
