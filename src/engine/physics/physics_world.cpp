@@ -278,13 +278,18 @@ void PhysicsWorld::SyncTransforms() {
   if (membershipChanges_ > 0 || rebalanceDebt_ > 0) {
     // Bullet balances its tree during the pair search this world never runs. A few reinsertions
     // per collider that came or went keep rays fast; a full rebuild would cost milliseconds.
-    // Spread over the syncs that follow: a change of room brings a few hundred colliders, and
-    // their thousand passes at once were a tenth of the frame that changed room.
-    rebalanceDebt_ = std::min<size_t>(rebalanceDebt_ + membershipChanges_ * 4, 1024);
-    const size_t passes = std::min<size_t>(rebalanceDebt_, kRebalancePassesPerSync);
-    impl_->broadphase.m_sets[0].optimizeIncremental(static_cast<int>(passes));
-    rebalanceDebt_ -= passes;
+    // Paid in the frames after the one the colliders came or went in, a few at each sync: a
+    // change of room brings a few hundred colliders, and their thousand passes at once were a
+    // tenth of the frame that changed room. A full debt is paid whatever the frame.
+    const uint64_t frame = scene_ ? scene_->time().frameCount : 0;
+    if (membershipChanges_ > 0) changedFrame_ = frame;
+    rebalanceDebt_ = std::min<size_t>(rebalanceDebt_ + membershipChanges_ * 4, kMaxRebalanceDebt);
     membershipChanges_ = 0;
+    if (!scene_ || frame != changedFrame_ || rebalanceDebt_ == kMaxRebalanceDebt) {
+      const size_t passes = std::min<size_t>(rebalanceDebt_, kRebalancePassesPerSync);
+      impl_->broadphase.m_sets[0].optimizeIncremental(static_cast<int>(passes));
+      rebalanceDebt_ -= passes;
+    }
   }
   if (scene_) {
     syncedFrame_ = scene_->time().frameCount;

@@ -135,7 +135,9 @@ class PhysicsWorld {
   std::array<LayerMask, Layers::kCount> layerMatrix_{};
   size_t membershipChanges_ = 0;  // adds and removes since the tree was last rebalanced
   size_t rebalanceDebt_ = 0;      // reinsertion passes owed to the tree
+  uint64_t changedFrame_ = ~0ull;  // the frame colliders last came or went in
   static constexpr size_t kRebalancePassesPerSync = 192;
+  static constexpr size_t kMaxRebalanceDebt = 1024;
   uint64_t syncedFrame_ = ~0ull;
   uint64_t syncedStep_ = ~0ull;
   int syncHook_ = 0;
