@@ -124,7 +124,9 @@ bool NavMeshWorld::Relevant(int layer) const {
 }
 
 void NavMeshWorld::ColliderChanged(const ColliderEvent& e) {
-  const auto start = SteadyClock::now();
+  // Not timed into the main-thread figure: a change of room brings a few hundred of these in the
+  // middle of the maze's own work, whose timing holds them already, and two clock reads each
+  // cost more than noting the change.
   switch (e.kind) {
     case ColliderEvent::Kind::Added:
       if (e.isTrigger || !Relevant(e.layer)) return;
@@ -144,7 +146,6 @@ void NavMeshWorld::ColliderChanged(const ColliderEvent& e) {
       changes_.push_back({e.after, true});
       break;
   }
-  stats_.mainThreadSeconds += Since(start);
 }
 
 void NavMeshWorld::TakeChanges() {
