@@ -61,15 +61,15 @@ NewRooms PlacedSince(const std::vector<std::shared_ptr<WorldGenerator::Generated
   return out;
 }
 
-// Its own frame in a profile: the frames that may notice a change of room.
 // The calling thread's processor time, ms: unlike the wall clock, it leaves out the time the
-// host of a virtual machine runs something else, so it compares two builds on a noisy machine.
+// host of a virtual machine runs something else in the thread's place.
 double ThreadCpuMs() {
   timespec t{};
   clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
   return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) * 1e-6;
 }
 
+// Its own frame in a profile: the frames that may notice a change of room.
 [[gnu::noinline]] void RunChangeFrame(engine::App& app) {
   app.RunFrame();
   benchmark::ClobberMemory();  // not a tail call, so it shows on the stack
@@ -103,7 +103,7 @@ void BM_RoomChange(benchmark::State& state, const char* level, bool andBack = fa
   engine::Metrics::SetRecording(true);
   engine::Node* player = app.scene().Find("Player");
   engine::Random pick(9);
-  std::vector<double> ms, cpuMs, navMs, spawnMs, navFrames, navFrameMs, quietMs, changeMainMs, nextMs, nextNavMs;
+  std::vector<double> ms, cpuMs, navMs, spawnMs, navFrames, navFrameMs, quietMs, changeMainMs, afterMsAll, afterNavMsAll;
   double newTiles = 0, allTiles = 0;
   engine::NavMeshWorld* nav = engine::NavMeshWorld::Of(app.scene());
   engine::NodeRef previous;
@@ -192,8 +192,8 @@ void BM_RoomChange(benchmark::State& state, const char* level, bool andBack = fa
       timedFrame();
       if (i >= 2) quietMs.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
     }
-    nextMs.push_back(afterMs);
-    nextNavMs.push_back(afterNavMs);
+    afterMsAll.push_back(afterMs);
+    afterNavMsAll.push_back(afterNavMs);
     state.ResumeTiming();
   }
   state.counters["p50_ms"] = Percentile(ms, 50);
@@ -202,8 +202,8 @@ void BM_RoomChange(benchmark::State& state, const char* level, bool andBack = fa
   // Frames with no change of room, the third to fifth after one, for comparison.
   state.counters["quiet_p50_ms"] = Percentile(quietMs, 50);
   state.counters["quiet_p99_ms"] = Percentile(quietMs, 99);
-  state.counters["after_p99_ms"] = Percentile(nextMs, 99);
-  state.counters["after_nav_p99_ms"] = Percentile(nextNavMs, 99);
+  state.counters["after_p99_ms"] = Percentile(afterMsAll, 99);
+  state.counters["after_nav_p99_ms"] = Percentile(afterNavMsAll, 99);
   state.counters["nav_p50_ms"] = Percentile(navMs, 50);
   state.counters["nav_p99_ms"] = Percentile(navMs, 99);
   state.counters["nav_frames_p99"] = Percentile(navFrames, 99);

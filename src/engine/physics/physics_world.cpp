@@ -280,7 +280,7 @@ void PhysicsWorld::SyncTransforms() {
     // per collider that came or went keep rays fast; a full rebuild would cost milliseconds.
     // Paid in the frames after the one the colliders came or went in, a few at each sync: a
     // change of room brings a few hundred colliders, and their thousand passes at once were a
-    // tenth of the frame that changed room. A full debt is paid whatever the frame.
+    // tenth of the frame that changed room. A full debt is paid down whatever the frame.
     const uint64_t frame = scene_ ? scene_->time().frameCount : 0;
     if (membershipChanges_ > 0) changedFrame_ = frame;
     rebalanceDebt_ = std::min<size_t>(rebalanceDebt_ + membershipChanges_ * 4, kMaxRebalanceDebt);

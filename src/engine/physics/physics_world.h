@@ -133,7 +133,7 @@ class PhysicsWorld {
   std::vector<Collider*> fresh_;  // added since the last full sync
   std::vector<ColliderListener*> listeners_;
   std::array<LayerMask, Layers::kCount> layerMatrix_{};
-  size_t membershipChanges_ = 0;  // adds and removes since the tree was last rebalanced
+  size_t membershipChanges_ = 0;  // adds and removes since the last sync
   size_t rebalanceDebt_ = 0;      // reinsertion passes owed to the tree
   uint64_t changedFrame_ = ~0ull;  // the frame colliders last came or went in
   static constexpr size_t kRebalancePassesPerSync = 192;
