@@ -59,17 +59,13 @@ constexpr float kCeilingLampRangePerHeight = 2.4f;
 
 bool OpenIn(const RoomPlan::Opening& o, int variant) { return o.variant == 0 || o.variant == variant; }
 
-// A solid part of the room: a box collider, and its shape kept for the surface it belongs to.
-struct Box {
-  Vec3 center, size;
-};
-Node* AddBox(Node* parent, const std::string& name, Vec3 center, Vec3 size, int layer,
-             std::vector<Box>* surface) {
+// A solid part of the room, in the room's space.
+using Box = engine::BoxSetCollider::Box;
+Node* AddBox(Node* parent, const std::string& name, Vec3 center, Vec3 size, int layer) {
   Node* n = parent->CreateChild(name);
   n->SetLayer(layer);
   n->SetLocalPosition(center);
   n->AddComponent<engine::BoxCollider>(Vec3(0.f), size);
-  if (surface) surface->push_back({center, size});
   return n;
 }
 
@@ -161,7 +157,7 @@ void AddWallPieces(Node* visual, const std::vector<Box>& boxes, float w, float d
 }
 
 // One wall along a side, cut by the doorways open in this variant, with a lintel over each.
-void AddWall(Node* walls, const RoomPlan& plan, int rotation, int variant, std::vector<Box>* surface) {
+void AddWall(std::vector<Box>& solid, const RoomPlan& plan, int rotation, int variant) {
   const float t = RoomPlan::kWallThickness, h = plan.size.y;
   const bool alongX = rotation == 0 || rotation == 180;
   const float length = alongX ? plan.size.x : plan.size.z;
@@ -172,35 +168,29 @@ void AddWall(Node* walls, const RoomPlan& plan, int rotation, int variant, std::
     if (RotationOfSide(o.side) == rotation && OpenIn(o, variant))
       gaps.push_back({o.offset - o.width * 0.5f, o.offset + o.width * 0.5f});
   std::sort(gaps.begin(), gaps.end());
-  auto place = [&](const std::string& name, float from, float to, float y0, float y1) {
+  auto place = [&](float from, float to, float y0, float y1) {
     if (to - from < 1e-3f || y1 - y0 < 1e-3f) return;
     const float mid = (from + to) * 0.5f, len = to - from;
     const Vec3 c = alongX ? Vec3(mid, (y0 + y1) * 0.5f, sign * inset) : Vec3(sign * inset, (y0 + y1) * 0.5f, mid);
     const Vec3 s = alongX ? Vec3(len, y1 - y0, t) : Vec3(t, y1 - y0, len);
-    // Walls are "Room": they block sight lines (which look at that layer only) and cut the
-    // navigation mesh, whose floors come from the same layer.
-    AddBox(walls, name, c, s, layers::kRoom, surface);
+    solid.push_back({c, s});
   };
-  const std::string side = kSides[rotation / 90].name;
   float cursor = -length * 0.5f;
-  int piece = 0;
   for (auto& [a, b] : gaps) {
-    place("Wall " + side + " " + std::to_string(piece++), cursor, a, 0, h);
-    place("Lintel " + side + " " + std::to_string(piece++), a, b, RoomPlan::kDoorHeight, h);
+    place(cursor, a, 0, h);                 // the wall up to the doorway
+    place(a, b, RoomPlan::kDoorHeight, h);  // the lintel over it
     cursor = b;
   }
-  place("Wall " + side + " " + std::to_string(piece), cursor, length * 0.5f, 0, h);
+  place(cursor, length * 0.5f, 0, h);
 }
 
-// Where a ray from `origin` along the horizontal `dir` first meets a wall box of the room (the
-// boxes under "Walls", walls and pillars alike), within `reach`; the distance, or -1.
-float DistanceToWall(Node* walls, Vec3 origin, Vec3 dir, float reach) {
+// Where a ray from `origin` along the horizontal `dir` first meets a wall box of the room (walls
+// and pillars alike), within `reach`; the distance, or -1.
+float DistanceToWall(const std::vector<Box>& solid, Vec3 origin, Vec3 dir, float reach) {
   float best = -1.f;
-  for (Node* part : walls->children()) {
-    auto* box = part->GetComponent<engine::BoxCollider>();
-    if (!box) continue;
-    const Vec3 lo = part->localPosition() + box->center() - box->size() * 0.5f;
-    const Vec3 hi = lo + box->size();
+  for (const Box& box : solid) {
+    const Vec3 lo = box.center - box.size * 0.5f;
+    const Vec3 hi = lo + box.size;
     float t0 = 0.f, t1 = reach;
     bool missed = false;
     for (int a = 0; a < 3 && !missed; ++a) {
@@ -222,7 +212,7 @@ float DistanceToWall(Node* walls, Vec3 origin, Vec3 dir, float reach) {
 // Entrance slots are authored near a wall; the door or vent must stand on the wall's face on
 // the room's side, or the wall hides it. The slot goes onto the first face behind it, looking
 // from a little way into the room.
-void PlaceOnWallFace(Node* slot, Node* walls) {
+void PlaceOnWallFace(Node* slot, const std::vector<Box>& walls) {
   const Vec3 forward = slot->localRotation() * Vec3(0, 0, 1);
   const Vec3 dir = -glm::normalize(Vec3(forward.x, 0.f, forward.z));
   constexpr float kLookFrom = 0.6f, kReach = 1.5f, kStandOff = 0.005f;
@@ -308,16 +298,18 @@ std::unique_ptr<Node> BuildRoomTemplate(const RoomPlan& plan, int variant, const
   // Floors lie two levels below the root (root/<variant>/Floor): the room of a floor hit is its
   // grandparent.
   const bool drawn = look.wall && look.floor && look.ceiling;
+  AddBox(v, "Floor", {0, -kHalfSlabUnits, 0}, {w, kSlabUnits, d}, layers::kRoom);
+  AddBox(v, "Ceiling", {0, h + kHalfSlabUnits, 0}, {w, kSlabUnits, d}, engine::Layers::kDefault);
+  // Walls and pillars are one collider: a change of room adds and removes whole rooms, and a
+  // Bullet object per box made that most of its cost. They are "Room": they block sight lines
+  // (which look at that layer only) and cut the navigation mesh, whose floors come from the same
+  // layer; a ray that hits them finds the room two levels up, as from the floor.
   std::vector<Box> wallBoxes;
-  AddBox(v, "Floor", {0, -kHalfSlabUnits, 0}, {w, kSlabUnits, d}, layers::kRoom, nullptr);
-  AddBox(v, "Ceiling", {0, h + kHalfSlabUnits, 0}, {w, kSlabUnits, d}, engine::Layers::kDefault, nullptr);
+  for (auto& s : kSides) AddWall(wallBoxes, plan, s.rotation, variant);
+  for (const auto& pl : plan.pillars) wallBoxes.push_back({{pl.x, h * 0.5f, pl.y}, {pl.z, h, pl.w}});
   Node* walls = v->CreateChild("Walls");
-  for (auto& s : kSides) AddWall(walls, plan, s.rotation, variant, drawn ? &wallBoxes : nullptr);
-  for (size_t i = 0; i < plan.pillars.size(); ++i) {
-    const auto& pl = plan.pillars[i];
-    AddBox(walls, "Pillar " + std::to_string(i), {pl.x, h * 0.5f, pl.y}, {pl.z, h, pl.w}, layers::kRoom,
-           drawn ? &wallBoxes : nullptr);
-  }
+  walls->SetLayer(layers::kRoom);
+  walls->AddComponent<engine::BoxSetCollider>(wallBoxes);
   // Lamp panels glow by their material; each also casts a soft light on the room around it,
   // since the furnishing lights only light objects and doors and leave walls and floors dark.
   Node* lamps = v->CreateChild("Lamps");
@@ -354,7 +346,7 @@ std::unique_ptr<Node> BuildRoomTemplate(const RoomPlan& plan, int variant, const
     Node* slot = entrances->CreateChild("Entrance " + std::to_string(i));
     slot->SetLocalPosition({plan.entrances[i].at.x, 0, plan.entrances[i].at.y});
     slot->SetLocalRotation(engine::EulerDegrees({0, plan.entrances[i].rotation, 0}));
-    PlaceOnWallFace(slot, walls);
+    PlaceOnWallFace(slot, wallBoxes);
   }
   return root;
 }

@@ -181,48 +181,80 @@ void NavMeshWorld::MarkTiles(const Bounds& b, bool arriving) {
     }
 }
 
-std::shared_ptr<const NavGeometry> NavMeshWorld::GeometryOf(Collider* c) {
-  auto it = geometry_.find(c);
-  if (it != geometry_.end()) return it->second;
-  auto g = std::make_shared<NavGeometry>();
-  g->bounds = c->worldBounds();
-  const bool walkable = (settings_.walkableLayers >> c->layer()) & 1u;
-  // Nearly every collider of the maze is a box square to the world: given as a box, it needs no
-  // triangles made, hashed and compared, which was over half of gathering a change of room's
-  // tile inputs. Its top is level, so walkable wherever it is on a walkable layer.
-  if (const auto* box = dynamic_cast<const BoxCollider*>(c)) {
-    Vec3 corners[8];
-    box->WorldCorners(corners);
-    if (SetAxisAlignedBox(*g, corners, walkable ? NavGeometry::kWalkable : NavGeometry::kBlocked)) {
-      g->Seal();
-      geometry_[c] = g;
-      return g;
-    }
-  }
-  std::vector<Vec3> positions;
-  std::vector<uint32_t> indices;
-  c->AppendWorldTriangles(positions, indices);
-  g->vertices.reserve(positions.size() * 3);
-  for (const Vec3& p : positions) g->vertices.insert(g->vertices.end(), {p.x, p.y, p.z});
-  g->triangles.assign(indices.begin(), indices.end());
-  const float cosSlope = std::cos(glm::radians(settings_.agentMaxSlope));
-  const bool wound = c->hasOutwardWinding();
-  g->areas.resize(indices.size() / 3, NavGeometry::kBlocked);
+namespace {
+
+// A box square to the world, given to the builder as a box: no triangles to make, hash and
+// compare, which was over half of gathering a change of room's tile inputs. Its top is level, so
+// walkable wherever it is on a walkable layer. False when it stands at an angle.
+bool AsBox(NavGeometry& g, const Vec3 (&corners)[8], bool walkable) {
+  if (!SetAxisAlignedBox(g, corners, walkable ? NavGeometry::kWalkable : NavGeometry::kBlocked)) return false;
+  g.Seal();
+  return true;
+}
+
+void FromTriangles(NavGeometry& g, const std::vector<Vec3>& positions, const std::vector<uint32_t>& indices,
+                   bool walkable, bool wound, float maxSlopeDegrees) {
+  g.vertices.reserve(positions.size() * 3);
+  for (const Vec3& p : positions) g.vertices.insert(g.vertices.end(), {p.x, p.y, p.z});
+  g.triangles.assign(indices.begin(), indices.end());
+  const float cosSlope = std::cos(glm::radians(maxSlopeDegrees));
+  g.areas.resize(indices.size() / 3, NavGeometry::kBlocked);
   if (walkable) {
-    for (size_t t = 0; t < g->areas.size(); ++t) {
+    for (size_t t = 0; t < g.areas.size(); ++t) {
       const Vec3& a = positions[indices[3 * t]];
       const Vec3 n = glm::cross(positions[indices[3 * t + 1]] - a, positions[indices[3 * t + 2]] - a);
       const float len = glm::length(n);
       if (len <= 0.f) continue;
       // Authored meshes may be wound either way: only their slope can be trusted.
       const float up = (wound ? n.y : std::fabs(n.y)) / len;
-      if (up >= cosSlope) g->areas[t] = NavGeometry::kWalkable;
+      if (up >= cosSlope) g.areas[t] = NavGeometry::kWalkable;
     }
   }
-  if (wound) DetectAxisAlignedBox(*g);
-  g->Seal();
-  geometry_[c] = g;
-  return g;
+  if (wound) DetectAxisAlignedBox(g);
+  g.Seal();
+}
+
+}  // namespace
+
+const std::vector<std::shared_ptr<const NavGeometry>>& NavMeshWorld::GeometryOf(Collider* c) {
+  auto it = geometry_.find(c);
+  if (it != geometry_.end()) return it->second;
+  auto& pieces = geometry_[c];
+  const bool walkable = (settings_.walkableLayers >> c->layer()) & 1u;
+  // Nearly every collider of the maze is a box square to the world, or a set of them.
+  if (const auto* set = dynamic_cast<const BoxSetCollider*>(c)) {
+    for (size_t i = 0; i < set->boxes().size(); ++i) {
+      auto g = std::make_shared<NavGeometry>();
+      Vec3 corners[8];
+      set->WorldCorners(i, corners);
+      g->bounds = {corners[0], corners[0]};
+      for (const Vec3& p : corners) g->bounds.Encapsulate(p);
+      if (!AsBox(*g, corners, walkable)) {  // the node stands at an angle
+        std::vector<Vec3> positions;
+        std::vector<uint32_t> indices;
+        set->AppendWorldTriangles(i, positions, indices);
+        FromTriangles(*g, positions, indices, walkable, true, settings_.agentMaxSlope);
+      }
+      pieces.push_back(std::move(g));
+    }
+    return pieces;
+  }
+  auto g = std::make_shared<NavGeometry>();
+  g->bounds = c->worldBounds();
+  if (const auto* box = dynamic_cast<const BoxCollider*>(c)) {
+    Vec3 corners[8];
+    box->WorldCorners(corners);
+    if (AsBox(*g, corners, walkable)) {
+      pieces.push_back(std::move(g));
+      return pieces;
+    }
+  }
+  std::vector<Vec3> positions;
+  std::vector<uint32_t> indices;
+  c->AppendWorldTriangles(positions, indices);
+  FromTriangles(*g, positions, indices, walkable, c->hasOutwardWinding(), settings_.agentMaxSlope);
+  pieces.push_back(std::move(g));
+  return pieces;
 }
 
 // ---- building and swapping
@@ -326,7 +358,16 @@ NavTileInput NavMeshWorld::TileInput(int tileX, int tileZ) {
   area.max += Vec3(border, 0, border);
   found_.clear();
   physics_->CollidersInBounds(area, settings_.walkableLayers | settings_.obstacleLayers, found_, QueryTriggers::Ignore);
-  for (Collider* c : found_) input.pieces.push_back(GeometryOf(c));
+  for (Collider* c : found_) {
+    const auto& pieces = GeometryOf(c);
+    if (pieces.size() == 1) {
+      input.pieces.push_back(pieces.front());
+      continue;
+    }
+    // A set of boxes spreads over a room: only the boxes that reach the tile shape it.
+    for (const auto& p : pieces)
+      if (p->bounds.Intersects(area)) input.pieces.push_back(p);
+  }
   // One order for one set of pieces, whatever order the broadphase found them in.
   std::stable_sort(input.pieces.begin(), input.pieces.end(),
                    [](const auto& a, const auto& b) { return a->hash < b->hash; });

@@ -136,7 +136,8 @@ class NavMeshWorld : public ColliderListener {
   // or false.
   bool TakeKept(uint64_t key, const NavTileInput& input, NavTileData& tile);
   void Keep(uint64_t key, NavTileInput& input, const NavTileData& tile);
-  std::shared_ptr<const NavGeometry> GeometryOf(Collider* c);
+  // The pieces a collider gives the mesh: one, or one per box of a set of boxes.
+  const std::vector<std::shared_ptr<const NavGeometry>>& GeometryOf(Collider* c);
   bool Relevant(int layer) const;
   void Register(NavAgent* agent);
   void Unregister(NavAgent* agent);
@@ -160,7 +161,7 @@ class NavMeshWorld : public ColliderListener {
     NavTileData tile;
   };
   std::vector<Ready> ready_;
-  std::unordered_map<const Collider*, std::shared_ptr<const NavGeometry>> geometry_;
+  std::unordered_map<const Collider*, std::vector<std::shared_ptr<const NavGeometry>>> geometry_;
   struct Change {
     Bounds bounds;
     bool arriving;

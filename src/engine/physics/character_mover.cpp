@@ -99,7 +99,7 @@ CharacterMover::Shape CharacterMover::Effective() const {
   return s;
 }
 
-std::unique_ptr<btCollisionShape> CharacterMover::BuildShape(const Vec3&) const {
+std::shared_ptr<btCollisionShape> CharacterMover::BuildShape(const Vec3&) const {
   const Shape s = Effective();
   return std::make_unique<btCapsuleShape>(s.radius, s.height - 2.f * s.radius);
 }

@@ -47,7 +47,7 @@ class CharacterMover : public Behaviour<CharacterMover, Collider> {
   void AppendWorldTriangles(std::vector<Vec3>&, std::vector<uint32_t>&) const override {}
 
  protected:
-  std::unique_ptr<btCollisionShape> BuildShape(const Vec3& scale) const override;
+  std::shared_ptr<btCollisionShape> BuildShape(const Vec3& scale) const override;
   Vec3 localCenter() const override { return center; }
   bool scalesWithNode() const override { return false; }
 

@@ -120,7 +120,7 @@ void BoxCollider::SetSize(const Vec3& size) {
   ShapeChanged();
 }
 
-std::unique_ptr<btCollisionShape> BoxCollider::BuildShape(const Vec3& scale) const {
+std::shared_ptr<btCollisionShape> BoxCollider::BuildShape(const Vec3& scale) const {
   if (!Finite(size_) || !Finite(center_) || size_.x < 0 || size_.y < 0 || size_.z < 0) {
     Log::Error("BoxCollider on " + node().Path() + ": size and center must be finite and the size not negative");
     return nullptr;
@@ -151,6 +151,114 @@ void BoxCollider::WorldCorners(Vec3 (&corners)[8]) const {
   for (Vec3& c : corners) c = Vec3(m * Vec4(c, 1.f));
 }
 
+// ---- BoxSetCollider
+
+struct BoxSetCollider::Shared {
+  std::vector<Box> boxes;
+  std::vector<std::unique_ptr<btBoxShape>> parts;
+  std::unique_ptr<btCompoundShape> compound;
+  bool usable = false;  // every box finite and not negative, and at least one
+};
+
+namespace {
+bool UsableBoxes(const std::vector<BoxSetCollider::Box>& boxes) {
+  if (boxes.empty()) return false;
+  for (const auto& b : boxes)
+    if (!Finite(b.center) || !Finite(b.size) || b.size.x < 0 || b.size.y < 0 || b.size.z < 0) return false;
+  return true;
+}
+
+// The compound of the boxes at `scale`; the parts it points to live beside it in `into`.
+void BuildCompound(BoxSetCollider::Shared& into, const Vec3& scale) {
+  into.compound = std::make_unique<btCompoundShape>(true, static_cast<int>(into.boxes.size()));
+  into.parts.clear();
+  for (const auto& b : into.boxes) {
+    const Vec3 h = b.size * 0.5f * scale, c = b.center * scale;
+    into.parts.push_back(std::make_unique<btBoxShape>(btVector3(h.x, h.y, h.z)));
+    btTransform t;
+    t.setIdentity();
+    t.setOrigin(btVector3(c.x, c.y, c.z));
+    into.compound->addChildShape(t, into.parts.back().get());
+  }
+}
+
+std::shared_ptr<const BoxSetCollider::Shared> MakeShared(std::vector<BoxSetCollider::Box> boxes) {
+  auto s = std::make_shared<BoxSetCollider::Shared>();
+  s->boxes = std::move(boxes);
+  s->usable = UsableBoxes(s->boxes);
+  // Built once here, where the template is made, so every copy of the room shares it.
+  if (s->usable) BuildCompound(*s, Vec3(1.f));
+  return s;
+}
+}  // namespace
+
+BoxSetCollider::BoxSetCollider(std::vector<Box> boxes) : shared_(MakeShared(std::move(boxes))) {}
+
+BoxSetCollider::BoxSetCollider(const BoxSetCollider& other) : Behaviour(other), shared_(other.shared_) {}
+
+const std::vector<BoxSetCollider::Box>& BoxSetCollider::boxes() const {
+  static const std::vector<Box> none;
+  return shared_ ? shared_->boxes : none;
+}
+
+void BoxSetCollider::SetBoxes(std::vector<Box> boxes) {
+  shared_ = MakeShared(std::move(boxes));
+  boundsVersion_ = ~0ull;
+  ShapeChanged();
+}
+
+std::shared_ptr<btCollisionShape> BoxSetCollider::BuildShape(const Vec3& scale) const {
+  if (!shared_ || !shared_->usable) {
+    Log::Error("BoxSetCollider on " + node().Path() +
+               ": it needs at least one box, and every box's size and center finite and the size not negative");
+    return nullptr;
+  }
+  if (glm::all(glm::lessThanEqual(glm::abs(scale - Vec3(1.f)), Vec3(1e-6f))))
+    return std::shared_ptr<btCollisionShape>(shared_, shared_->compound.get());
+  // A scaled node gets a compound of its own; shapes shared between copies are never changed.
+  auto own = std::make_shared<Shared>();
+  own->boxes = shared_->boxes;
+  own->usable = true;
+  BuildCompound(*own, scale);
+  return std::shared_ptr<btCollisionShape>(own, own->compound.get());
+}
+
+void BoxSetCollider::AppendWorldTriangles(std::vector<Vec3>& positions, std::vector<uint32_t>& indices) const {
+  for (size_t i = 0; i < boxes().size(); ++i) AppendWorldTriangles(i, positions, indices);
+}
+
+void BoxSetCollider::AppendWorldTriangles(size_t i, std::vector<Vec3>& positions, std::vector<uint32_t>& indices) const {
+  const Box& b = boxes().at(i);
+  Vec3 corners[8];
+  LocalCorners(b.center, b.size, corners);
+  AppendTransformed(node().localToWorld(), corners, 8, kBoxTriangles, 36, positions, indices);
+}
+
+void BoxSetCollider::WorldCorners(size_t i, Vec3 (&corners)[8]) const {
+  const Box& b = boxes().at(i);
+  LocalCorners(b.center, b.size, corners);
+  const Mat4& m = node().localToWorld();
+  for (Vec3& c : corners) c = Vec3(m * Vec4(c, 1.f));
+}
+
+bool BoxSetCollider::ReachesInto(const Bounds& bounds) const {
+  const auto& all = boxes();
+  if (boundsVersion_ != node().transformVersion() || worldBoxes_.size() != all.size()) {
+    worldBoxes_.clear();
+    for (size_t i = 0; i < all.size(); ++i) {
+      Vec3 corners[8];
+      WorldCorners(i, corners);
+      Bounds b{corners[0], corners[0]};
+      for (const Vec3& c : corners) b.Encapsulate(c);
+      worldBoxes_.push_back(b);
+    }
+    boundsVersion_ = node().transformVersion();
+  }
+  for (const Bounds& b : worldBoxes_)
+    if (b.Intersects(bounds)) return true;
+  return false;
+}
+
 // ---- MeshCollider
 
 struct MeshCollider::SharedShape {
@@ -173,7 +281,7 @@ void MeshCollider::SetMesh(std::shared_ptr<const TriangleMesh> mesh) {
   ShapeChanged();
 }
 
-std::unique_ptr<btCollisionShape> MeshCollider::BuildShape(const Vec3& scale) const {
+std::shared_ptr<btCollisionShape> MeshCollider::BuildShape(const Vec3& scale) const {
   if (!mesh_) {
     Log::Error("MeshCollider on " + node().Path() + " has no mesh");
     return nullptr;

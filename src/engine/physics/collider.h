@@ -41,6 +41,9 @@ class Collider : public Component {
   // Whether the triangles of AppendWorldTriangles have a reliable winding (false for authored
   // meshes, whose facing the navigation mesh then infers from the slope alone).
   virtual bool hasOutwardWinding() const { return true; }
+  // Whether the collider itself reaches into `bounds`, once its world bounds do (a set of boxes
+  // spread over a room does not fill its bounds).
+  virtual bool ReachesInto(const Bounds&) const { return true; }
 
   // ---- hooks (derived colliders that override these must call them)
   void OnEnable() override;
@@ -50,7 +53,8 @@ class Collider : public Component {
   // The Bullet shape for the current settings at `scale` (the node's absolute world scale, or 1
   // for colliders that keep their size); null (after logging why) when the settings cannot make
   // a shape, which keeps the collider out of the world.
-  virtual std::unique_ptr<btCollisionShape> BuildShape(const Vec3& scale) const = 0;
+  // The shape may be shared with copies of the collider, as long as nothing changes it.
+  virtual std::shared_ptr<btCollisionShape> BuildShape(const Vec3& scale) const = 0;
   // Offset of the shape from its node, in the node's local space.
   virtual Vec3 localCenter() const = 0;
   // Whether the node's scale scales the shape (a character capsule keeps its size).
@@ -70,7 +74,7 @@ class Collider : public Component {
 
   bool isTrigger_ = false;
   PhysicsWorld* world_ = nullptr;
-  std::unique_ptr<btCollisionShape> shape_;
+  std::shared_ptr<btCollisionShape> shape_;
   std::unique_ptr<btCollisionObject> object_;
   Bounds bounds_;
   int layer_ = 0;
@@ -95,7 +99,7 @@ class BoxCollider : public Behaviour<BoxCollider, Collider> {
   void WorldCorners(Vec3 (&corners)[8]) const;
 
  protected:
-  std::unique_ptr<btCollisionShape> BuildShape(const Vec3& scale) const override;
+  std::shared_ptr<btCollisionShape> BuildShape(const Vec3& scale) const override;
   Vec3 localCenter() const override { return center_; }
 
  private:
@@ -121,12 +125,46 @@ class MeshCollider : public Behaviour<MeshCollider, Collider> {
   struct SharedShape;  // the mesh's Bullet data, built once per mesh
 
  protected:
-  std::unique_ptr<btCollisionShape> BuildShape(const Vec3& scale) const override;
+  std::shared_ptr<btCollisionShape> BuildShape(const Vec3& scale) const override;
   Vec3 localCenter() const override { return Vec3(0.f); }
 
  private:
   std::shared_ptr<const TriangleMesh> mesh_;
   mutable std::shared_ptr<SharedShape> shared_;
+};
+
+// Boxes fixed to one node, each along the node's axes, as one collider: a room's walls and
+// pillars come and go with the room as one Bullet object rather than dozens, and every copy
+// shares one shape. Ray casts, sweeps and the navigation mesh see the boxes, not their bounds.
+class BoxSetCollider : public Behaviour<BoxSetCollider, Collider> {
+ public:
+  struct Box {
+    Vec3 center{0.f}, size{1.f};  // in the node's space
+  };
+  BoxSetCollider() = default;
+  explicit BoxSetCollider(std::vector<Box> boxes);
+  BoxSetCollider(const BoxSetCollider& other);  // shares the boxes and their shape
+
+  const std::vector<Box>& boxes() const;
+  void SetBoxes(std::vector<Box> boxes);
+
+  void AppendWorldTriangles(std::vector<Vec3>& positions, std::vector<uint32_t>& indices) const override;
+  // The triangles (as AppendWorldTriangles) and the eight corners of box `i` alone, in world space.
+  void AppendWorldTriangles(size_t i, std::vector<Vec3>& positions, std::vector<uint32_t>& indices) const;
+  void WorldCorners(size_t i, Vec3 (&corners)[8]) const;
+  bool ReachesInto(const Bounds& bounds) const override;
+
+  struct Shared;  // the boxes and their Bullet shape at the node's own scale
+
+ protected:
+  std::shared_ptr<btCollisionShape> BuildShape(const Vec3& scale) const override;
+  Vec3 localCenter() const override { return Vec3(0.f); }
+
+ private:
+  std::shared_ptr<const Shared> shared_;
+  // World bounds of each box, as of `boundsVersion_` of the node's transform.
+  mutable std::vector<Bounds> worldBoxes_;
+  mutable uint64_t boundsVersion_ = ~0ull;
 };
 
 }  // namespace engine

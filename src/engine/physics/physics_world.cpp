@@ -31,9 +31,8 @@ bool Wanted(const btCollisionObject* obj, LayerMask mask, QueryTriggers triggers
 }
 
 // Slab test against an oriented box. Rays that start inside the box do not hit it.
-bool RayBox(const btCollisionObject* obj, const btBoxShape* box, const btVector3& from, const btVector3& dir,
-            float length, float& tHit, btVector3& normal) {
-  const btTransform& t = obj->getWorldTransform();
+bool RayBox(const btTransform& t, const btBoxShape* box, const btVector3& from, const btVector3& dir, float length,
+            float& tHit, btVector3& normal) {
   const btMatrix3x3& basis = t.getBasis();
   const btVector3 o = (from - t.getOrigin()) * basis;  // into the box's frame
   const btVector3 d = dir * basis;
@@ -106,7 +105,9 @@ struct RayCollector : btBroadphaseRayCallback {
   bool Test(const btCollisionObject* obj, float& t, btVector3& n) const {
     const btCollisionShape* shape = obj->getCollisionShape();
     if (shape->getShapeType() == BOX_SHAPE_PROXYTYPE)
-      return RayBox(obj, static_cast<const btBoxShape*>(shape), from, dir, all ? length : best.distance, t, n);
+      return RayBox(obj->getWorldTransform(), static_cast<const btBoxShape*>(shape), from, dir,
+                    all ? length : best.distance, t, n);
+    if (shape->getShapeType() == COMPOUND_SHAPE_PROXYTYPE) return RayBoxes(obj, static_cast<const btCompoundShape*>(shape), t, n);
     btTransform tf, tt;
     tf.setIdentity();
     tt.setIdentity();
@@ -119,6 +120,27 @@ struct RayCollector : btBroadphaseRayCallback {
     n = cb.m_hitNormalWorld.safeNormalize();
     if (n.dot(dir) > 0) n = -n;  // two-sided triangles: face the origin
     return true;
+  }
+
+  // A set of boxes (a room's walls): the nearest box the ray meets. The parts are few enough
+  // that testing each beats walking the compound's own tree.
+  bool RayBoxes(const btCollisionObject* obj, const btCompoundShape* set, float& t, btVector3& n) const {
+    const btTransform& world = obj->getWorldTransform();
+    float reach = all ? length : best.distance;
+    bool hit = false;
+    for (int i = 0; i < set->getNumChildShapes(); ++i) {
+      const btCollisionShape* part = set->getChildShape(i);
+      if (part->getShapeType() != BOX_SHAPE_PROXYTYPE) continue;
+      float partT;
+      btVector3 partN;
+      if (!RayBox(world * set->getChildTransform(i), static_cast<const btBoxShape*>(part), from, dir, reach, partT, partN))
+        continue;
+      reach = partT;
+      t = partT;
+      n = partN;
+      hit = true;
+    }
+    return hit;
   }
 };
 
@@ -142,7 +164,7 @@ struct BoundsCollector : btBroadphaseAabbCallback {
     const auto* obj = static_cast<const btCollisionObject*>(proxy->m_clientObject);
     if (!Wanted(obj, mask, triggers)) return true;
     auto* c = static_cast<Collider*>(obj->getUserPointer());
-    if (c && c->worldBounds().Intersects(bounds)) out->push_back(c);
+    if (c && c->worldBounds().Intersects(bounds) && c->ReachesInto(bounds)) out->push_back(c);
     return true;
   }
 };

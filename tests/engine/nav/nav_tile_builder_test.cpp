@@ -87,6 +87,39 @@ TEST(NavTileBuilder, APillarIsSolidATableTopUnwalkableAndThePiecesOrderChangesNo
   }
 }
 
+// A room's walls and pillars given as one set of boxes build the very tiles they build as boxes
+// of their own, and each tile takes only the boxes that reach it.
+TEST(NavTileBuilder, ASetOfBoxesBuildsTheTilesItsBoxesBuildAlone) {
+  using Box = engine::BoxSetCollider::Box;
+  const std::vector<Box> boxes = {{Vec3(-5.9f, 1.35f, 0), Vec3(0.2f, 2.7f, 12)}, {Vec3(5.9f, 1.35f, 0), Vec3(0.2f, 2.7f, 12)},
+                                  {Vec3(0, 1.35f, 5.9f), Vec3(12, 2.7f, 0.2f)},  {Vec3(-3, 1.35f, -5.9f), Vec3(6, 2.7f, 0.2f)},
+                                  {Vec3(2, 1.35f, 2), Vec3(1.5f, 2.7f, 1.5f)}};
+  const Vec3 room(kTileMid, 0, kTileMid);
+  Scene alone, set;
+  for (Scene* s : {&alone, &set}) s->Floor();
+  for (size_t i = 0; i < boxes.size(); ++i)
+    AddBox(alone.scene, "Box " + std::to_string(i), room + boxes[i].center, boxes[i].size, "Room");
+  Node* walls = set.scene.CreateNode("Walls");
+  walls->SetLayer(engine::Layers::NameToLayer("Room"));
+  walls->SetPosition(room);
+  walls->AddComponent<engine::BoxSetCollider>(boxes);
+  for (Scene* s : {&alone, &set}) {
+    s->scene.Frame(kFrame);
+    s->nav.Flush();
+  }
+  for (int x = -1; x <= 1; ++x)
+    for (int z = -1; z <= 1; ++z) {
+      const engine::NavTileInput a = alone.nav.TileInput(x, z), b = set.nav.TileInput(x, z);
+      ASSERT_EQ(a.pieces.size(), b.pieces.size()) << "tile " << x << ", " << z;
+      const engine::NavTileData ta = engine::BuildNavTile(alone.nav.settings(), a);
+      const engine::NavTileData tb = engine::BuildNavTile(set.nav.settings(), b);
+      ASSERT_EQ(ta.size, tb.size) << "tile " << x << ", " << z;
+      if (ta.size > 0) EXPECT_EQ(std::memcmp(ta.data.get(), tb.data.get(), static_cast<size_t>(ta.size)), 0);
+    }
+  EXPECT_TRUE(set.nav.SamplePosition(room + Vec3(-2, 0, 0), 0.2f)) << "the floor inside the walls";
+  EXPECT_FALSE(set.nav.SamplePosition(room + Vec3(2, 0, 2), 0.5f)) << "inside the pillar";
+}
+
 // A wall across the floor with one doorway, a pillar in front of it: an agent 0.8 wide passes a
 // doorway of 1.2 and walks round the pillar; a doorway narrower than the agent stops it.
 TEST(NavTileBuilder, AgentsPassDoorwaysTheirWidthAllowsAndWalkRoundPillars) {

@@ -189,3 +189,23 @@ TEST_F(CharacterMoverTest, WalksUnderALintelTheStepLiftWouldHit) {
   Walk(m, Vec3(0, 0, 6), 120);
   EXPECT_LT(Feet(m).z, 3.f - kRadius + 0.01f);
 }
+
+// A room's walls come as one set of boxes: the mover passes its doorway under the lintel and is
+// stopped by the walls beside it, as with walls of their own.
+TEST_F(CharacterMoverTest, PassesTheDoorwayOfAWallMadeOfOneSetOfBoxes) {
+  const float lintel = 2.1f;
+  Node* walls = scene.CreateNode("Walls");
+  walls->SetPosition(Vec3(0, 0, 3));
+  walls->AddComponent<engine::BoxSetCollider>(std::vector<engine::BoxSetCollider::Box>{
+      {Vec3(-5.6f, 1.5f, 0), Vec3(10, 3, 0.2f)},
+      {Vec3(5.6f, 1.5f, 0), Vec3(10, 3, 0.2f)},
+      {Vec3(0, lintel + 0.45f, 0), Vec3(1.2f, 0.9f, 0.2f)}});
+  CharacterMover* through = Spawn(Vec3(0, kSkin, 0));
+  Walk(through, Vec3(0, 0, 6), 120);
+  EXPECT_NEAR(Feet(through).z, 6.f, 0.02f) << "through the doorway";
+  EXPECT_NEAR(Feet(through).y, kSkin, 0.02f);
+  CharacterMover* blocked = Spawn(Vec3(3, kSkin, 0));
+  Walk(blocked, Vec3(0, 0, 6), 120);
+  EXPECT_LT(Feet(blocked).z, 3.f - 0.1f - kRadius + 0.01f) << "stopped by the wall";
+  EXPECT_NEAR(Feet(blocked).x, 3.f, 0.05f);
+}

@@ -206,6 +206,62 @@ TEST_F(PhysicsWorldTest, BadColliderSettingsKeepItOutOfTheWorld) {
   EXPECT_EQ(log.Count(LogType::Error), 2);
 }
 
+// A room's walls as one collider: rays and bounds queries see its boxes, not the room-sized
+// bounds around them, and copies and scaled nodes carry the boxes along.
+TEST_F(PhysicsWorldTest, ASetOfBoxesIsSeenBoxByBox) {
+  using Box = engine::BoxSetCollider::Box;
+  Node* walls = scene.CreateNode("Walls");
+  walls->SetLayer(engine::Layers::NameToLayer("Room"));
+  walls->SetPosition(Vec3(10, 0, 0));
+  auto* set = walls->AddComponent<engine::BoxSetCollider>(std::vector<Box>{
+      {Vec3(-4, 1, 0), Vec3(0.2f, 2, 8)}, {Vec3(4, 1, 0), Vec3(0.2f, 2, 8)}, {Vec3(0, 1, 3), Vec3(1, 2, 1)}});
+  ASSERT_TRUE(set->inWorld());
+  struct Ray {
+    const char* what;
+    Vec3 from, dir;
+    float hitAt;  // < 0: no hit
+  } rays[] = {
+      {"the west wall first", Vec3(0, 1, 0), Vec3(1, 0, 0), 6.f - 0.1f},
+      {"from inside the room, the east wall", Vec3(10, 1, 0), Vec3(1, 0, 0), 4.f - 0.1f},
+      {"the pillar before the wall behind it", Vec3(10, 1, 10), Vec3(0, 0, -1), 10.f - 3.5f},
+      {"past the pillar, between the walls", Vec3(11.5f, 1, 10), Vec3(0, 0, -1), -1.f},
+      {"over the walls", Vec3(0, 2.5f, 0), Vec3(1, 0, 0), -1.f},
+      {"down the room's middle, where no box is", Vec3(8, 5, -2), kDown, -1.f},
+      {"from inside the pillar, the wall beyond", Vec3(10, 1, 3), Vec3(1, 0, 0), 4.f - 0.1f},
+  };
+  for (const auto& r : rays) {
+    auto hit = physics.Raycast(r.from, r.dir, 30.f);
+    ASSERT_EQ(hit.has_value(), r.hitAt >= 0) << r.what;
+    if (!hit) continue;
+    EXPECT_NEAR(hit->distance, r.hitAt, 1e-3f) << r.what;
+    EXPECT_EQ(hit->node, walls) << r.what;
+    EXPECT_NEAR(std::fabs(glm::dot(hit->normal, r.dir)), 1.f, 1e-4f) << r.what;
+  }
+  std::vector<engine::Collider*> in;
+  physics.CollidersInBounds({Vec3(7, 0, -2), Vec3(9, 2, 2)}, Mask({"Room"}), in);
+  EXPECT_TRUE(in.empty()) << "inside the room, clear of every box";
+  physics.CollidersInBounds({Vec3(13, 0, -2), Vec3(14.5f, 2, 2)}, Mask({"Room"}), in);
+  EXPECT_EQ(in, std::vector<engine::Collider*>{set}) << "reaching the east wall";
+
+  // A copy elsewhere, and a scaled node, have their boxes where they stand.
+  Node* copy = scene.Instantiate(*walls, nullptr, Vec3(30, 0, 0), engine::Quat(1, 0, 0, 0));
+  copy->SetLocalScale(Vec3(2, 1, 1));
+  auto hit = physics.Raycast(Vec3(30, 1, 0), Vec3(1, 0, 0), 30.f);
+  ASSERT_TRUE(hit);
+  EXPECT_EQ(hit->node, copy);
+  EXPECT_NEAR(hit->distance, 8.f - 0.2f, 1e-3f) << "the east wall, twice as far out and twice as thick";
+  walls->SetActive(false);
+  EXPECT_FALSE(physics.Raycast(Vec3(10, 1, 0), Vec3(1, 0, 0), 10.f)) << "gone with its node";
+
+  LogCapture log;
+  Node* broken = scene.CreateNode("Broken");
+  auto* bad = broken->AddComponent<engine::BoxSetCollider>(std::vector<Box>{{Vec3(0), Vec3(1, -1, 1)}});
+  EXPECT_FALSE(bad->inWorld());
+  EXPECT_EQ(log.Count(LogType::Error), 1);
+  bad->SetBoxes({{Vec3(0), Vec3(1)}});
+  EXPECT_TRUE(bad->inWorld()) << "fixed boxes let it in";
+}
+
 TEST(PhysicsWorldLifetime, CollidersAddedBeforeInstallAreTakenInAndTheWorldDiesWithTheScene) {
   auto scene = std::make_unique<engine::Scene>();
   AddBox(*scene, "Early", Vec3(0), Vec3(1), "Room");
