@@ -289,20 +289,36 @@ void Node::SetLocalScale(const Vec3& s) {
 }
 
 const Mat4& Node::localToWorld() const {
-  if (worldDirty_) {
-    Mat4 local = glm::translate(Mat4(1.f), localPosition_) * glm::toMat4(localRotation_) *
-                 glm::scale(Mat4(1.f), localScale_);
-    world_ = parent_ ? parent_->localToWorld() * local : local;
-    worldDirty_ = false;
-  }
+  if (worldDirty_) UpdateWorld();
   return world_;
+}
+
+void Node::UpdateWorld() const {
+  const Mat4 local = glm::translate(Mat4(1.f), localPosition_) * glm::toMat4(localRotation_) *
+                     glm::scale(Mat4(1.f), localScale_);
+  if (parent_) {
+    world_ = parent_->localToWorld() * local;
+    worldRotation_ = parent_->worldRotation_ * localRotation_;
+    worldScale_ = parent_->worldScale_ * localScale_;
+  } else {
+    world_ = local;
+    worldRotation_ = localRotation_;
+    worldScale_ = localScale_;
+  }
+  worldDirty_ = false;
 }
 
 Vec3 Node::position() const { return Vec3(localToWorld()[3]); }
 
-Quat Node::rotation() const { return parent_ ? parent_->rotation() * localRotation_ : localRotation_; }
+Quat Node::rotation() const {
+  if (worldDirty_) UpdateWorld();
+  return worldRotation_;
+}
 
-Vec3 Node::lossyScale() const { return parent_ ? parent_->lossyScale() * localScale_ : localScale_; }
+Vec3 Node::lossyScale() const {
+  if (worldDirty_) UpdateWorld();
+  return worldScale_;
+}
 
 void Node::SetPosition(const Vec3& world) {
   localPosition_ = parent_ ? parent_->InverseTransformPoint(world) : world;

@@ -162,7 +162,12 @@ class Node : public Handled {
   Vec3 localPosition_{0.f};
   Quat localRotation_{1.f, 0.f, 0.f, 0.f};
   Vec3 localScale_{1.f};
+  // The world pose, worked out when first asked for after a change: placing a room asks every
+  // collider in it for its node's rotation and scale, each of which walked up to the root.
+  void UpdateWorld() const;
   mutable Mat4 world_{1.f};
+  mutable Quat worldRotation_{1.f, 0.f, 0.f, 0.f};
+  mutable Vec3 worldScale_{1.f};
   mutable bool worldDirty_ = true;
   uint64_t transformVersion_ = 0;
 };

@@ -122,11 +122,11 @@ void Scene::InsertAwake(Component* c) {
 }
 
 void Scene::EndPass() {
-  if (wokenInPass_.empty()) return;
-  auto woken = std::move(wokenInPass_);
-  wokenInPass_.clear();
-  for (Component* c : woken)
+  // Joining wakes nothing, so the list stays put meanwhile, and keeps its room for the next
+  // change of room's few hundred.
+  for (Component* c : wokenInPass_)
     if (c) InsertAwake(c);
+  wokenInPass_.clear();
 }
 
 std::vector<Component*> Scene::AwakeInUpdateOrder() const {
@@ -161,8 +161,11 @@ void Scene::ComponentDeactivated(Component* c) {
 
 void Scene::RunPendingStarts() {
   while (!pendingStart_.empty()) {
-    auto batch = std::move(pendingStart_);
-    pendingStart_.clear();
+    // Starts may queue more. The spare list lends its room to the next queue (unless a Start
+    // runs the starts itself and holds it), so a change of room does not grow one afresh.
+    std::vector<Ref<Component>> batch;
+    batch.swap(spareStarts_);
+    batch.swap(pendingStart_);
     for (auto& ref : batch) {
       Component* c = ref.get();
       if (!c) continue;
@@ -171,6 +174,8 @@ void Scene::RunPendingStarts() {
       c->started_ = true;
       Guard(c, "Start", [c] { c->Start(); });
     }
+    batch.clear();
+    if (batch.capacity() > spareStarts_.capacity()) spareStarts_.swap(batch);
   }
 }
 

@@ -155,6 +155,7 @@ class Scene {
   int passDepth_ = 0;
   friend struct AwakePass;
   std::vector<Ref<Component>> pendingStart_;
+  std::vector<Ref<Component>> spareStarts_;  // empty; its capacity goes to the next queue
   std::vector<NodeRef> destroyQueue_;
   std::vector<Ref<Component>> componentDestroyQueue_;
   struct TimedDestroy {

@@ -30,15 +30,11 @@ bool Wanted(const btCollisionObject* obj, LayerMask mask, QueryTriggers triggers
   return triggers == QueryTriggers::Collide || obj->getUserIndex2() == 0;
 }
 
-// Slab test against an oriented box. Rays that start inside the box do not hit it.
-bool RayBox(const btTransform& t, const btBoxShape* box, const btVector3& from, const btVector3& dir, float length,
-            float& tHit, btVector3& normal) {
-  const btMatrix3x3& basis = t.getBasis();
-  const btVector3 o = (from - t.getOrigin()) * basis;  // into the box's frame
-  const btVector3 d = dir * basis;
-  const btVector3 h = box->getHalfExtentsWithMargin();
+// Slab test against a box of half extents `h` centred on the origin, with the ray in the box's
+// frame. Rays that start inside the box do not hit it. `axis` gets the axis of the face hit.
+bool RaySlab(const btVector3& o, const btVector3& d, const btVector3& h, float length, float& tHit, int& axis) {
   float tNear = -BT_LARGE_FLOAT, tFar = BT_LARGE_FLOAT;
-  int axis = -1;
+  axis = -1;
   for (int i = 0; i < 3; ++i) {
     if (std::fabs(d[i]) < 1e-12f) {
       if (o[i] < -h[i] || o[i] > h[i]) return false;
@@ -55,10 +51,26 @@ bool RayBox(const btTransform& t, const btBoxShape* box, const btVector3& from, 
     if (tNear > tFar) return false;
   }
   if (axis < 0 || tNear < 0.f || tNear > length) return false;
+  tHit = tNear;
+  return true;
+}
+
+// The outward normal in world space of the face along `axis` that a ray along `d` (box frame) enters.
+btVector3 FaceNormal(const btMatrix3x3& basis, const btVector3& d, int axis) {
   btVector3 n(0, 0, 0);
   n[axis] = d[axis] > 0 ? -1.f : 1.f;
-  normal = basis * n;
-  tHit = tNear;
+  return basis * n;
+}
+
+// Slab test against an oriented box.
+bool RayBox(const btTransform& t, const btBoxShape* box, const btVector3& from, const btVector3& dir, float length,
+            float& tHit, btVector3& normal) {
+  const btMatrix3x3& basis = t.getBasis();
+  const btVector3 o = (from - t.getOrigin()) * basis;  // into the box's frame
+  const btVector3 d = dir * basis;
+  int axis;
+  if (!RaySlab(o, d, box->getHalfExtentsWithMargin(), length, tHit, axis)) return false;
+  normal = FaceNormal(basis, d, axis);
   return true;
 }
 
@@ -122,25 +134,31 @@ struct RayCollector : btBroadphaseRayCallback {
     return true;
   }
 
-  // A set of boxes (a room's walls): the nearest box the ray meets. The parts are few enough
-  // that testing each beats walking the compound's own tree.
+  // A set of boxes (a room's walls): the nearest box the ray meets. The ray goes into the set's
+  // frame once; its boxes are only moved within it, and few enough that testing each beats
+  // walking the compound's own tree.
   bool RayBoxes(const btCollisionObject* obj, const btCompoundShape* set, float& t, btVector3& n) const {
     const btTransform& world = obj->getWorldTransform();
+    const btMatrix3x3& basis = world.getBasis();
+    const btVector3 o = (from - world.getOrigin()) * basis;
+    const btVector3 d = dir * basis;
     float reach = all ? length : best.distance;
-    bool hit = false;
+    int hitAxis = -1;
     for (int i = 0; i < set->getNumChildShapes(); ++i) {
       const btCollisionShape* part = set->getChildShape(i);
-      if (part->getShapeType() != BOX_SHAPE_PROXYTYPE) continue;
+      const btTransform& local = set->getChildTransform(i);
       float partT;
-      btVector3 partN;
-      if (!RayBox(world * set->getChildTransform(i), static_cast<const btBoxShape*>(part), from, dir, reach, partT, partN))
+      int axis;
+      if (part->getShapeType() != BOX_SHAPE_PROXYTYPE || local.getBasis() != btMatrix3x3::getIdentity() ||
+          !RaySlab(o - local.getOrigin(), d, static_cast<const btBoxShape*>(part)->getHalfExtentsWithMargin(), reach,
+                   partT, axis))
         continue;
-      reach = partT;
-      t = partT;
-      n = partN;
-      hit = true;
+      reach = t = partT;
+      hitAxis = axis;
     }
-    return hit;
+    if (hitAxis < 0) return false;
+    n = FaceNormal(basis, d, hitAxis);
+    return true;
   }
 };
 
