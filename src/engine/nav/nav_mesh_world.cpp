@@ -175,9 +175,11 @@ void NavMeshWorld::MarkTiles(const Bounds& b, bool arriving) {
   for (int x = x0; x <= x1; ++x)
     for (int z = z0; z <= z1; ++z) {
       const uint64_t key = TileKey(x, z);
-      ++tiles_[key].generation;
-      dirty_.insert(key);
-      if (arriving) arriving_.insert(key);
+      TileState& t = tiles_[key];
+      ++t.generation;
+      if (!t.dirty) dirty_.push_back(key);
+      t.dirty = true;
+      t.arriving |= arriving;
     }
 }
 
@@ -270,7 +272,7 @@ void NavMeshWorld::SubmitDirtyTiles(bool withinBudget) {
   // comparison: a change of room dirties about a hundred tiles.
   std::vector<std::pair<int, uint64_t>> keys;
   keys.reserve(dirty_.size());
-  for (uint64_t k : dirty_) keys.emplace_back(first_.count(k) ? 0 : arriving_.count(k) ? 1 : 2, k);
+  for (uint64_t k : dirty_) keys.emplace_back(first_.count(k) ? 0 : tiles_[k].arriving ? 1 : 2, k);
   std::sort(keys.begin(), keys.end());
   // With builders, a frame that sends tiles where something arrived holds back those that only
   // lost something for two frames: a change of room's hidden rooms gave half its tiles and every
@@ -297,8 +299,7 @@ void NavMeshWorld::SubmitDirtyTiles(bool withinBudget) {
     if (!queue_ && withinBudget && settings_.mainThreadBudgetSeconds > 0 && key != keys.front().second &&
         Since(sliceStart) >= settings_.mainThreadBudgetSeconds)
       break;
-    dirty_.erase(key);
-    arriving_.erase(key);
+    t.dirty = t.arriving = false;
     first_.erase(key);
     NavTileInput input = TileInput(TileX(key), TileZ(key));
     if (input.pieces.empty()) {
@@ -342,8 +343,14 @@ void NavMeshWorld::SubmitDirtyTiles(bool withinBudget) {
   // Put back at once only where builds are waited for or made here; after the builders have
   // their work, as linking them into the mesh takes a while.
   for (auto& [key, tile] : reused) Apply(key, tile);
-  // A wish for a tile that had nothing to rebuild is spent.
-  std::erase_if(first_, [&](uint64_t k) { return !dirty_.count(k); });
+  // What went out is no longer dirty; a wish for a tile that had nothing to rebuild is spent.
+  std::erase_if(dirty_, [&](uint64_t k) { return !IsDirty(k); });
+  std::erase_if(first_, [&](uint64_t k) { return !IsDirty(k); });
+}
+
+bool NavMeshWorld::IsDirty(uint64_t key) const {
+  auto it = tiles_.find(key);
+  return it != tiles_.end() && it->second.dirty;
 }
 
 NavTileInput NavMeshWorld::TileInput(int tileX, int tileZ) {
@@ -358,6 +365,7 @@ NavTileInput NavMeshWorld::TileInput(int tileX, int tileZ) {
   area.max += Vec3(border, 0, border);
   found_.clear();
   physics_->CollidersInBounds(area, settings_.walkableLayers | settings_.obstacleLayers, found_, QueryTriggers::Ignore);
+  input.pieces.reserve(found_.size() + 8);
   for (Collider* c : found_) {
     const auto& pieces = GeometryOf(c);
     if (pieces.size() == 1) {
@@ -479,8 +487,8 @@ void NavMeshWorld::Apply(uint64_t key, NavTileData& tile, NavTileInput* input) {
     else
       Log::Error("NavMeshWorld: tile (" + std::to_string(x) + ", " + std::to_string(z) +
                  ") could not be added (the mesh holds at most " + std::to_string(settings_.maxTiles) + " tiles)");
-  } else if (!dirty_.count(key) && !tiles_[key].inFlight) {
-    tiles_.erase(key);  // nothing here any more: forget the tile
+  } else if (auto it = tiles_.find(key); it != tiles_.end() && !it->second.dirty && !it->second.inFlight) {
+    tiles_.erase(it);  // nothing here any more: forget the tile
   }
   ++version_;
 }
@@ -532,7 +540,15 @@ void NavMeshWorld::RebuildAll() {
     if (tile && tile->header) mesh_->removeTile(mesh_->getTileRef(tile), nullptr, nullptr);
   }
   ++version_;
+  // Tiles still waiting (the physics world gone meanwhile) stay waiting.
+  std::vector<std::pair<uint64_t, bool>> waiting;
+  for (uint64_t k : dirty_) waiting.emplace_back(k, tiles_[k].arriving);
   tiles_.clear();
+  for (auto [k, arriving] : waiting) {
+    TileState& t = tiles_[k];
+    t.dirty = true;
+    t.arriving = arriving;
+  }
   geometry_.clear();
   kept_.clear();
   keptCount_ = 0;
@@ -565,7 +581,7 @@ size_t NavMeshWorld::pendingTileCountIn(const Bounds& b) {
     for (int z = z0; z <= z1; ++z) {
       const uint64_t key = TileKey(x, z);
       auto it = tiles_.find(key);
-      n += dirty_.count(key) > 0 || (it != tiles_.end() && it->second.inFlight);
+      n += it != tiles_.end() && (it->second.dirty || it->second.inFlight);
     }
   return n;
 }

@@ -112,7 +112,10 @@ class NavMeshWorld : public ColliderListener {
   struct TileState {
     uint32_t generation = 0;  // bumped whenever its inputs change
     bool inFlight = false;
+    bool dirty = false;     // its inputs changed since it was last sent; listed in dirty_
+    bool arriving = false;  // dirty, and something walkable or in the way appeared there
   };
+  bool IsDirty(uint64_t key) const;
   void ColliderChanged(const ColliderEvent& e) override;
   void PhysicsWorldDestroyed() override { physics_ = nullptr; }
   void Update();      // the Navigation stage: swap finished tiles in, move the agents
@@ -149,8 +152,9 @@ class NavMeshWorld : public ColliderListener {
   dtNavMeshQuery* query_ = nullptr;
   std::unique_ptr<TileBuildQueue> queue_;
   std::unordered_map<uint64_t, TileState> tiles_;
-  std::unordered_set<uint64_t> dirty_;
-  std::unordered_set<uint64_t> arriving_;  // dirty tiles built before the others
+  // Each dirty tile once, flagged in its state: a change of room marks a few hundred tiles, and
+  // a set node for each was most of marking them.
+  std::vector<uint64_t> dirty_;
   std::unordered_set<uint64_t> first_;     // asked for by BuildFirst, built before those
   size_t inFlight_ = 0;  // sent to the builders, or ready in ready_
   uint64_t leavingHeldUntil_ = 0;  // the frame whose submission sends the leaving tiles held back

@@ -196,6 +196,9 @@ struct PhysicsWorld::Impl {
   btNullPairCache pairs;
   btDbvtBroadphase broadphase{&pairs};
   btCollisionWorld world{&dispatcher, &broadphase, &config};
+  // Kept between bounds queries: the navigation asks one per tile, a hundred in a change of
+  // room, and the broadphase's own query allocates a stack each time.
+  btAlignedObjectArray<const btDbvtNode*> boundsStack;
 };
 
 // ---- lifetime
@@ -445,7 +448,15 @@ void PhysicsWorld::CollidersInBounds(const Bounds& bounds, LayerMask mask, std::
   bc.mask = mask;
   bc.triggers = triggers;
   bc.out = &out;
-  impl_->broadphase.aabbTest(Bt(bounds.min), Bt(bounds.max), bc);
+  struct Leaves : btDbvt::ICollide {
+    BoundsCollector* into;
+    void Process(const btDbvtNode* leaf) override { into->process(static_cast<const btBroadphaseProxy*>(leaf->data)); }
+  } leaves;
+  leaves.into = &bc;
+  const btDbvtVolume volume = btDbvtVolume::FromMM(Bt(bounds.min), Bt(bounds.max));
+  // Both of the broadphase's trees, moving and fixed, as its own query walks them.
+  for (const btDbvt& tree : impl_->broadphase.m_sets)
+    tree.collideTVNoStackAlloc(tree.m_root, volume, impl_->boundsStack, leaves);
 }
 
 }  // namespace engine
