@@ -89,10 +89,7 @@ engine::MeshPtr SharedSlab(float w, float d) {
   return m;
 }
 
-engine::MeshPtr SharedLampPanel() {
-  static const engine::MeshPtr panel = engine::MeshBuilder("lamp panel").Box({1.2f, 0.04f, 0.6f}).Build();
-  return panel;
-}
+constexpr Vec3 kLampPanelSize{1.2f, 0.04f, 0.6f};
 
 void AddRenderer(Node* n, const engine::MeshPtr& mesh, const engine::MaterialPtr& material, int layer) {
   n->SetLayer(layer);
@@ -312,12 +309,16 @@ std::unique_ptr<Node> BuildRoomTemplate(const RoomPlan& plan, int variant, const
   walls->AddComponent<engine::BoxSetCollider>(wallBoxes);
   // Lamp panels glow by their material; each also casts a soft light on the room around it,
   // since the furnishing lights only light objects and doors and leave walls and floors dark.
+  // The panels are one mesh: lit by their glow, they need no lights of their own picked, and a
+  // drawn object each made a twentieth of what a change of room wakes and puts to sleep.
   Node* lamps = v->CreateChild("Lamps");
+  engine::MeshBuilder panels("lamp panels");
   for (size_t i = 0; i < plan.lamps.size(); ++i) {
     Node* lamp = lamps->CreateChild("Lamp " + std::to_string(i));
-    lamp->SetLocalPosition({plan.lamps[i].x, h - kHalfSlabUnits, plan.lamps[i].y});
+    const Vec3 at{plan.lamps[i].x, h - kHalfSlabUnits, plan.lamps[i].y};
+    lamp->SetLocalPosition(at);
+    panels.Box(kLampPanelSize, glm::translate(engine::Mat4(1.f), at));
     if (drawn) {
-      if (look.lamp) AddRenderer(lamp->CreateChild("Panel"), SharedLampPanel(), look.lamp, engine::Layers::kDefault);
       auto* light = lamp->AddComponent<engine::Light>();
       light->type = engine::LightType::Point;
       light->range = std::max(kCeilingLampMinRangeUnits, h * kCeilingLampRangePerHeight);
@@ -326,6 +327,8 @@ std::unique_ptr<Node> BuildRoomTemplate(const RoomPlan& plan, int variant, const
       light->cullingMask = engine::Layers::Bit(engine::Layers::kDefault) | layers::kRoomMask | layers::kLampLightMask;
     }
   }
+  if (drawn && look.lamp && !panels.empty())
+    AddRenderer(lamps->CreateChild("Panels"), panels.Build(), look.lamp, engine::Layers::kDefault);
   if (drawn) {
     Node* visual = v->CreateChild("Visual");
     AddTiles(visual, "Floor", w, d, -kHalfSlabUnits, look.floor, layers::kRoom);
