@@ -437,7 +437,9 @@ bool NavMeshWorld::TakeKept(uint64_t key, const NavTileInput& input, NavTileData
       std::memcpy(data, k.data.data(), k.data.size());
       tile.data.reset(data);
     }
+    keptByAge_.erase({k.stamp, key});
     k.stamp = ++keptStamp_;
+    keptByAge_.insert({k.stamp, key});
     return true;
   }
   return false;
@@ -445,31 +447,32 @@ bool NavMeshWorld::TakeKept(uint64_t key, const NavTileInput& input, NavTileData
 
 void NavMeshWorld::Keep(uint64_t key, NavTileInput& input, const NavTileData& tile) {
   std::vector<Kept>& list = kept_[key];
-  keptCount_ -= std::erase_if(list, [&](const Kept& k) { return k.input.SameAs(input); });
+  std::erase_if(list, [&](const Kept& k) {
+    if (!k.input.SameAs(input)) return false;
+    keptByAge_.erase({k.stamp, key});
+    return true;
+  });
   Kept k;
   k.input = std::move(input);
   if (tile.data) k.data.assign(tile.data.get(), tile.data.get() + tile.size);
   k.polyCount = tile.polyCount;
   k.stamp = ++keptStamp_;
+  keptByAge_.insert({k.stamp, key});
   list.push_back(std::move(k));
-  ++keptCount_;
   // The build before the last one is what a parked room's tiles return to; older ones go.
   if (list.size() > kKeptPerTile) {
+    keptByAge_.erase({list.front().stamp, key});
     list.erase(list.begin());
-    --keptCount_;
   }
-  if (keptCount_ <= kMaxKept) return;
-  // Over the bound: the quarter used longest ago goes, tiles the maze has long left first.
-  std::vector<uint64_t> stamps;
-  stamps.reserve(keptCount_);
-  for (const auto& [_, l] : kept_)
-    for (const Kept& e : l) stamps.push_back(e.stamp);
-  auto cut = stamps.begin() + static_cast<std::ptrdiff_t>(stamps.size() / 4);
-  std::nth_element(stamps.begin(), cut, stamps.end());
-  const uint64_t oldest = *cut;
-  for (auto it = kept_.begin(); it != kept_.end();) {
-    keptCount_ -= std::erase_if(it->second, [&](const Kept& e) { return e.stamp <= oldest; });
-    it = it->second.empty() ? kept_.erase(it) : std::next(it);
+  // Over the bound, the build used longest ago goes, one for each one kept: dropping a quarter
+  // of them at once freed a few hundred tiles in one frame, every third change of room.
+  while (keptByAge_.size() > kMaxKept) {
+    const auto [stamp, oldKey] = *keptByAge_.begin();
+    keptByAge_.erase(keptByAge_.begin());
+    auto it = kept_.find(oldKey);
+    if (it == kept_.end()) continue;
+    std::erase_if(it->second, [stamp = stamp](const Kept& e) { return e.stamp == stamp; });
+    if (it->second.empty()) kept_.erase(it);
   }
 }
 
@@ -551,7 +554,7 @@ void NavMeshWorld::RebuildAll() {
   }
   geometry_.clear();
   kept_.clear();
-  keptCount_ = 0;
+  keptByAge_.clear();
   if (physics_)
     for (Collider* c : physics_->colliders())
       if (!c->isTrigger() && Relevant(c->layer())) MarkTiles(c->worldBounds());

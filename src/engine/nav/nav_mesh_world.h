@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <set>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -182,7 +183,7 @@ class NavMeshWorld : public ColliderListener {
     uint64_t stamp = 0;  // when last built or used
   };
   std::unordered_map<uint64_t, std::vector<Kept>> kept_;
-  size_t keptCount_ = 0;
+  std::set<std::pair<uint64_t, uint64_t>> keptByAge_;  // (stamp, tile) of every kept build, oldest first
   uint64_t keptStamp_ = 0;
   uint64_t version_ = 0;
   int hook_ = 0;
