@@ -297,6 +297,11 @@ TEST_P(NavMeshTest, ARoomRestoredWhereItStoodGetsItsTilesBackWithoutABuild) {
       const auto* verts = reinterpret_cast<const float*>(fresh.data.get() + ((sizeof(dtMeshHeader) + 3) & ~size_t(3)));
       for (int i = 0; i < 3 * header->vertCount; ++i) EXPECT_EQ(inMesh->verts[i], verts[i]) << x << "," << z;
     }
+  // Tiles put back link up again, to each other and to the neighbour's.
+  engine::NavPath across;
+  ASSERT_TRUE(nav.CalculatePath(Vec3(-4, 0, -3), Vec3(12, 0, -3), engine::kNavWalkableArea, across));
+  EXPECT_TRUE(across.complete);
+  EXPECT_NEAR(across.length(), 16.f, 0.5f);
 
   a->SetActive(false);
   scene.Frame(kFrame);
