@@ -68,6 +68,12 @@ void SetUpEngine(App& app) {
     // benchmark mode measures the game as it plays in a window.
     NavMeshSettings settings;
     settings.awaitBuilds = a.options().headless && !a.options().benchmarkSteps;
+    // With builders, tiles twice as wide: a change of room in Level 0 then marks, gathers, swaps
+    // in and links 27 tiles instead of 84, which halved the navigation's main-thread work per
+    // change; each takes about three times as long to build (1.3 ms), still well inside the
+    // frame after the change on the builders. Built on the main thread (the browser), small
+    // tiles keep each slice of the frame's budget short.
+    if (settings.workerThreads > 0) settings.tileSizeCells = 128;
     NavMeshWorld::Install(a.scene(), settings);
   });
   app.AddSubsystem("audio", [](App& a) { AudioSystem::Install(a.scene(), !a.host().hasWindow()); });

@@ -10,10 +10,11 @@
 namespace engine {
 
 // Tile builders beside the main thread: one core per builder, leaving one to the game, and no
-// more than twelve. A change of room in the big halls brings up to 170 tiles of about 0.6 ms
-// each, which an entity placed there waits for; all of them in the mesh by the next frame, 16.7
-// ms on, took twelve builders on an idle 15-core machine (with eight, one change in a hundred
-// or so missed it by a tile or two). They run only for those few milliseconds after a change,
+// more than twelve. A change of room in the big halls brings some 40 ms of tile builds (up to
+// 170 tiles of 0.6 ms each at this size; the game's tiles are twice as wide, a third as many),
+// which an entity placed there waits for; all of them in the mesh by the next frame, 16.7 ms
+// on, took twelve builders on an idle 15-core machine (with eight, one change in a hundred or
+// so missed it by a tile or two). They run only for those few milliseconds after a change,
 // below the game's priority.
 inline int DefaultTileBuilders() {
   const int cores = static_cast<int>(std::thread::hardware_concurrency());

@@ -269,7 +269,7 @@ void NavMeshWorld::SubmitDirtyTiles(bool withinBudget) {
   // placed in a new room waits for them, while tiles that only lose what stood there (a room
   // hidden behind the player) matter to nobody standing there. Otherwise the same order every run.
   // Tiles asked for by BuildFirst come before all of them. Ranked once per tile, not per
-  // comparison: a change of room dirties about a hundred tiles.
+  // comparison: a change of room dirties dozens of tiles.
   std::vector<std::pair<int, uint64_t>> keys;
   keys.reserve(dirty_.size());
   for (uint64_t k : dirty_) keys.emplace_back(first_.count(k) ? 0 : tiles_[k].arriving ? 1 : 2, k);

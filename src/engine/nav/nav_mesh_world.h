@@ -153,8 +153,8 @@ class NavMeshWorld : public ColliderListener {
   dtNavMeshQuery* query_ = nullptr;
   std::unique_ptr<TileBuildQueue> queue_;
   std::unordered_map<uint64_t, TileState> tiles_;
-  // Each dirty tile once, flagged in its state: a change of room marks a few hundred tiles, and
-  // a set node for each was most of marking them.
+  // Each dirty tile once, flagged in its state: a change of room's colliders mark their tiles
+  // over and over, and a hash set's node for each tile was most of marking them.
   std::vector<uint64_t> dirty_;
   std::unordered_set<uint64_t> first_;     // asked for by BuildFirst, built before those
   size_t inFlight_ = 0;  // sent to the builders, or ready in ready_
