@@ -309,8 +309,9 @@ std::unique_ptr<Node> BuildRoomTemplate(const RoomPlan& plan, int variant, const
   walls->AddComponent<engine::BoxSetCollider>(wallBoxes);
   // Lamp panels glow by their material; each also casts a soft light on the room around it,
   // since the furnishing lights only light objects and doors and leave walls and floors dark.
-  // The panels are one mesh: lit by their glow, they need no lights of their own picked, and a
-  // drawn object each made a twentieth of what a change of room wakes and puts to sleep.
+  // The panels are one mesh: their glow sets their look, so the lights picked for one mesh
+  // instead of each panel change little, and a drawn object each made a twentieth of what a
+  // change of room wakes and puts to sleep.
   Node* lamps = v->CreateChild("Lamps");
   engine::MeshBuilder panels("lamp panels");
   for (size_t i = 0; i < plan.lamps.size(); ++i) {

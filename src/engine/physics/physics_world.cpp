@@ -119,7 +119,8 @@ struct RayCollector : btBroadphaseRayCallback {
     if (shape->getShapeType() == BOX_SHAPE_PROXYTYPE)
       return RayBox(obj->getWorldTransform(), static_cast<const btBoxShape*>(shape), from, dir,
                     all ? length : best.distance, t, n);
-    if (shape->getShapeType() == COMPOUND_SHAPE_PROXYTYPE) return RayBoxes(obj, static_cast<const btCompoundShape*>(shape), t, n);
+    if (shape->getShapeType() == COMPOUND_SHAPE_PROXYTYPE)
+      if (const int hit = RayBoxes(obj, static_cast<const btCompoundShape*>(shape), t, n); hit >= 0) return hit > 0;
     btTransform tf, tt;
     tf.setIdentity();
     tt.setIdentity();
@@ -134,10 +135,11 @@ struct RayCollector : btBroadphaseRayCallback {
     return true;
   }
 
-  // A set of boxes (a room's walls): the nearest box the ray meets. The ray goes into the set's
-  // frame once; its boxes are only moved within it, and few enough that testing each beats
-  // walking the compound's own tree.
-  bool RayBoxes(const btCollisionObject* obj, const btCompoundShape* set, float& t, btVector3& n) const {
+  // A set of boxes (a room's walls): the nearest box the ray meets, 1 for a hit and 0 for none.
+  // The ray goes into the set's frame once; its boxes are only moved within it, and few enough
+  // that testing each beats walking the compound's own tree. -1 for a compound of anything else
+  // (a part that is no box, or turned), which Bullet tests.
+  int RayBoxes(const btCollisionObject* obj, const btCompoundShape* set, float& t, btVector3& n) const {
     const btTransform& world = obj->getWorldTransform();
     const btMatrix3x3& basis = world.getBasis();
     const btVector3 o = (from - world.getOrigin()) * basis;
@@ -149,16 +151,17 @@ struct RayCollector : btBroadphaseRayCallback {
       const btTransform& local = set->getChildTransform(i);
       float partT;
       int axis;
-      if (part->getShapeType() != BOX_SHAPE_PROXYTYPE || local.getBasis() != btMatrix3x3::getIdentity() ||
-          !RaySlab(o - local.getOrigin(), d, static_cast<const btBoxShape*>(part)->getHalfExtentsWithMargin(), reach,
+      if (part->getShapeType() != BOX_SHAPE_PROXYTYPE || local.getBasis() != btMatrix3x3::getIdentity()) return -1;
+      if (!RaySlab(o - local.getOrigin(), d, static_cast<const btBoxShape*>(part)->getHalfExtentsWithMargin(), reach,
                    partT, axis))
         continue;
-      reach = t = partT;
+      reach = partT;
       hitAxis = axis;
     }
-    if (hitAxis < 0) return false;
+    if (hitAxis < 0) return 0;
+    t = reach;
     n = FaceNormal(basis, d, hitAxis);
-    return true;
+    return 1;
   }
 };
 
@@ -196,8 +199,8 @@ struct PhysicsWorld::Impl {
   btNullPairCache pairs;
   btDbvtBroadphase broadphase{&pairs};
   btCollisionWorld world{&dispatcher, &broadphase, &config};
-  // Kept between bounds queries: the navigation asks one per tile, a hundred in a change of
-  // room, and the broadphase's own query allocates a stack each time.
+  // Kept between bounds queries: the navigation asks one per tile, dozens in a change of room,
+  // and the broadphase's own query allocates a stack each time.
   btAlignedObjectArray<const btDbvtNode*> boundsStack;
 };
 
