@@ -107,13 +107,14 @@ TEST(Content, EveryJsonReadErrorNamesTheFileAndThePlace) {
     const char* what;
     std::string text;
     const char* place;  // where the message says the fault lies
+    const char* detail;  // and what it is
   };
   const Case cases[] = {
-      {"a number beyond double range", "{\n  \"a\": 1e999\n}", "line 2, column 8: number overflow parsing '1e999'"},
-      {"a negative one, deep inside", "{\"a\": [1, {\"b\": -1E+400}]}", "line 1, column 17: number overflow"},
-      {"a syntax error", "{\n\n  \"a\" 1}", "line 3, column 7: syntax error"},
-      {"a text cut short", "{\"a\": [", "line 1, column 8: syntax error"},
-      {"nesting beyond the limit", std::string(300, '[') + std::string(300, ']'), "nested deeper than 256 levels"},
+      {"a number beyond double range", "{\n  \"a\": 1e999\n}", "line 2, column 8", "number overflow parsing '1e999'"},
+      {"a negative one, deep inside", "{\"a\": [1, {\"b\": -1E+400}]}", "line 1, column 17", "number overflow parsing '-1E+400'"},
+      {"a syntax error", "{\n\n  \"a\" 1}", "line 3, column 7", "syntax error"},
+      {"a text cut short", "{\"a\": [", "line 1, column 8", "unexpected end of input"},
+      {"nesting beyond the limit", std::string(300, '[') + std::string(300, ']'), "", "nested deeper than 256 levels"},
   };
   for (const Case& c : cases) {
     const std::string text = c.text;
@@ -125,6 +126,7 @@ TEST(Content, EveryJsonReadErrorNamesTheFileAndThePlace) {
     });
     EXPECT_EQ(error.rfind("levels.json: ", 0), 0u) << c.what << ": " << error;
     EXPECT_NE(error.find(c.place), std::string::npos) << c.what << ": " << error;
+    EXPECT_NE(error.find(c.detail), std::string::npos) << c.what << ": " << error;
     // A string table.
     auto strings = testing_support::TempDir("badstrings");
     std::ofstream(strings / "en.json") << text;
@@ -133,5 +135,6 @@ TEST(Content, EveryJsonReadErrorNamesTheFileAndThePlace) {
     EXPECT_FALSE(l.LoadFolder(strings, &why)) << c.what;
     EXPECT_NE(why.find("en.json"), std::string::npos) << c.what << ": " << why;
     EXPECT_NE(why.find(c.place), std::string::npos) << c.what << ": " << why;
+    EXPECT_NE(why.find(c.detail), std::string::npos) << c.what << ": " << why;
   }
 }

@@ -83,7 +83,8 @@ std::string JsonReadError(std::string_view text) {
       ++column;
     }
   }
-  return "line " + std::to_string(line) + ", column " + std::to_string(column) + ": " + detail;
+  return "line " + std::to_string(line) + ", column " + std::to_string(column) + " (byte " + std::to_string(f.position) +
+         "): " + detail;
 }
 
 }  // namespace engine

@@ -20,8 +20,8 @@ std::optional<size_t> JsonNestingBeyond(std::string_view text, int limit = kMaxJ
 // A message for the error paths: "nested deeper than 256 levels at byte N".
 std::string JsonNestingMessage(size_t offset, int limit = kMaxJsonDepth);
 
-// Why `text` is no JSON the game can read, and where: "line 3, column 7: number overflow
-// parsing '1e999'". Every failure of the library counts, a syntax error as much as a number
+// Why `text` is no JSON the game can read, and where: "line 3, column 7 (byte 30): number
+// overflow parsing '1e999'" (the byte where the reader stopped). Every failure of the library counts, a syntax error as much as a number
 // beyond the range of a double; empty when the text reads.
 std::string JsonReadError(std::string_view text);
 
