@@ -10,8 +10,8 @@
 #include "engine/core/prefs.h"
 #include "engine/core/scene.h"
 #include "game/game_manager.h"
-#include "game/saved_profile.h"
-#include "game/scene_names.h"
+#include "game_base/profile_keys.h"
+#include "game_base/scene_names.h"
 
 namespace quarnel {
 

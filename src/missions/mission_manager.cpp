@@ -8,7 +8,7 @@
 #include "engine/core/random.h"
 #include "engine/core/scene.h"
 #include "game/game_manager.h"
-#include "game/saved_profile.h"
+#include "game_base/profile_keys.h"
 
 namespace quarnel {
 

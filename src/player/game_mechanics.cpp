@@ -15,9 +15,9 @@
 #include "engine/ui/slider.h"
 #include "engine/ui/text.h"
 #include "game/game_manager.h"
-#include "game/saved_profile.h"
+#include "game_base/profile_keys.h"
 #include "game/level_event_manager.h"
-#include "game/scene_names.h"
+#include "game_base/scene_names.h"
 #include "player/input_manager.h"
 
 namespace quarnel {

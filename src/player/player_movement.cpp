@@ -13,11 +13,11 @@
 #include "engine/physics/physics_world.h"
 #include "engine/ui/on_screen_stick.h"
 #include "game/game_manager.h"
-#include "game/saved_profile.h"
-#include "game/scene_names.h"
+#include "game_base/profile_keys.h"
+#include "game_base/scene_names.h"
 #include "player/input_manager.h"
 #include "player/player_inspect.h"
-#include "game/layers.h"
+#include "game_base/layers.h"
 
 namespace quarnel {
 

@@ -12,8 +12,8 @@
 #include "engine/physics/character_mover.h"
 #include "engine/physics/physics_world.h"
 #include "game/game_manager.h"
-#include "game/layers.h"
-#include "game/scene_names.h"
+#include "game_base/layers.h"
+#include "game_base/scene_names.h"
 #include "player/player_movement.h"
 
 namespace quarnel {

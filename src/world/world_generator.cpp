@@ -14,11 +14,11 @@
 #include "engine/render/light.h"
 #include "entities/entity_manager.h"
 #include "game/game_manager.h"
-#include "game/retire.h"
-#include "game/scene_names.h"
+#include "game_base/retire.h"
+#include "game_base/scene_names.h"
 #include "player/game_mechanics.h"
-#include "world/item_weights.h"
-#include "game/layers.h"
+#include "game_base/item_weights.h"
+#include "game_base/layers.h"
 
 namespace quarnel {
 

@@ -1,4 +1,4 @@
-#include "game/scene_names.h"
+#include "game_base/scene_names.h"
 
 #include <set>
 
@@ -8,8 +8,8 @@
 #include "engine/ui/button.h"
 #include "engine/ui/slider.h"
 #include "engine/ui/toggle.h"
-#include "game/object_manager.h"
-#include "game/options_manager.h"
+#include "game_base/object_manager.h"
+#include "ui/options_manager.h"
 
 namespace quarnel {
 
