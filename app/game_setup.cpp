@@ -7,7 +7,7 @@
 #include "records/content_loaders.h"
 #include "game_components.h"
 #include "game_base/layers.h"
-#include "game_base/scene_names.h"
+#include "diagnostics/scene_check.h"
 #include "world/room_plan.h"
 
 namespace quarnel {
