@@ -12,7 +12,7 @@
 #include "engine/physics/character_mover.h"
 #include "engine/physics/physics_world.h"
 #include "engine/ui/on_screen_stick.h"
-#include "game/game_manager.h"
+#include "game_base/play_state.h"
 #include "game_base/profile_keys.h"
 #include "game_base/scene_names.h"
 #include "player/input_manager.h"
@@ -59,7 +59,7 @@ void PlayerMovement::Start() {
 }
 
 void PlayerMovement::Update() {
-  if (GameManager::Paused()) return;
+  if (PlayState::Paused()) return;
   const Vec3 p = node().position();
   currentSpeed = glm::length(p - lastPlayerPos);
   currentSpeedSeconds = time().deltaTime;
