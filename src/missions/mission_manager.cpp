@@ -11,8 +11,8 @@
 #include "engine/core/prefs.h"
 #include "engine/core/random.h"
 #include "engine/core/scene.h"
-#include "game/game_manager.h"
-#include "game/saved_profile.h"
+#include "game_base/play_state.h"
+#include "game_base/profile_keys.h"
 
 namespace quarnel {
 
@@ -271,7 +271,7 @@ void MissionManager::TriggerInteractItem(std::string item) {
   MissionManager* m = Counting();
   if (!m) return;
   // Level Run hands out items for the chase; using them there does not count.
-  if (GameManager::instance && GameManager::instance->currentLevel.levelNumber == "Level Run") return;
+  if (PlayState::CurrentLevel().levelNumber == "Level Run") return;
   if (int slot = m->MatchingEventSlot(MissionType::interactItem, item)) m->CountEvent(slot);
 }
 
