@@ -44,6 +44,16 @@ EMSCRIPTEN_KEEPALIVE void quarnel_safe_area(float left, float top, float right, 
   if (auto* ui = engine::UiSystem::Of(app->scene())) ui->SetSafeAreaInsets({left, top, right, bottom});
 }
 
+// How the page's store of the profile went: 1 stored, 0 failed (a full store, say), with the
+// browser's words; `full` when the store ran out of room. A failure shows the save notice and
+// is never taken for a success; the page tries again.
+EMSCRIPTEN_KEEPALIVE void quarnel_store_result(int stored, int full, const char* why) {
+  engine::App* app = engine::App::current();
+  if (!app) return;
+  app->prefs().NoteStoreResult(stored != 0, full ? engine::Prefs::SaveFailure::DiskFull : engine::Prefs::SaveFailure::Other,
+                               why ? why : "");
+}
+
 // Reads a path as scripts do (Manager.field, node:PATH.PROPERTY, time.*) and returns it as JSON
 // text, or {"error": ...}: how a test driving the page from outside sees the game's state.
 EMSCRIPTEN_KEEPALIVE const char* quarnel_read(const char* path) {
