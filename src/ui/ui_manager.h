@@ -96,6 +96,7 @@ class UIManager : public Manager<UIManager>, public engine::Inspectable {
   void DesktopConventions();
   void BackOutOfSubMenu(const engine::Input& input);
   void ControlsCard(const engine::Input& input);
+  void HoldGameForCard(bool hold);
   void PlaceDrinkButton(const engine::Input& input);
   void FocusOpenedScreen(engine::Node* screen);
   void FillSummary(engine::Node* screen, const char* valuesPath);
@@ -104,6 +105,8 @@ class UIManager : public Manager<UIManager>, public engine::Inspectable {
   int transitionsRunning_ = 0;
   std::string boardDate_;           // the date the shown mission board was filled for
   double controlsCardSince_ = -1;  // real time the card was shown, -1 while it is not
+  bool controlsCardPressed_ = false;  // something was pressed since it came up
+  bool cardHoldsGame_ = false;        // the time scale is held at 0 for the card
   bool drinkAtTop_ = false;        // the drink button sits by the flashlight, away from the hidden touch buttons
   std::array<engine::Vec2, 4> drinkTouchPlace_{};  // its authored anchors, pivot and position
 };
