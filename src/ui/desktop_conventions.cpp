@@ -12,9 +12,9 @@
 #include "engine/audio/audio_source.h"
 #include "engine/core/time.h"
 #include "game/game_manager.h"
-#include "game/saved_profile.h"
+#include "game_base/profile_keys.h"
 #include "ui/ui_manager.h"
-#include "game/scene_names.h"
+#include "game_base/scene_names.h"
 
 namespace quarnel {
 
