@@ -5,7 +5,7 @@
 #include "engine/core/scene.h"
 #include "engine/core/time.h"
 #include "engine/physics/physics_world.h"
-#include "game/layers.h"
+#include "game_base/layers.h"
 #include "engine/nav/nav_agent.h"
 #include "engine/nav/nav_mesh_world.h"
 #include "entities/entity.h"

@@ -9,7 +9,7 @@
 
 #include "engine/physics/collider.h"
 #include "engine/physics/physics_world.h"
-#include "game/layers.h"
+#include "game_base/layers.h"
 #include "game/real_game.h"
 #include "player/game_mechanics.h"
 #include "player/player_movement.h"
