@@ -63,9 +63,6 @@ struct NavMeshSettings {
   static inline LayerMask projectObstacleLayers = 0;
   LayerMask walkableLayers = projectWalkableLayers;  // floors (and walls, whose sides are steep)
   LayerMask obstacleLayers = projectObstacleLayers;  // cut the floor, never walkable themselves
-  // False: colliders shape nothing and only rooms placed from prepared data make the mesh (a game
-  // whose rooms are all prepared, where building tiles from their colliders would only repeat it).
-  bool collidersShapeMesh = true;
 
   // ---- building
   // 0 builds tiles on the main thread, at the end of the frame: as many as fit in the budget

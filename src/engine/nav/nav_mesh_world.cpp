@@ -107,13 +107,20 @@ NavMeshWorld::NavMeshWorld(Scene& scene, PhysicsWorld& physics, const NavMeshSet
   endHook_ = scene_->AddStageHook(Stage::EndOfFrame, "navigation tiles", [this] { EndOfFrame(); });
   physics_->AddListener(this);
   for (Collider* c : physics_->colliders())
-    if (!c->isTrigger() && Relevant(c->layer())) MarkTiles(c->worldBounds());
+    if (!c->isTrigger() && Relevant(c->layer())) {
+      if (UnderPreparedRoom(*c))
+        prepared_.insert(c);
+      else
+        MarkTiles(c->worldBounds());
+    }
   for (NavAgent* a : scene_->root().GetComponentsInChildren<NavAgent>())
     if (a->isActiveAndEnabled()) a->OnEnable();
 }
 
 NavMeshWorld::~NavMeshWorld() {
   queue_.reset();  // workers stop before the data they could hand back goes
+  for (auto& [id, room] : rooms_)
+    if (room.owner) room.owner->Detach();
   for (NavAgent* a : agents_) a->Detach();
   agents_.clear();
   if (physics_) physics_->RemoveListener(this);
@@ -127,8 +134,26 @@ NavMeshWorld::~NavMeshWorld() {
 // ---- what changed
 
 bool NavMeshWorld::Relevant(int layer) const {
-  if (!settings_.collidersShapeMesh) return false;
   return layer >= 0 && layer < 32 && (((settings_.walkableLayers | settings_.obstacleLayers) >> layer) & 1u);
+}
+
+bool NavMeshWorld::UnderPreparedRoom(const Collider& c) {
+  for (const Node* n = c.nodePtr(); n; n = n->parent())
+    if (n->GetComponent<NavRoom>()) return true;
+  return false;
+}
+
+bool NavMeshWorld::Prepared(const Collider& c) const { return prepared_.count(&c) != 0; }
+
+void NavMeshWorld::ExcludeColliders(const Node& root) {
+  for (Collider* c : root.GetComponentsInChildren<Collider>(true)) {
+    // Only those in the world: one that is not is noted as it enters, and one never in the world
+    // might be destroyed unseen, leaving its address behind.
+    if (!c->inWorld() || !prepared_.insert(c).second || c->isTrigger() || !Relevant(c->layer())) continue;
+    // It may have shaped tiles already (it came before the room was marked as prepared).
+    forgotten_.push_back(c);
+    changes_.push_back({c->worldBounds(), false});
+  }
 }
 
 void NavMeshWorld::ColliderChanged(const ColliderEvent& e) {
@@ -138,17 +163,23 @@ void NavMeshWorld::ColliderChanged(const ColliderEvent& e) {
   switch (e.kind) {
     case ColliderEvent::Kind::Added:
       if (e.isTrigger || !Relevant(e.layer)) return;
+      if (UnderPreparedRoom(*e.collider)) {
+        prepared_.insert(e.collider);
+        return;
+      }
       forgotten_.push_back(e.collider);
       changes_.push_back({e.after, true});
       break;
     case ColliderEvent::Kind::Removed:
       // A collider that just became a trigger leaves with the new flag: judge by layer alone.
-      if (!Relevant(e.layerBefore)) return;
+      // One of a prepared room's never shaped a tile (a room being destroyed may have lost its
+      // mark already, which only rebuilds tiles that had nothing of it).
+      if (prepared_.erase(e.collider) || !Relevant(e.layerBefore)) return;
       forgotten_.push_back(e.collider);
       changes_.push_back({e.before, false});
       break;
     case ColliderEvent::Kind::Moved:
-      if (e.isTrigger || (!Relevant(e.layer) && !Relevant(e.layerBefore))) return;
+      if (e.isTrigger || (!Relevant(e.layer) && !Relevant(e.layerBefore)) || Prepared(*e.collider)) return;
       forgotten_.push_back(e.collider);
       changes_.push_back({e.before, false});
       changes_.push_back({e.after, true});
@@ -307,6 +338,7 @@ NavTileInput NavMeshWorld::TileInput(int tileX, int tileZ) {
   physics_->CollidersInBounds(area, settings_.walkableLayers | settings_.obstacleLayers, found_, QueryTriggers::Ignore);
   input.pieces.reserve(found_.size() + 8);
   for (Collider* c : found_) {
+    if (Prepared(*c)) continue;
     const auto& pieces = GeometryOf(c);
     if (pieces.size() == 1) {
       input.pieces.push_back(pieces.front());
@@ -451,6 +483,13 @@ void NavMeshWorld::EndOfFrame() {
   // Everything that moved, appeared or was destroyed this frame is known now, so a room change
   // (new room cloned, old one destroyed) goes out as one build per tile.
   if (physics_) physics_->SyncTransforms();
+  // Prepared rooms that moved go where they stand now.
+  if (!rooms_.empty()) {
+    std::vector<NavRoom*> owners;
+    for (const auto& [id, room] : rooms_)
+      if (room.owner) owners.push_back(room.owner);
+    for (NavRoom* o : owners) o->Follow();
+  }
   const auto start = SteadyClock::now();
   if (settings_.awaitBuilds) {
     for (;;) {
@@ -499,7 +538,7 @@ void NavMeshWorld::RebuildAll() {
   keptByAge_.clear();
   if (physics_)
     for (Collider* c : physics_->colliders())
-      if (!c->isTrigger() && Relevant(c->layer())) MarkTiles(c->worldBounds());
+      if (!c->isTrigger() && Relevant(c->layer()) && !Prepared(*c)) MarkTiles(c->worldBounds());
   Flush();
 }
 
@@ -670,11 +709,12 @@ void Move(float* v, const Vec3& by) {
 }  // namespace
 
 uint32_t NavMeshWorld::PlaceRoom(std::shared_ptr<const NavRoomData> data, const Vec3& origin,
-                                 const std::vector<int>& lookOfSlot) {
+                                 const std::vector<int>& lookOfSlot, NavRoom* owner) {
   if (!data || !Finite(origin)) return 0;
   const auto start = SteadyClock::now();
   PlacedRoom room;
   room.bounds = {data->bounds.min + origin, data->bounds.max + origin};
+  room.owner = owner;
   if (!data->tile.empty()) {
     if (data->tile.size() < sizeof(dtMeshHeader)) return 0;
     auto layer = std::find(roomLayers_.begin(), roomLayers_.end(), 0);

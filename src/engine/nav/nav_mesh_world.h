@@ -14,6 +14,7 @@
 // frames when others gained something); agents move in the Navigation stage, after the swap.
 #include <cstdint>
 #include <memory>
+#include <map>
 #include <optional>
 #include <set>
 #include <unordered_map>
@@ -32,6 +33,7 @@ class dtQueryFilter;
 namespace engine {
 
 class NavAgent;
+class NavRoom;
 struct NavRoomData;
 class TileBuildQueue;
 
@@ -91,8 +93,13 @@ class NavMeshWorld : public ColliderListener {
   // closing the polygons under the looks standing in its slots (an index into each slot's looks,
   // -1 for none), and links it to the rooms already there where their doorways meet. Returns
   // the room's number for RemoveRoom (0 when the mesh holds no more).
-  uint32_t PlaceRoom(std::shared_ptr<const NavRoomData> data, const Vec3& origin, const std::vector<int>& lookOfSlot);
+  // `owner`, when given, is asked at the end of each frame whether its room moved.
+  uint32_t PlaceRoom(std::shared_ptr<const NavRoomData> data, const Vec3& origin, const std::vector<int>& lookOfSlot,
+                     NavRoom* owner = nullptr);
   void RemoveRoom(uint32_t id);
+  // The colliders under `root` shape no tile from now on (NavRoom calls it as it is placed, for
+  // a room that entered before it was marked); the tiles they shaped are built again.
+  void ExcludeColliders(const Node& root);
   size_t roomCount() const { return rooms_.size(); }
 
   struct Stats {
@@ -155,6 +162,11 @@ class NavMeshWorld : public ColliderListener {
   // The pieces a collider gives the mesh: one, or one per box of a set of boxes.
   const std::vector<std::shared_ptr<const NavGeometry>>& GeometryOf(Collider* c);
   bool Relevant(int layer) const;
+  // A collider of a room placed from prepared data (a NavRoom on its node or above) shapes no
+  // tile: noted as it enters, forgotten as it leaves.
+  static bool UnderPreparedRoom(const Collider& c);
+  bool Prepared(const Collider& c) const;
+  std::unordered_set<const Collider*> prepared_;
   void Register(NavAgent* agent);
   void Unregister(NavAgent* agent);
 
@@ -201,8 +213,9 @@ class NavMeshWorld : public ColliderListener {
     uint64_t ref = 0;  // Detour's tile reference
     int layer = 0;
     Bounds bounds;     // world
+    NavRoom* owner = nullptr;
   };
-  std::unordered_map<uint32_t, PlacedRoom> rooms_;
+  std::map<uint32_t, PlacedRoom> rooms_;  // in the order placed: the same run links them the same
   std::vector<uint8_t> roomLayers_;  // in use, by layer
   uint32_t nextRoom_ = 0;
   uint32_t NearestRoomPoly(const Vec3& point, const Vec3& halfExtents, const dtQueryFilter& filter, Vec3& nearest,

@@ -260,7 +260,7 @@ std::shared_ptr<const NavRoomData> PrepareNavRoom(const NavMeshSettings& setting
   for (const NavRoomSlot& slot : plan.slots) {
     SlotShape shape;
     shape.position = slot.position;
-    shape.toLocal = glm::inverse(EulerDegrees(Vec3(0, slot.yawDegrees, 0)));
+    shape.toLocal = glm::inverse(slot.rotation);
     for (size_t l = 0; l < slot.looks.size() && l < static_cast<size_t>(kMaxLooks); ++l) {
       Bounds g = slot.looks[l];
       if (g.size().x <= 0.f && g.size().z <= 0.f) {
@@ -384,7 +384,17 @@ void NavRoom::Set(std::shared_ptr<const NavRoomData> data, std::vector<int> look
 
 void NavRoom::OnEnable() {
   if (placed_ || !data_ || !inScene()) return;
-  if (NavMeshWorld* nav = NavMeshWorld::Of(scene())) placed_ = nav->PlaceRoom(data_, node().position(), looks_);
+  if (NavMeshWorld* nav = NavMeshWorld::Of(scene())) {
+    nav->ExcludeColliders(node());
+    at_ = node().position();
+    placed_ = nav->PlaceRoom(data_, at_, looks_, this);
+  }
+}
+
+void NavRoom::Follow() {
+  if (!placed_ || node().position() == at_) return;
+  OnDisable();
+  OnEnable();
 }
 
 void NavRoom::OnDisable() {

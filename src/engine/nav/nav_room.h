@@ -29,7 +29,7 @@ class Node;
 // without colliders) blocks nothing.
 struct NavRoomSlot {
   Vec3 position{0.f};
-  float yawDegrees = 0;
+  Quat rotation{1, 0, 0, 0};  // about y only: footprints are laid flat
   std::vector<Bounds> looks;
 };
 
@@ -73,7 +73,8 @@ bool NavRoomPlanOf(const Node& root, const NavMeshSettings& settings, std::vecto
 Bounds NavFootprintOf(const Node& look, const NavMeshSettings& settings);
 
 // Keeps a room's prepared data in the mesh while its node is active: placed on enable, taken
-// out on disable, so a room hidden and shown again gets the very same data back.
+// out on disable, so a room hidden and shown again gets the very same data back; a room moved
+// is placed again where it stands at the end of the frame.
 class NavRoom : public Component {
  public:
   void Set(std::shared_ptr<const NavRoomData> data, std::vector<int> lookOfSlot);
@@ -81,8 +82,12 @@ class NavRoom : public Component {
   void OnDisable() override;
   std::string TypeName() const override { return "NavRoom"; }
   bool placed() const { return placed_ != 0; }
+  // Places the data again if the node has moved since it was placed (the mesh calls it).
+  void Follow();
+  void Detach() { placed_ = 0; }  // the mesh is going
 
  private:
+  Vec3 at_{0.f};
   std::shared_ptr<const NavRoomData> data_;
   std::vector<int> looks_;
   uint32_t placed_ = 0;

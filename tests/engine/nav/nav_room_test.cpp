@@ -62,13 +62,12 @@ struct Maze {
   explicit Maze(bool prepared, std::vector<bool> desks = {false, false}) {
     NavMeshSettings s;
     s.workerThreads = 0;
-    s.collidersShapeMesh = !prepared;
     nav = &NavMeshWorld::Install(scene, s);
     auto tmpl = RoomTemplate();
     auto desk = DeskTemplate();
     std::vector<engine::NavRoomSlot> slots(1);
     slots[0].position = kSlot;
-    slots[0].yawDegrees = kSlotYaw;
+    slots[0].rotation = engine::EulerDegrees(Vec3(0, kSlotYaw, 0));
     slots[0].looks = {engine::NavFootprintOf(*desk, s), engine::Bounds{}};
     engine::NavRoomPlan plan;
     std::string why;
@@ -83,6 +82,8 @@ struct Maze {
     }
     scene.Frame(kFrame);
     nav->Flush();
+    // Prepared, the rooms are a tile each and nothing is built from their colliders.
+    if (prepared) EXPECT_EQ(nav->tileCount(), 2);
   }
   float PathLength(const Vec3& from, const Vec3& to) {
     NavPath p;
