@@ -10,6 +10,7 @@
 #include "engine/core/inspection.h"
 #include "engine/core/math.h"
 #include "game_base/manager.h"
+#include "game_base/screens.h"
 #include "game_base/update_order.h"
 
 namespace engine {
@@ -20,7 +21,7 @@ class PanelGroup;
 
 namespace quarnel {
 
-class UIManager : public Manager<UIManager>, public engine::Inspectable {
+class UIManager : public Manager<UIManager>, public engine::Inspectable, public Screens {
  public:
   static constexpr const char* kName = "UIManager";
 
@@ -31,6 +32,8 @@ class UIManager : public Manager<UIManager>, public engine::Inspectable {
   engine::NodeRef player;  // "Player"
 
   int UpdateOrder() const override { return update_order::kUI; }
+  void AfterAwake() override;
+  void BeforeDestroy() override;
   void Start() override;
   void Update() override;
 
@@ -77,6 +80,17 @@ class UIManager : public Manager<UIManager>, public engine::Inspectable {
   static float FadeAlpha(int i, int h);
   int transitionsRunning() const { return transitionsRunning_; }
 
+  // ---- the screens as the flow and the managers ask for them
+  int TransitionsRunning() const override { return transitionsRunning_; }
+  engine::Routine ScreenTransition(bool startGame) override { return UITransition(startGame); }
+  engine::Routine LevelTransition(std::string levelName, bool doorSound) override {
+    return UILevelTransition(std::move(levelName), doorSound);
+  }
+  void ShowPaused(bool paused) override;
+  void ShowPauseMenuAsItStands() override { ShowOrHideUI(pauseMenuUI.get()); }
+  void ShowDeathScreen() override;
+  void RefreshUpgrades() override { OpenUpgradeMenu(); }
+
   void Inspect(engine::FieldList& fields) override;
 
  private:
@@ -102,6 +116,7 @@ class UIManager : public Manager<UIManager>, public engine::Inspectable {
   void DesktopConventions();
   void BackOutOfSubMenu(const engine::Input& input);
   void ControlsCard(const engine::Input& input);
+  void HoldGameForCard(bool hold);
   void PlaceDrinkButton(const engine::Input& input);
   void FocusOpenedScreen(engine::Node* screen);
   void FillSummary(engine::Node* screen, const char* valuesPath);
@@ -111,6 +126,8 @@ class UIManager : public Manager<UIManager>, public engine::Inspectable {
   int screenEra_ = 0;  // screen transitions begun
   std::string boardDate_;           // the date the shown mission board was filled for
   double controlsCardSince_ = -1;  // real time the card was shown, -1 while it is not
+  bool controlsCardPressed_ = false;  // something was pressed since it came up
+  bool cardHoldsGame_ = false;        // the time scale is held at 0 for the card
   bool drinkAtTop_ = false;        // the drink button sits by the flashlight, away from the hidden touch buttons
   std::array<engine::Vec2, 4> drinkTouchPlace_{};  // its authored anchors, pivot and position
 };

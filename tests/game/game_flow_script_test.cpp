@@ -80,6 +80,14 @@ TEST(GameScript, DesktopPlaysLikeADesktopGame) {
   EXPECT_EQ(saved.GetInt("Controls Card Shown"), 1);
 }
 
+// The first game's controls card holds the world still, and goes at a key or at a tap.
+TEST(GameScript, ControlsCardWaitsForAnyPress) {
+  for (const char* script : {"controls_card.script", "controls_card_tap.script"}) {
+    const RunResult r = RunGameScript(script);
+    EXPECT_EQ(r.status, 0) << script << ": " << r.Output();
+  }
+}
+
 // The save as the game closes fails: a run says so and ends with its own exit status instead of
 // 0, and a file-size limit makes that save fail like a full disk instead of killing the game.
 TEST(GameScript, AFailedSaveAtQuitIsReportedAndEndsTheRunWithItsOwnStatus) {

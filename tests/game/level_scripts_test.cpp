@@ -49,3 +49,14 @@ TEST(LevelScripts, AFaultInPlayRestartsTheLevelAndInTheMenuQuitsSaving) {
   engine::Prefs saved(dir / "menu.json");
   EXPECT_EQ(saved.GetInt("Galactic Slushie"), 17);
 }
+
+// Seeds where a Bacteria placed next to the first room would reach a standing player in about
+// ten seconds: the start grace keeps them alive past it; walking out of the room ends it early.
+TEST(LevelScripts, LevelZeroStartGraceHoldsTheHuntersBack) {
+  for (int seed : {2, 5, 33}) {
+    const auto dir = testing_support::TempDir("grace" + std::to_string(seed));
+    EXPECT_TRUE(Passes("start_grace.script", dir / "p.json", seed));
+  }
+  const auto dir = testing_support::TempDir("grace_leave");
+  EXPECT_TRUE(Passes("start_grace_leave.script", dir / "p.json", 3));
+}
