@@ -37,6 +37,8 @@ bool LevelRun::fadeRoutineSet = false;
 engine::NodeRef LevelRun::levelRunEntities;
 std::vector<engine::Ref<engine::AudioSource>> LevelRun::entitySounds;
 float LevelRun::distance = 0.f;
+int LevelRun::musicLoops = 0;
+float LevelRun::musicPosition = 0.f;
 
 namespace {
 const Color kBlack(0.f, 0.f, 0.f, 1.f);
@@ -98,6 +100,8 @@ void LevelRun::StartLevel() {
         if (auto* src = dynamic_cast<engine::AudioSource*>(c.get())) entitySounds.emplace_back(src);
   }
   Scream();
+  musicLoops = 0;
+  musicPosition = 0.f;
   AudioManager::Play(sound_names::kLevelRunMusic, 1.f);
 }
 
@@ -121,12 +125,24 @@ void LevelRun::Updating() {
   CheckRotation();
 }
 
+double LevelRun::MusicSeconds() {
+  engine::AudioSource* music = AudioManager::currentMusic.get();
+  if (!music) return 0.0;
+  const double length = music->clip() ? music->clip()->length() : 0.0;
+  return musicLoops * length + music->time();
+}
+
 void LevelRun::CheckSlushies() {
   engine::AudioSource* music = AudioManager::currentMusic.get();
   GameMechanics* meters = GameMechanics::instance;
   engine::Scene* s = engine::Scene::current();
   if (!music || !meters || !s) return;
-  const int n = static_cast<int>(music->time() / kSecondsPerSlushie);
+  // A looping track falls back to its start; a step spans far less than a pass, so a position
+  // behind the last one is the loop beginning again, not a seek.
+  const float position = music->time();
+  if (music->loop && position < musicPosition) ++musicLoops;
+  musicPosition = position;
+  const int n = static_cast<int>(MusicSeconds() / kSecondsPerSlushie);
   if (n <= meters->galacticSlushies) return;
   ++meters->galacticSlushies;
   engine::Prefs& prefs = s->prefs();
@@ -176,6 +192,7 @@ void LevelRun::InspectState(engine::FieldList& f) {
   f.AddReadOnly("advancePerStep", [] { return AdvancePerStep(); }, "float");
   f.AddReadOnly("levelRunEntities", [] { return levelRunEntities ? levelRunEntities->Path() : std::string(); }, "node");
   f.AddReadOnly("entitySounds", [] { return entitySounds.size(); }, "int");
+  f.AddReadOnly("musicSeconds", [] { return MusicSeconds(); }, "float");
   f.AddReadOnly("fadeRoutine", [] { return static_cast<bool>(fadeRoutine); }, "bool");
   f.AddReadOnly("colorFilter", [] {
     if (!cp) return nlohmann::json(nullptr);

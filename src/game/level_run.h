@@ -30,6 +30,10 @@ class LevelRun : public QuarnelLevel {
   static engine::NodeRef levelRunEntities;        // the pursuing group, "Entities/LevelRunEntities"
   static std::vector<engine::Ref<engine::AudioSource>> entitySounds;  // the group's screams
   static float distance;                          // |player x - group x| at the last physics step, units
+  // The level's music loops: the seconds of it heard since StartLevel count the slushies, so
+  // each pass pays on. Its position at the last step tells when it began again.
+  static int musicLoops;                          // times the track began again
+  static float musicPosition;                     // its playback position at the last step, seconds
 
   static constexpr float kGroupStartX = 50.f;      // world x of the group at the start
   static constexpr float kKillDistance = 3.f;      // the group catches the player
@@ -43,6 +47,8 @@ class LevelRun : public QuarnelLevel {
   const char* ClassName() const override { return "LevelRun"; }
 
   static void CheckSlushies();
+  // Seconds of the level's music heard since StartLevel, every pass of the loop counted.
+  static double MusicSeconds();
   static void CheckRotation();
   // One of the group's screams, at random, captioned as the entities' sounds are.
   static void Scream();
