@@ -290,6 +290,38 @@ TEST_F(Chase, GlareAndSanityByDistance) {
   }
 }
 
+TEST_F(Chase, TheShownGlareGrowsFromTenUnitsAndClearsWithoutACrowdOrWhilePaused) {
+  const struct {
+    float distance, least, most;
+  } cases[] = {{12.f, 0.f, 0.f}, {10.f, 0.f, 0.f}, {9.5f, 0.f, 0.01f}, {8.f, 0.02f, 0.06f},
+               {5.f, 0.2f, 0.3f}, {3.f, 0.5f, 0.5f}, {1.f, 0.5f, 0.5f}};
+  float last = 0.f;
+  for (const auto& c : cases) {
+    const float a = LevelRun::ShownGlare(c.distance);
+    EXPECT_GE(a, c.least) << c.distance;
+    EXPECT_LE(a, c.most) << c.distance;
+    EXPECT_GE(a, last) << "grows as the crowd closes, at " << c.distance;
+    last = a;
+  }
+  Node* glare = scene.Find("GUI/EntityEffect/ChaseGlare");
+  ASSERT_NE(glare, nullptr) << "made by StartLevel";
+  auto alpha = [&] { return glare->GetComponent<engine::Image>()->color.a; };
+  LevelRun::levelRunEntities->SetPosition(player->position() + Vec3(5, 0, 0));
+  Frames(1);
+  EXPECT_NEAR(alpha(), LevelRun::ShownGlare(LevelRun::levelRunEntities->position().x - player->position().x), 1e-5f);
+  EXPECT_GT(alpha(), 0.2f);
+  gm->gamePaused = true;  // the death screen or the pause menu
+  Frames(1);
+  EXPECT_EQ(alpha(), 0.f);
+  gm->gamePaused = false;
+  LevelRun::levelRunEntities->SetPosition(player->position() + Vec3(5, 0, 0));
+  Frames(1);
+  EXPECT_GT(alpha(), 0.2f);
+  scene.Destroy(LevelRun::levelRunEntities.get());  // the entities are deleted: a new game, another level
+  Frames(2);
+  EXPECT_EQ(alpha(), 0.f);
+}
+
 TEST_F(Chase, LookingBackScreamsOnlyStrictlyBetween45And135Degrees) {
   const struct {
     float yaw;
