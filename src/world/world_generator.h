@@ -8,10 +8,10 @@
 #include "engine/core/clone_stock.h"
 #include "engine/core/component.h"
 #include "engine/core/inspection.h"
-#include "game/manager.h"
-#include "game/update_order.h"
+#include "game_base/manager.h"
+#include "game_base/update_order.h"
 #include "records/content_model.h"
-#include "world/item_weights.h"
+#include "game_base/item_weights.h"
 
 namespace quarnel {
 
@@ -59,7 +59,6 @@ class WorldGenerator : public Manager<WorldGenerator>, public engine::Inspectabl
 
   // ---- furnishing, lights and entities
   void CreateObjects(engine::Node* transform, int variant);
-  void SpawnEntity(engine::Vec3 position, engine::Node* room);
   static void CreatePointLight(engine::Node* parent);
   engine::Routine CreateLightOverTime(std::vector<engine::NodeRef> parents);
 
@@ -93,6 +92,7 @@ class WorldGenerator : public Manager<WorldGenerator>, public engine::Inspectabl
 
   // Copies of the level's templates made ahead of the changes of room that take them.
   const engine::CloneStock& stock() const { return stock_; }
+  engine::CloneStock& stock() { return stock_; }
 
   void Inspect(engine::FieldList& fields) override;
 
