@@ -75,17 +75,6 @@ float LevelRun::ShownGlare(float d) {
   return kShownGlareMost * closing * closing;
 }
 
-void ChaseGlare::Update() {
-  auto* image = GetComponent<engine::Image>();
-  if (!image) return;
-  Node* player = PlayerNode();
-  Node* crowd = LevelRun::levelRunEntities.get();
-  const bool playing = GameManager::instance && !GameManager::instance->gamePaused;
-  shown = player && crowd && playing ? LevelRun::ShownGlare(std::fabs(player->position().x - crowd->position().x)) : 0.f;
-  const Color white(1.f, 1.f, 1.f, 1.f);
-  image->color = Color(1.f, 1.f, 1.f, OptionsManager::EffectAlpha(white, shown));
-}
-
 void LevelRun::StartLevel() {
   engine::Scene* s = engine::Scene::current();
   LevelEventManager* lem = LevelEventManager::instance;
@@ -97,14 +86,6 @@ void LevelRun::StartLevel() {
   Node* cam = player ? player->child(0) : nullptr;
   cp = cam ? cam->GetComponent<engine::PostProcessing>() : nullptr;
   SetFilter(dark);
-
-  if (Node* effect = s->Find(scene_paths::kEntityEffect); effect && !effect->FindChild(ChaseGlare::kNodeName)) {
-    Node* glare = s->CreateNode(ChaseGlare::kNodeName, effect);
-    auto* image = glare->AddComponent<engine::Image>();
-    image->color = Color(1.f, 1.f, 1.f, 0.f);
-    image->raycastTarget = false;
-    glare->AddComponent<ChaseGlare>();
-  }
 
   Node* entities = s->Find(scene_paths::kEntities);
   if (!entities) entities = s->CreateNode(scene_paths::kEntities);
@@ -231,9 +212,9 @@ void LevelRun::InspectState(engine::FieldList& f) {
   }, "float");
   f.AddReadOnly("shownGlare", [] {
     engine::Scene* s = engine::Scene::current();
-    Node* n = s ? s->Find(std::string(scene_paths::kEntityEffect) + "/" + ChaseGlare::kNodeName) : nullptr;
-    auto* g = n ? n->GetComponent<ChaseGlare>() : nullptr;
-    return g ? g->shown : 0.f;
+    Node* n = s ? s->Find(scene_paths::kChaseGlare) : nullptr;
+    auto* img = n ? n->GetComponent<engine::Image>() : nullptr;
+    return img ? img->color.a : 0.f;
   }, "float");
   f.AddReadOnly("screaming", [] {
     for (auto& s : entitySounds)

@@ -6,7 +6,6 @@
 // music earn a galactic slushie.
 #include <vector>
 
-#include "engine/core/component.h"
 #include "engine/core/handle.h"
 #include "engine/core/inspection.h"
 #include "engine/core/math.h"
@@ -61,22 +60,11 @@ class LevelRun : public QuarnelLevel {
   static float GlareAlpha(float distanceUnits);
   // What the player sees of the glare: over the red a white of 0.04 is lost, so the chase draws
   // its own haze from the glare distance in, unmistakable by 5 units (ChaseGlare below). The
-  // rules' glare above stays as it is, on the entity effect.
+  // rules' glare above stays as it is, on the entity effect. The screens draw it (ui/chase_glare.h).
   static constexpr float kShownGlareMost = 0.5f;  // alpha at the killing distance
   static float ShownGlare(float distanceUnits);
 
   static void InspectState(engine::FieldList& fields);
-};
-
-// The chase's white haze, an image over the entity effect ("GUI/EntityEffect/ChaseGlare", made
-// by StartLevel). It follows the live crowd every frame and is clear whenever there is none
-// (between games and in other levels the crowd is deleted) or the game is paused (the death
-// screen and the pause menu stay readable).
-class ChaseGlare : public engine::Behaviour<ChaseGlare> {
- public:
-  static constexpr const char* kNodeName = "ChaseGlare";
-  void Update() override;
-  float shown = 0.f;  // the alpha drawn in the last frame, before the reduced-flashing share
 };
 
 }  // namespace quarnel
