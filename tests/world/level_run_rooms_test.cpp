@@ -5,7 +5,7 @@
 
 #include "engine/nav/nav_mesh_world.h"
 #include "engine/physics/physics_world.h"
-#include "game/layers.h"
+#include "game_base/layers.h"
 #include "game/real_game.h"
 #include "world/world_generator.h"
 
