@@ -5,6 +5,7 @@
 #include "engine/core/layers.h"
 #include "engine/core/prefs.h"
 #include "engine/core/scene.h"
+#include "engine/physics/collider.h"
 #include "engine/physics/physics_world.h"
 #include "engine/render/camera.h"
 #include "engine/render/light.h"
@@ -53,6 +54,51 @@ struct Layer {
 constexpr Layer kLayers;
 const Layer& Layers() { return kLayers; }
 
+// An entrance a player stands in front of and looks towards, though the ray misses it: a vent's
+// grille sits at the floor, below the steepest look from close by, and the ray reaches it only
+// in a thin band half a step back. In front means within `kEntranceReachUnits` of its face,
+// beside it by at most half its width and a margin; looking towards it means the view passes
+// within `kEntranceLookDegrees` of some point of its face.
+constexpr float kEntranceReachUnits = 1.3f;
+constexpr float kEntranceSideMarginUnits = 0.25f;
+constexpr float kEntranceLookDegrees = 30.f;
+constexpr int kFaceSamples = 5;  // points across and up the face, each way
+
+Node* EntranceInView(engine::PhysicsWorld& physics, const Vec3& eye, const Vec3& forward) {
+  std::vector<engine::Collider*> near;
+  physics.CollidersInBounds(engine::Bounds::FromCenterExtents(eye, Vec3(kEntranceReachUnits + 1.f)),
+                            engine::Layers::Bit(layers::kEntrance), near);
+  const float cosLook = std::cos(kEntranceLookDegrees * 3.14159265f / 180.f);
+  Node* best = nullptr;
+  float bestCos = cosLook;
+  for (engine::Collider* c : near) {
+    auto* box = dynamic_cast<engine::BoxCollider*>(c);
+    if (!box || box->isTrigger() || !box->node().activeInHierarchy()) continue;
+    Node& n = box->node();
+    // The door faces its local +z into the room.
+    const Vec3 local = n.InverseTransformPoint(eye);
+    const Vec3 half = box->size() * 0.5f;
+    const float face = box->center().z + half.z;
+    const float ahead = local.z - face;
+    if (ahead < 0.f || ahead > kEntranceReachUnits) continue;
+    if (std::abs(local.x - box->center().x) > half.x + kEntranceSideMarginUnits) continue;
+    for (int i = 0; i < kFaceSamples; ++i)
+      for (int j = 0; j < kFaceSamples; ++j) {
+        const float u = static_cast<float>(i) / (kFaceSamples - 1), v = static_cast<float>(j) / (kFaceSamples - 1);
+        const Vec3 point = n.TransformPoint(box->center() + Vec3((2.f * u - 1.f) * half.x, (2.f * v - 1.f) * half.y, half.z));
+        const Vec3 to = point - eye;
+        const float len = glm::length(to);
+        if (len < 1e-4f) continue;
+        const float cosAngle = glm::dot(to / len, forward);
+        if (cosAngle > bestCos) {
+          bestCos = cosAngle;
+          best = &n;
+        }
+      }
+  }
+  return best;
+}
+
 }  // namespace
 
 // ---- the prompt
@@ -80,9 +126,17 @@ void GameMechanics::InteractionRay() {
   std::optional<engine::RaycastHit> hit;
   Node* eye = cam ? &cam->node() : nullptr;
   if (!hidden && eye)
-    if (auto* physics = engine::PhysicsWorld::Of(scene()))
-      hit = physics->Raycast(eye->position(), eye->forward(), kRayUnits,
-                             layers::kInteractionMask);
+    if (auto* physics = engine::PhysicsWorld::Of(scene())) {
+      hit = physics->Raycast(eye->position(), eye->forward(), kRayUnits, layers::kInteractionMask);
+      if (!hit || !hit->node || hit->node->layer() == L.room)
+        if (Node* entrance = EntranceInView(*physics, eye->position(), eye->forward())) {
+          engine::RaycastHit seen;
+          seen.node = entrance;
+          seen.point = entrance->position();
+          seen.distance = glm::length(entrance->position() - eye->position());
+          hit = seen;
+        }
+    }
 
   auto lookAway = [this] {
     if (!promptShown()) return;

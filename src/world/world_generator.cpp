@@ -10,6 +10,7 @@
 #include "engine/core/metrics.h"
 #include "engine/core/scene.h"
 #include "engine/nav/nav_mesh_world.h"
+#include "engine/nav/nav_room.h"
 #include "engine/physics/physics_world.h"
 #include "engine/render/light.h"
 #include "game_base/chance.h"
@@ -141,6 +142,11 @@ void WorldGenerator::StartNewGame() {
   if (!play) return;
   currentLevel = play->currentLevel;
   StockLevel();
+  // Each variant's walkable data, once: a change of room then places it instead of building.
+  if (auto* nav = engine::NavMeshWorld::Of(scene()))
+    navigation_.Prepare(currentLevel, nav->settings());
+  else
+    navigation_.Clear();
   possibleRooms = currentLevel.rooms;
   generatedRooms.clear();
   currentRoom.reset();
@@ -227,10 +233,16 @@ Node* WorldGenerator::AddRoom(Vec3 exitPosition, int exitRotation, std::shared_p
   // Cloned straight into place, so colliders and the navigation mesh see the room only once.
   const Node& source = *tmpl->gameObjects[variant - 1];
   Node* rooms = scene().Find(scene_paths::kRooms);
-  Node* root = scene().Place(stock_.Take(source), rooms, exitPosition - offset, source.localRotation());
+  std::unique_ptr<Node> copy = stock_.Take(source);
+  // Marked before it enters, so its colliders never shape navigation tiles of their own.
+  auto navData = navigation_.DataOf(source);
+  if (navData) copy->AddComponent<engine::NavRoom>();
+  Node* root = scene().Place(std::move(copy), rooms, exitPosition - offset, source.localRotation());
   generatedRooms.push_back(std::make_shared<GeneratedRoom>(root, tmpl, variant, join, oldRoom.get()));
 
-  CreateObjects(root, variant);
+  std::vector<int> looks;
+  CreateObjects(root, variant, &looks);
+  if (auto* navRoom = root->GetComponent<engine::NavRoom>()) navRoom->Set(navData, std::move(looks));
   // Entities come in at a room's spawn point (here, or later by a level's rule) and wait there
   // for the navigation mesh: its tile is built before the rest of the room.
   if (auto* nav = engine::NavMeshWorld::Of(scene()))
@@ -330,7 +342,7 @@ InventoryCounts WorldGenerator::CurrentInventory() const {
   return PlayerState::current() ? PlayerState::current()->Inventory() : InventoryCounts{};
 }
 
-void WorldGenerator::CreateObjects(Node* transform, int variant) {
+void WorldGenerator::CreateObjects(Node* transform, int variant, std::vector<int>* looks) {
   engine::Random& rnd = random();
   const std::string v = std::to_string(variant);
   std::vector<NodeRef> lights;
@@ -358,8 +370,10 @@ void WorldGenerator::CreateObjects(Node* transform, int variant) {
   std::vector<Node*> itemSlots;
   std::vector<std::shared_ptr<const RoomObject>> itemObjects;
   Node* objects = transform->Find(v + "/" + template_names::kObjects);
+  if (looks && objects) looks->assign(objects->childCount(), -1);
   if (objects && !currentLevel.roomObjects.empty()) {
-    for (Node* slot : objects->children()) {
+    for (size_t slotIndex = 0; slotIndex < objects->childCount(); ++slotIndex) {
+      Node* slot = objects->child(slotIndex);
       int number = 0;
       if (!ParseSlotNumber(slot->name(), number)) continue;
       std::shared_ptr<const RoomObject> placed;
@@ -375,6 +389,7 @@ void WorldGenerator::CreateObjects(Node* transform, int variant) {
         continue;
       }
       const auto& look = placed->gameObjects[rnd.Range(0, static_cast<int>(placed->gameObjects.size()))];
+      if (looks) (*looks)[slotIndex] = navigation_.LookIndex(number, look.get());
       Node* clone = scene().Place(stock_.Take(*look), slot);
       clone->SetName(placed->objectName);
       if (slot->childCount() >= 2) clone->SetSiblingIndex(0);

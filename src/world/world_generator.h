@@ -12,6 +12,7 @@
 #include "game_base/update_order.h"
 #include "records/content_model.h"
 #include "game_base/item_weights.h"
+#include "world/room_navigation.h"
 
 namespace quarnel {
 
@@ -58,7 +59,9 @@ class WorldGenerator : public Manager<WorldGenerator>, public engine::Inspectabl
   static std::vector<Exitpoint> CombinedExits(const Room& room, int variant);
 
   // ---- furnishing, lights and entities
-  void CreateObjects(engine::Node* transform, int variant);
+  // `looks`, when given, receives the look each slot of "<variant>/Objects" got (its index
+  // among the looks that slot may get, -1 for none), for the room's navigation.
+  void CreateObjects(engine::Node* transform, int variant, std::vector<int>* looks = nullptr);
   static void CreatePointLight(engine::Node* parent);
   engine::Routine CreateLightOverTime(std::vector<engine::NodeRef> parents);
 
@@ -103,6 +106,7 @@ class WorldGenerator : public Manager<WorldGenerator>, public engine::Inspectabl
   void StockLevel();
   int gameStartRepeats_ = 0;
   engine::CloneStock stock_;
+  RoomNavigation navigation_;
   uint64_t changeFrame_ = ~0ull;  // frame of the last change of room
 };
 
