@@ -48,6 +48,7 @@ class EntityBacteria : public engine::Behaviour<EntityBacteria, Entity> {
 
   void Inspect(engine::FieldList& fields) override;
   std::string TypeName() const override { return "EntityBacteria"; }
+  std::string HarmCause() const override { return "death_cause_bacteria"; }
 
  private:
   void SoundCheck();                 // "Bacteria Attack" unless the checked record still sounds

@@ -120,6 +120,7 @@ void Entity::PlaySound(const std::string& name) {
 void Entity::HitPlayer(int32_t damage) {
   GameMechanics* m = GameMechanics::instance;
   if (!m) return;
+  m->lastHarm = HarmCause();
   m->sanity -= static_cast<float>(damage);
   if (m->sanity > 3.f)
     AudioManager::Play(sound_names::kPlayerHit, 0.f);
@@ -127,9 +128,10 @@ void Entity::HitPlayer(int32_t damage) {
     GameManager::instance->PlayerDied();
 }
 
-void Entity::InstantKillPlayer() {
+void Entity::InstantKillPlayer(const std::string& cause) {
   GameMechanics* m = GameMechanics::instance;
   if (!m) return;
+  m->lastHarm = cause.empty() ? HarmCause() : cause;
   const int maximum = scene().prefs().GetInt(keys::kUpgradeSanity);
   m->sanity = m->sanity > maximum * 0.25f ? 0.f : -100.f;
   if (m->sanity < 0.f && GameManager::instance) GameManager::instance->PlayerDied();

@@ -56,6 +56,7 @@ class EntitySkinStealer : public engine::Behaviour<EntitySkinStealer, Entity> {
 
   void Inspect(engine::FieldList& fields) override;
   std::string TypeName() const override { return "EntitySkinStealer"; }
+  std::string HarmCause() const override { return "death_cause_skinstealer"; }
 
  private:
   bool RecordSounds(size_t index) const;  // the first source of that record is playing

@@ -44,6 +44,7 @@ class EntitySmiler : public engine::Behaviour<EntitySmiler, Entity> {
 
   void Inspect(engine::FieldList& fields) override;
   std::string TypeName() const override { return "EntitySmiler"; }
+  std::string HarmCause() const override { return "death_cause_smiler"; }
 
  private:
   engine::Vec3 PointNearPlayer() const;  // mesh point within 2 units of the player, or own position

@@ -114,8 +114,10 @@ void LevelRun::Updating() {
   }
   if (distance <= kGlareDistance) {
     if (UIManager* ui = UIManager::instance) ui->EntityEffect(Color(1.f, 1.f, 1.f, 1.f), GlareAlpha(distance));
-    if (distance <= kKillDistance)
+    if (distance <= kKillDistance) {
+      if (GameMechanics* m = GameMechanics::instance) m->lastHarm = "death_cause_crowd";
       if (GameManager* gm = GameManager::instance) gm->PlayerDied();
+    }
   }
   CheckSlushies();
   CheckRotation();

@@ -102,6 +102,7 @@ int GameMechanics::BatteryCapacity() const { return scene().prefs().GetInt(keys:
 // ---- a new game
 
 void GameMechanics::StartNewGame() {
+  lastHarm.clear();
   flashlight = false;
   if (auto* light = flashlightComponent.get()) light->SetEnabled(false);
   recover = false;  // a running recovery ends at its next step
@@ -333,6 +334,7 @@ void GameMechanics::Inspect(engine::FieldList& f) {
   f.Add("batteries", batteries);
   f.Add("keys", keys);
   f.Add("hidden", hidden);
+  f.Add("lastHarm", lastHarm);
   f.AddReadOnly("itemSpawnrate", [this] { return GetItemSpawnrate(); }, "list");
 }
 

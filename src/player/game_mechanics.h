@@ -44,6 +44,9 @@ class GameMechanics : public Manager<GameMechanics>, public engine::Inspectable 
   int batteries = 0;                       // spares
   int keys = 0;
   bool hidden = false;                     // in a hiding place
+  // String-table key of what harmed the player last in this game ("death_cause_bacteria", ...),
+  // what the death screen names; "" before any harm.
+  std::string lastHarm;
 
   // ---- lifecycle
   int UpdateOrder() const override { return update_order::kMechanics; }
