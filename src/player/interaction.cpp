@@ -2,7 +2,6 @@
 #include <cmath>
 #include <optional>
 
-#include "audio/audio_manager.h"
 #include "engine/core/layers.h"
 #include "engine/core/prefs.h"
 #include "engine/core/scene.h"
@@ -12,12 +11,15 @@
 #include "engine/render/light.h"
 #include "engine/ui/image.h"
 #include "engine/ui/text.h"
+#include "game_base/applied_options.h"
+#include "game_base/game_events.h"
+#include "game_base/localized_text.h"
 #include "game_base/profile_keys.h"
-#include "ui/options_manager.h"
+#include "game_base/screens.h"
+#include "game_base/sound_player.h"
 #include "game_base/scene_names.h"
 #include "player/game_mechanics.h"
 #include "player/player_movement.h"
-#include "ui/ui_manager.h"
 #include "game_base/layers.h"
 
 namespace quarnel {
@@ -113,7 +115,7 @@ void GameMechanics::ShowPrompt(const std::string& label, int icon) {
   if (Node* image = prompt->FindChild(below::kPromptImage))
     if (auto* img = image->GetComponent<engine::Image>(); img && icon >= 0 && icon < static_cast<int>(interactionIcons.size()))
       img->icon = interactionIcons[icon];
-  UIManager::UpdateLocalizedText(prompt->FindChild(below::kPromptText), label, std::nullopt);
+  SetLocalizedText(prompt->FindChild(below::kPromptText), label, std::nullopt);
   prompt->SetActive(true);
 }
 
@@ -201,21 +203,21 @@ void GameMechanics::Interact() {
     if (name == "interactables_interact_vent") LevelTransition("Level 0.1", false);
     else if (name == "interactables_interact_blackDoor") LevelTransition("Level 0.7", true);
     else if (name == "interactables_interact_doorRestart") LevelTransition("Level 0", true);
-    ReportToMissions("TriggerInteractEntrance", name);
+    game_events::Publish(game_events::EntranceUsed{name});
     return;
   }
   if (keys > 0) {
     --keys;
     target->SetTag("Unlocked");
     interactionObject = nullptr;
-    AudioManager::Play(sound_names::kUnlock, 0.f);
+    SoundPlayer::Play(sound_names::kUnlock, 0.f);
     UpdateUI(kKey, false);
   }
 }
 
 void GameMechanics::PickUp(Node* item) {
   const std::string n = item->name();
-  ReportToMissions("TriggerFindItem", n);
+  game_events::Publish(game_events::ItemFound{n});
   const bool secondFlashlight = n == kFlashlight && flashlight;
   if (n == kAlmond) {
     ++almondWater;
@@ -224,13 +226,13 @@ void GameMechanics::PickUp(Node* item) {
   } else if (n == kKey) {
     ++keys;
   } else if (n == kGalactic) {
-    ++galacticSlushies;
+    galacticSlushies = AddSaturated(galacticSlushies, 1);
     engine::Prefs& prefs = scene().prefs();
-    prefs.SetInt(keys::kGalacticSlushie, prefs.GetInt(keys::kGalacticSlushie) + 1);
+    prefs.SetInt(keys::kGalacticSlushie, AddSaturated(prefs.GetInt(keys::kGalacticSlushie), 1));
   }
-  if (secondFlashlight) ReportToMissions("TriggerFindItem", kBattery);
+  if (secondFlashlight) game_events::Publish(game_events::ItemFound{kBattery});
   UpdateUI(secondFlashlight ? kBattery : n, false);
-  AudioManager::Play(n, 0.f);
+  SoundPlayer::Play(n, 0.f);
   item->SetActive(false);
   scene().Destroy(item);
   HidePrompt();
@@ -243,7 +245,7 @@ void GameMechanics::InteractWithItem(std::string itemName) {
     --almondWater;
     UpdateUI(kAlmond, false);
     if (Node* drink = Status(below::kDrinkButton)) drink->SetActive(false);
-    ReportToMissions("TriggerInteractItem", itemName);
+    game_events::Publish(game_events::ItemUsed{itemName});
   } else if (itemName == kFlashlight) {
     // An empty battery switches it off again at the next step.
     if (auto* light = flashlightComponent.get()) light->SetEnabled(!light->enabled());
@@ -251,7 +253,7 @@ void GameMechanics::InteractWithItem(std::string itemName) {
 }
 
 void GameMechanics::LevelTransition(const std::string& levelName, bool doorSound) {
-  if (UIManager* ui = UIManager::instance) StartRoutine(ui->UILevelTransition(levelName, doorSound));
+  if (Screens* screens = Screens::current()) StartRoutine(screens->LevelTransition(levelName, doorSound));
 }
 
 // ---- hiding
@@ -269,10 +271,10 @@ void GameMechanics::Hide(bool startNewGame) {
   if (Node* run = s.Find(scene_paths::kPlayRunButton)) {
     run->SetActive(!hidden && s.prefs().GetInt(keys::kSettingsRunButton) == 1);
   }
-  if (auto* camera = cam.get()) camera->fieldOfView = hidden ? kHiddenFieldOfView : OptionsManager::FieldOfView();
+  if (auto* camera = cam.get()) camera->fieldOfView = hidden ? kHiddenFieldOfView : AppliedOptions::Now().fov;
 
   if (!startNewGame) {
-    AudioManager::Play(sound_names::kLocker, 0.f);
+    SoundPlayer::Play(sound_names::kLocker, 0.f);
     if (auto* camera = cam.get()) camera->node().SetLocalRotation(engine::Quat(1.f, 0.f, 0.f, 0.f));
     if (pm) pm->xRotation = 0.f;
     Node* player = pm ? &pm->node() : s.Find(scene_paths::kPlayer);

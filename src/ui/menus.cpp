@@ -142,7 +142,7 @@ void UIManager::OpenDeathScreen() {
   FillSummary(deathScreenUI.get(), below::kDeathValues);
   // What killed the player, when something did (a death called by a script names nothing).
   Node* cause = Under(deathScreenUI.get(), below::kDeathCause);
-  const std::string key = GameMechanics::instance ? GameMechanics::instance->lastHarm : std::string();
+  const std::string key = GameManager::instance ? GameManager::instance->deathCause : std::string();
   SetShown(cause, !key.empty());
   if (!key.empty()) UpdateLocalizedText(cause, key, std::nullopt);
 }

@@ -24,6 +24,8 @@
 #include "engine/ui/text.h"
 #include "engine/ui/toggle.h"
 #include "game/game_manager.h"
+#include "game_base/applied_options.h"
+#include "game_base/game_events.h"
 #include "game_base/profile_keys.h"
 #include "game_base/scene_names.h"
 #include "player/player_movement.h"
@@ -43,7 +45,7 @@ using scene_paths::kBrightnessSlider;
 using scene_paths::kBrightnessValue;
 using scene_paths::kOptionsBody;
 constexpr const char* kCaptionText = scene_paths::kPlayCaptionText;
-constexpr float kShippedFieldOfView = 65.f;
+constexpr float kShippedFieldOfView = AppliedOptions::kShippedFieldOfView;
 constexpr double kCaptionSeconds = 3.0;
 constexpr size_t kCaptionLines = 3;
 constexpr float kCaptionWidth = 760.f;  // canvas units at the normal text size
@@ -58,12 +60,8 @@ constexpr float kFilterSeconds = 0.35f;
 constexpr float kFilterFloor = 0.45f;
 constexpr float kHudScales[] = {1.f, 1.25f, 1.5f};
 
-// Cached for the per-frame readers; kept without a manager so tests of the look work alone.
-struct Applied {
-  float mouse = 1.f, touch = 1.f, fov = kShippedFieldOfView;
-  bool reducedFlashing = false, captions = false;
-  int hudTextSize = 0;
-} gApplied;
+// Cached for the per-frame readers (the base's, as the player's managers read them too).
+AppliedOptions& gApplied = AppliedOptions::Now();
 
 const std::pair<const char*, const char*> kToggleRows[] = {
     {below::kOptionFullscreenToggle, keys::kSettingsFullscreen},
@@ -125,14 +123,7 @@ float OptionsManager::Read(const engine::Prefs& prefs, const SliderOption& o) {
   return std::clamp(v, o.min, o.max);
 }
 
-Vec2 OptionsManager::MouseLookScale() {
-  // The look turns the body by |x| and tilts the camera by |y| degrees per count; the mouse
-  // gets the same degrees per count on both axes.
-  float ratio = 1.f;
-  if (PlayerMovement* pm = PlayerMovement::instance)
-    if (std::fabs(pm->sensitivity.y) > 1e-6f) ratio = std::fabs(pm->sensitivity.x / pm->sensitivity.y);
-  return Vec2(gApplied.mouse, gApplied.mouse * ratio);
-}
+Vec2 OptionsManager::MouseLookScale() { return PlayerMovement::MouseLookScale(); }
 
 float OptionsManager::TouchLookScale() { return gApplied.touch; }
 float OptionsManager::FieldOfView() { return gApplied.fov; }
@@ -142,12 +133,18 @@ float OptionsManager::HudTextScale() { return kHudScales[std::clamp(gApplied.hud
 
 // ---- lifecycle
 
-void OptionsManager::AfterAwake() { gApplied = Applied{}; }
+void OptionsManager::AfterAwake() {
+  gApplied = AppliedOptions{};
+  // Entities and the level rules report the sounds they start; the captions name them.
+  Hear<game_events::EntitySoundPlayed>(
+      [](const game_events::EntitySoundPlayed& e) { CaptionSound(e.sound, e.position, e.maxDistance); });
+}
 
 void OptionsManager::AddBindings(engine::Bindings& b) {
   b.Add("OptionsManager.OpenOptionsMenu", this, &OptionsManager::OpenOptionsMenu);
   b.Add("OptionsManager.OpenBrightnessMenu", this, &OptionsManager::OpenBrightnessMenu);
   b.Add("OptionsManager.CloseBrightnessMenu", this, &OptionsManager::CloseBrightnessMenu);
+  b.Add("OptionsManager.EnterFullscreen", this, &OptionsManager::EnterFullscreen);
   b.Add("OptionsManager.SetOption", this, &OptionsManager::SetOption);
   // A script's way to hear an entity sound at a point, as the entities report theirs.
   b.Add<void, std::string, float, float, float, float>(
@@ -160,6 +157,10 @@ void OptionsManager::AddBindings(engine::Bindings& b) {
 void OptionsManager::Start() {
   ConnectControls();
   ApplyAll();
+  if (engine::App* app = engine::App::current())
+    app->host().SetGestureControls(engine::Host::GestureControl::kFullscreen,
+                                   {std::string(kOptionsBody) + "/" + below::kOptionFullscreenToggle,
+                                    std::string(scene_paths::kPauseMenu) + "/" + below::kPauseFullscreen});
 }
 
 void OptionsManager::Update() {
@@ -187,6 +188,7 @@ void OptionsManager::Update() {
     }
     windowFullscreen_ = now;
   }
+  ShowFullscreenControls();
   ApplyFlashFilter();
   UpdateCaptions();
 }
@@ -265,11 +267,35 @@ void OptionsManager::OpenOptionsMenu() {
   }
   for (auto [row, key] : kToggleRows)
     if (engine::Toggle* t = ToggleAt(std::string(kOptionsBody) + "/" + row)) t->SetIsOnWithoutNotify(p.GetInt(key, 0) == 1);
-  // Phones and headless runs have no window to make fullscreen.
+  // The toggle shows whether the screen is full now, which the browser or the window manager
+  // may have changed since it was stored.
   engine::App* app = engine::App::current();
-  if (Node* row = OptionsRow(below::kOptionFullscreen)) row->SetActive(app && app->host().canFullscreen());
+  if (app && app->host().canFullscreen())
+    if (engine::Toggle* t = ToggleAt(std::string(kOptionsBody) + "/" + below::kOptionFullscreenToggle))
+      t->SetIsOnWithoutNotify(app->host().fullscreen());
+  ShowFullscreenControls();
   if (UIManager* ui = UIManager::instance)
     if (Node* screen = scene().Find(scene_paths::kOptionsMenu)) ui->OpenUI(screen);
+}
+
+void OptionsManager::ShowFullscreenControls() {
+  // Phones' apps and headless runs have no window to make fullscreen; a browser without the
+  // switch gets a line on the home screen instead.
+  engine::App* app = engine::App::current();
+  const bool can = app && app->host().canFullscreen();
+  if (Node* row = OptionsRow(below::kOptionFullscreen); row && row->activeSelf() != can) row->SetActive(can);
+  const bool homeScreen = app && app->host().fullscreenFromHomeScreen();
+  if (Node* row = OptionsRow(below::kOptionHomeScreen); row && row->activeSelf() != homeScreen) row->SetActive(homeScreen);
+  const bool back = can && !app->host().fullscreen();
+  if (Node* pause = scene().Find(scene_paths::kPauseMenu))
+    if (Node* b = pause->FindChild(below::kPauseFullscreen); b && b->activeSelf() != back) b->SetActive(back);
+}
+
+void OptionsManager::EnterFullscreen() {
+  engine::App* app = engine::App::current();
+  if (!app || !app->host().canFullscreen()) return;
+  app->host().SetFullscreen(true);
+  if (app->host().fullscreen()) scene().prefs().SetInt(keys::kSettingsFullscreen, 1);
 }
 
 void OptionsManager::OpenBrightnessMenu() {

@@ -162,7 +162,11 @@ TEST_F(Encounter, ASmilerPlacesItselfBehindFreezesUnderTheGazeThenChargesAndStri
   ASSERT_TRUE(StepsUntil([&] { return !Holds(s); }, 200));
   EXPECT_FLOAT_EQ(Meters().sanity, 0.f) << "the instant kill, survived with more than a quarter";
   EXPECT_FALSE(s->active);
-  EXPECT_EQ(Meters().lastHarm, "death_cause_smiler");
+  // Struck again with too little sanity left, the player dies of it, and the screen says so.
+  Meters().sanity = 10;
+  s->InstantKillPlayer();
+  ASSERT_TRUE(Dead());
+  EXPECT_EQ(Cause(), std::make_pair(std::string("Caught by a Smiler"), std::string("Von einem Smiler erwischt")));
 }
 
 TEST_F(Encounter, ALookedAtLurkerLungesAndAStandingPlayerIsKilledByItsDarkness) {
