@@ -13,7 +13,7 @@
 #include "game/real_game.h"
 #include "player/game_mechanics.h"
 #include "player/player_movement.h"
-#include "player/player_scripting.h"
+#include "diagnostics/player_scripting.h"
 
 using namespace quarnel;
 using engine::Node;
