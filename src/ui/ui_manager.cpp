@@ -263,6 +263,7 @@ void UIManager::UpdateLocalizedText(Node* textNode, std::optional<std::string> n
 
 void UIManager::Inspect(engine::FieldList& f) {
   f.AddReadOnly("transitionsRunning", [this] { return transitionsRunning_; }, "int");
+  f.AddReadOnly("threat", [this] { return threat; }, "float");
   f.AddReadOnly("shownScreens", [this] {
     nlohmann::json shown = nlohmann::json::array();
     if (gui)
