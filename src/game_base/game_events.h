@@ -88,6 +88,14 @@ struct EntityEffectShown {
   float alpha = 0.f;
 };
 
+// A daily mission was completed in play: its board text's key and the slushies it paid.
+struct MissionCompleted {
+  std::string tableEntryReference;
+  int reward = 0;
+};
+// The player asked to drink almond water while sanity is too high for it to be drunk.
+struct DrinkNotYet {};
+
 // The name an event is reported under when a subscriber throws.
 template <class E>
 const char* EventName();
@@ -102,6 +110,8 @@ template <> inline const char* EventName<RoomPlaced>() { return "RoomPlaced"; }
 template <> inline const char* EventName<RoomsChecked>() { return "RoomsChecked"; }
 template <> inline const char* EventName<EntitySoundPlayed>() { return "EntitySoundPlayed"; }
 template <> inline const char* EventName<EntityEffectShown>() { return "EntityEffectShown"; }
+template <> inline const char* EventName<MissionCompleted>() { return "MissionCompleted"; }
+template <> inline const char* EventName<DrinkNotYet>() { return "DrinkNotYet"; }
 
 // ---- the channel
 // Unsubscribes when destroyed or reset; empty when default-made. A copy starts empty (a cloned

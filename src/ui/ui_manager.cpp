@@ -62,6 +62,7 @@ void UIManager::AfterAwake() {
   BecomeCurrent();
   // An entity's (or a level's crowd's) tint of the whole screen.
   Hear<game_events::EntityEffectShown>([this](const game_events::EntityEffectShown& e) { EntityEffect(e.colour, e.alpha); });
+  HearPlayNotices();
 }
 
 void UIManager::BeforeDestroy() { StopBeingCurrent(); }

@@ -119,6 +119,11 @@ class UIManager : public Manager<UIManager>, public engine::Inspectable, public 
   void ControlsCard(const engine::Input& input);
   void HoldGameForCard(bool hold);
   void PlaceDrinkButton(const engine::Input& input);
+  // play_notices.cpp: a mission done, a hint.
+  void HearPlayNotices();
+  void ShowNotice(const std::string& text);
+  void UpdateNotice();
+  double noticeUntil_ = -1;  // real time the shown notice goes; -1 while none is shown
   // threat_warning.cpp: the heartbeat of an attacker out of view.
   void ThreatWarning();
   double threatCaptionAt_ = 0;
