@@ -64,6 +64,7 @@ void UIManager::AfterAwake() {
   BecomeCurrent();
   // An entity's (or a level's crowd's) tint of the whole screen.
   Hear<game_events::EntityEffectShown>([this](const game_events::EntityEffectShown& e) { EntityEffect(e.colour, e.alpha); });
+  HearPlayNotices();
 }
 
 void UIManager::BeforeDestroy() { StopBeingCurrent(); }
@@ -265,6 +266,7 @@ void UIManager::UpdateLocalizedText(Node* textNode, std::optional<std::string> n
 
 void UIManager::Inspect(engine::FieldList& f) {
   f.AddReadOnly("transitionsRunning", [this] { return transitionsRunning_; }, "int");
+  f.AddReadOnly("threat", [this] { return threat; }, "float");
   f.AddReadOnly("shownScreens", [this] {
     nlohmann::json shown = nlohmann::json::array();
     if (gui)
