@@ -19,9 +19,9 @@
 #include "engine/render/renderer.h"
 #include "engine/ui/toggle.h"
 #include "entities/entity_manager.h"
-#include "game/object_manager.h"
-#include "game/saved_profile.h"
-#include "game/scene_names.h"
+#include "game_base/object_manager.h"
+#include "game_base/profile_keys.h"
+#include "game_base/scene_names.h"
 #include "missions/mission_manager.h"
 #include "game/level_event_manager.h"
 #include "player/game_mechanics.h"
@@ -33,7 +33,10 @@ namespace quarnel {
 
 // ---- lifecycle
 
+void GameManager::BeforeDestroy() { StopBeingCurrent(); }
+
 void GameManager::AfterAwake() {
+  BecomeCurrent();
   engine::Prefs& prefs = scene().prefs();
   const std::vector<Level> noLevels;
   const std::vector<Level>& levels = GetComponent<ObjectManager>() ? GetComponent<ObjectManager>()->levels : noLevels;
@@ -76,6 +79,12 @@ void GameManager::Start() {
     if (auto* pp = mainCamera->GetComponent<engine::PostProcessing>(); pp && pp->grading.enabled)
       pp->grading.mode = engine::PostProcessing::IsHdrTargetSupported() ? engine::GradingMode::HighDynamicRange
                                                                         : engine::GradingMode::LowDynamicRange;
+  // A browser captures the mouse only inside the click's own event, a frame before the game
+  // would ask: the page captures it on the buttons that go into play.
+  if (engine::App* app = engine::App::current())
+    app->host().SetGestureControls(engine::Host::GestureControl::kPointerCapture,
+                                   {std::string(scene_paths::kMainMenu) + "/" + below::kMainPlay,
+                                    std::string(scene_paths::kPauseMenu) + "/" + below::kPauseResume});
   Halt();
 }
 
@@ -225,10 +234,11 @@ void GameManager::TakeLevelTimeRecord() {
   timeLevelStart = now;
 }
 
-float GameManager::GetPlaytime() {
-  engine::Scene* s = engine::Scene::current();
-  if (!instance || !s) return 0.f;
-  return static_cast<float>(s->time().gameTime - instance->timeGameStart);
+bool GameManager::RuleSanity(float& out) const {
+  const LevelEventManager* lem = LevelEventManager::instance;
+  if (!lem || !lem->level) return false;
+  out = lem->level->GetSanity();
+  return true;
 }
 
 // ---- levels

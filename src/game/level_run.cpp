@@ -13,10 +13,10 @@
 #include "engine/render/post_processing.h"
 #include "engine/ui/image.h"
 #include "game/game_manager.h"
-#include "game/saved_profile.h"
+#include "game_base/profile_keys.h"
 #include "game/level_event_manager.h"
-#include "game/options_manager.h"
-#include "game/scene_names.h"
+#include "ui/options_manager.h"
+#include "game_base/scene_names.h"
 #include "player/game_mechanics.h"
 #include "player/player_movement.h"
 #include "ui/ui_manager.h"
@@ -128,9 +128,9 @@ void LevelRun::CheckSlushies() {
   if (!music || !meters || !s) return;
   const int n = static_cast<int>(music->time() / kSecondsPerSlushie);
   if (n <= meters->galacticSlushies) return;
-  ++meters->galacticSlushies;
+  meters->galacticSlushies = AddSaturated(meters->galacticSlushies, 1);
   engine::Prefs& prefs = s->prefs();
-  prefs.SetInt(keys::kGalacticSlushie, prefs.GetInt(keys::kGalacticSlushie) + 1);
+  prefs.SetInt(keys::kGalacticSlushie, AddSaturated(prefs.GetInt(keys::kGalacticSlushie), 1));
 }
 
 void LevelRun::CheckRotation() {
