@@ -13,11 +13,12 @@
 #include "engine/nav/nav_room.h"
 #include "engine/physics/physics_world.h"
 #include "engine/render/light.h"
-#include "entities/entity_manager.h"
+#include "game_base/chance.h"
+#include "game_base/game_events.h"
 #include "game_base/play_state.h"
+#include "game_base/player_state.h"
 #include "game_base/retire.h"
 #include "game_base/scene_names.h"
-#include "player/game_mechanics.h"
 #include "game_base/item_weights.h"
 #include "game_base/layers.h"
 
@@ -44,10 +45,6 @@ bool AnyTemplateFits(const std::vector<std::shared_ptr<const Room>>& rooms, int 
   return false;
 }
 
-// A chance of `chance` in `outOf`, by a whole number drawn in [1, outOf]: 0 never, outOf or more always.
-bool Roll(engine::Random& rnd, int chance, int outOf) { return rnd.Range(1, outOf + 1) <= chance; }
-
-constexpr int kPercent = 100;
 
 bool ParseSlotNumber(const std::string& name, int& out) {
   if (name.empty()) return false;
@@ -250,11 +247,9 @@ Node* WorldGenerator::AddRoom(Vec3 exitPosition, int exitRotation, std::shared_p
   // for the navigation mesh: its tile is built before the rest of the room.
   if (auto* nav = engine::NavMeshWorld::Of(scene()))
     if (Node* spawn = root->Find(std::to_string(variant) + "/Spawnpoint")) nav->BuildFirst(spawn->position());
-  if (oldRoom && !currentLevel.entities.empty()) {
-    if (Roll(rnd, currentLevel.entitySpawnrate, kPercent)) {
-      if (Node* spawn = root->Find(std::to_string(variant) + "/" + template_names::kSpawnpoint)) SpawnEntity(spawn->position(), root);
-    }
-  }
+  // The entity population decides whether one comes in at the spawn point.
+  game_events::Publish(game_events::RoomPlaced{root, root->Find(std::to_string(variant) + "/" + template_names::kSpawnpoint),
+                                               oldRoom != nullptr, &currentLevel, &stock_});
   return root;
 }
 
@@ -322,7 +317,7 @@ void WorldGenerator::CheckCurrentRoom() {
                               std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count());
   }
   // Entities follow the rooms they stand in: parked, shown again, or destroyed with them.
-  if (EntityManager* em = EntityManager::instance) em->CheckRooms();
+  game_events::Publish(game_events::RoomsChecked{});
   if (entered && engine::Metrics::recording())
     engine::Metrics::Record("roomChangeWithEntities",
                             std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count());
@@ -344,7 +339,7 @@ void WorldGenerator::DeleteRooms() {
 // ---- furnishing
 
 InventoryCounts WorldGenerator::CurrentInventory() const {
-  return GameMechanics::instance ? GameMechanics::instance->Inventory() : InventoryCounts{};
+  return PlayerState::current() ? PlayerState::current()->Inventory() : InventoryCounts{};
 }
 
 void WorldGenerator::CreateObjects(Node* transform, int variant, std::vector<int>* looks) {
@@ -450,13 +445,6 @@ void WorldGenerator::CreatePointLight(Node* parent) {
   light->intensity = kLampIntensity;
   // The renderer casts no shadows and bounces no light, as a lamp light wants.
   light->cullingMask = layers::kLampLightMask;
-}
-
-void WorldGenerator::SpawnEntity(Vec3 position, Node* room) {
-  if (currentLevel.entities.empty()) return;
-  const auto& tmpl = currentLevel.entities[random().Range(0, static_cast<int>(currentLevel.entities.size()))];
-  Node* clone = scene().Place(stock_.Take(*tmpl), nullptr, position, tmpl->localRotation());
-  if (EntityManager* em = EntityManager::instance) em->AddEntity(clone, room);
 }
 
 // ---- the main-menu backdrop

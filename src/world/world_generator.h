@@ -62,7 +62,6 @@ class WorldGenerator : public Manager<WorldGenerator>, public engine::Inspectabl
   // `looks`, when given, receives the look each slot of "<variant>/Objects" got (its index
   // among the looks that slot may get, -1 for none), for the room's navigation.
   void CreateObjects(engine::Node* transform, int variant, std::vector<int>* looks = nullptr);
-  void SpawnEntity(engine::Vec3 position, engine::Node* room);
   static void CreatePointLight(engine::Node* parent);
   engine::Routine CreateLightOverTime(std::vector<engine::NodeRef> parents);
 
@@ -96,6 +95,7 @@ class WorldGenerator : public Manager<WorldGenerator>, public engine::Inspectabl
 
   // Copies of the level's templates made ahead of the changes of room that take them.
   const engine::CloneStock& stock() const { return stock_; }
+  engine::CloneStock& stock() { return stock_; }
 
   void Inspect(engine::FieldList& fields) override;
 
