@@ -6,7 +6,7 @@
 #include "engine/core/time.h"
 #include "engine/render/animator.h"
 #include "entities/entity_manager.h"
-#include "game/scene_names.h"
+#include "game_base/scene_names.h"
 
 namespace quarnel {
 
@@ -33,7 +33,7 @@ void EntitySkinStealer::FixedUpdate() {
     }
   }
   if (!AgentEnabled() && !EnableAgent()) return;
-  if (!activeRoutine && AgentOnMesh()) {
+  if (!activeRoutine && AgentOnMesh() && !EntityManager::GraceHolds()) {
     if (entitySeesPlayer) activeRoutine = StartRoutine(Status1Routine());
     else if (!HoldsSlot()) activeRoutine = StartRoutine(Status0Routine(LeadsToPlayer(entityNumber)));
     else activeRoutine = StartRoutine(Status2Routine());

@@ -6,7 +6,7 @@
 #include "engine/core/random.h"
 #include "engine/core/scene.h"
 #include "entities/entity_manager.h"
-#include "game/scene_names.h"
+#include "game_base/scene_names.h"
 
 namespace quarnel {
 
@@ -32,7 +32,7 @@ void EntitySmiler::FixedUpdate() {
     if (!active) return;
   }
   if (!AgentEnabled() && !EnableAgent()) return;
-  if (!activeRoutine && AgentOnMesh()) {
+  if (!activeRoutine && AgentOnMesh() && !EntityManager::GraceHolds()) {
     if (HoldsSlot()) activeRoutine = StartRoutine(Status1Routine());
     else if (!colliderBetween && distance <= triggerRadius) activeRoutine = StartRoutine(Status0Routine());
   }

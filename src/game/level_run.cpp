@@ -13,13 +13,12 @@
 #include "engine/render/post_processing.h"
 #include "engine/ui/image.h"
 #include "game/game_manager.h"
-#include "game/saved_profile.h"
+#include "game_base/profile_keys.h"
 #include "game/level_event_manager.h"
-#include "game/options_manager.h"
-#include "game/scene_names.h"
+#include "game_base/game_events.h"
+#include "game_base/scene_names.h"
 #include "player/game_mechanics.h"
 #include "player/player_movement.h"
-#include "ui/ui_manager.h"
 
 namespace quarnel {
 
@@ -56,7 +55,7 @@ void LevelRun::Scream() {
   if (live.empty() || !scene) return;
   engine::AudioSource* scream = live[static_cast<size_t>(scene->random().Range(0, static_cast<int>(live.size())))];
   scream->Play();
-  OptionsManager::CaptionSound(sound_names::kLevelRunScreams, scream->node().position(), scream->maxDistance);
+  game_events::Publish(game_events::EntitySoundPlayed{sound_names::kLevelRunScreams, scream->node().position(), scream->maxDistance});
 }
 
 float LevelRun::AdvancePerStep() {
@@ -113,7 +112,7 @@ void LevelRun::Updating() {
     fadeRoutine = LevelEventManager::instance->StartRoutine(FadeToRed());
   }
   if (distance <= kGlareDistance) {
-    if (UIManager* ui = UIManager::instance) ui->EntityEffect(Color(1.f, 1.f, 1.f, 1.f), GlareAlpha(distance));
+    game_events::Publish(game_events::EntityEffectShown{Color(1.f, 1.f, 1.f, 1.f), GlareAlpha(distance)});
     if (distance <= kKillDistance)
       if (GameManager* gm = GameManager::instance) gm->PlayerDied();
   }
@@ -128,9 +127,9 @@ void LevelRun::CheckSlushies() {
   if (!music || !meters || !s) return;
   const int n = static_cast<int>(music->time() / kSecondsPerSlushie);
   if (n <= meters->galacticSlushies) return;
-  ++meters->galacticSlushies;
+  meters->galacticSlushies = AddSaturated(meters->galacticSlushies, 1);
   engine::Prefs& prefs = s->prefs();
-  prefs.SetInt(keys::kGalacticSlushie, prefs.GetInt(keys::kGalacticSlushie) + 1);
+  prefs.SetInt(keys::kGalacticSlushie, AddSaturated(prefs.GetInt(keys::kGalacticSlushie), 1));
 }
 
 void LevelRun::CheckRotation() {

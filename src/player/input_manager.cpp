@@ -8,9 +8,9 @@
 #include "engine/ui/on_screen_stick.h"
 #include "engine/ui/panel_group.h"
 #include "engine/ui/rect_transform.h"
-#include "game/game_manager.h"
-#include "game/options_manager.h"
-#include "game/scene_names.h"
+#include "game_base/applied_options.h"
+#include "game_base/play_state.h"
+#include "game_base/scene_names.h"
 #include "player/game_mechanics.h"
 #include "player/player_inspect.h"
 #include "player/player_movement.h"
@@ -76,7 +76,7 @@ void InputManager::Update() {
   if (!input) input = engine::Input::Of(scene());
   if (!input) return;
   UpdatePointerCapture();
-  if (GameManager::Paused()) return;
+  if (PlayState::Paused()) return;
   if (PlayerMovement* pm = PlayerMovement::instance) pm->MovePlayer(input->ReadAction("Move"));
   LookTouch();
   DesktopLook();
@@ -101,7 +101,7 @@ void InputManager::LookTouch() {
     if (t.phase == engine::TouchPhase::Moved) {
       // Screen pixels grow downwards here; the look deltas are defined on an upward y, where
       // dragging up gives a negative vertical delta. So x is negated and y passes as it is.
-      if (pm) pm->CameraRotation(Vec2(-t.deltaPosition.x, t.deltaPosition.y) * OptionsManager::TouchLookScale());
+      if (pm) pm->CameraRotation(Vec2(-t.deltaPosition.x, t.deltaPosition.y) * AppliedOptions::Now().touch);
     } else if (t.phase == engine::TouchPhase::Ended) {
       touchID = kNoTouch;
     }
@@ -121,13 +121,13 @@ void InputManager::DesktopLook() {
   if (!input->touchEmulation) {
     if (input->pointerCaptured()) {
       const Vec2 d = input->mouseDelta();
-      if (d != Vec2(0.f)) look(Vec2(-d.x, d.y) * mouseLookScale * OptionsManager::MouseLookScale());
+      if (d != Vec2(0.f)) look(Vec2(-d.x, d.y) * mouseLookScale * PlayerMovement::MouseLookScale());
     } else if (input->GetMouseButton(0)) {
       // Development mode keeps the pointer free for the on-screen controls: the view turns
       // while the button is held, starting without a jump on the frame it goes down.
       const Vec2 p = input->mousePosition();
       if (!input->GetMouseButtonDown(0))
-        look(Vec2(mousePos.x - p.x, p.y - mousePos.y) * OptionsManager::MouseLookScale());
+        look(Vec2(mousePos.x - p.x, p.y - mousePos.y) * PlayerMovement::MouseLookScale());
       mousePos = p;
     }
   }
@@ -148,7 +148,7 @@ void InputManager::Shortcuts() {
 void InputManager::UpdatePointerCapture() {
   const engine::App* app = engine::App::current();
   const bool dev = app && app->devMode();
-  const bool capture = !dev && !input->touchEmulation && !GameManager::Paused();
+  const bool capture = !dev && !input->touchEmulation && !PlayState::Paused();
   if (capture != input->pointerCaptured()) input->SetPointerCaptured(capture);
 }
 
@@ -162,7 +162,7 @@ Vec2 InputManager::StickOffset() const {
 }
 
 void InputManager::FixedUpdate() {
-  if (GameManager::Paused()) return;
+  if (PlayState::Paused()) return;
   if (!input) input = engine::Input::Of(scene());
   const float knob = glm::length(StickOffset());
   const float kx = input ? input->GetAxis("Horizontal") : 0.f;

@@ -10,15 +10,17 @@
 #include "engine/core/metrics.h"
 #include "engine/core/scene.h"
 #include "engine/nav/nav_mesh_world.h"
+#include "engine/nav/nav_room.h"
 #include "engine/physics/physics_world.h"
 #include "engine/render/light.h"
-#include "entities/entity_manager.h"
-#include "game/game_manager.h"
-#include "game/retire.h"
-#include "game/scene_names.h"
-#include "player/game_mechanics.h"
-#include "world/item_weights.h"
-#include "game/layers.h"
+#include "game_base/chance.h"
+#include "game_base/game_events.h"
+#include "game_base/play_state.h"
+#include "game_base/player_state.h"
+#include "game_base/retire.h"
+#include "game_base/scene_names.h"
+#include "game_base/item_weights.h"
+#include "game_base/layers.h"
 
 namespace quarnel {
 
@@ -43,10 +45,6 @@ bool AnyTemplateFits(const std::vector<std::shared_ptr<const Room>>& rooms, int 
   return false;
 }
 
-// A chance of `chance` in `outOf`, by a whole number drawn in [1, outOf]: 0 never, outOf or more always.
-bool Roll(engine::Random& rnd, int chance, int outOf) { return rnd.Range(1, outOf + 1) <= chance; }
-
-constexpr int kPercent = 100;
 
 bool ParseSlotNumber(const std::string& name, int& out) {
   if (name.empty()) return false;
@@ -108,8 +106,7 @@ void WorldGenerator::AddBindings(engine::Bindings& b) {
 void WorldGenerator::Start() { deletedRooms = scene().Find(scene_paths::kDeletedRooms); }
 
 void WorldGenerator::FixedUpdate() {
-  GameManager* gm = GameManager::instance;
-  if (gm && !gm->gamePaused && currentRoom) CheckCurrentRoom();
+  if (PlayState::current() && !PlayState::Paused() && currentRoom) CheckCurrentRoom();
 }
 
 void WorldGenerator::Update() {
@@ -141,10 +138,15 @@ std::vector<Exitpoint> WorldGenerator::CombinedExits(const Room& room, int varia
 }
 
 void WorldGenerator::StartNewGame() {
-  GameManager* gm = GameManager::instance;
-  if (!gm) return;
-  currentLevel = gm->currentLevel;
+  PlayState* play = PlayState::current();
+  if (!play) return;
+  currentLevel = play->currentLevel;
   StockLevel();
+  // Each variant's walkable data, once: a change of room then places it instead of building.
+  if (auto* nav = engine::NavMeshWorld::Of(scene()))
+    navigation_.Prepare(currentLevel, nav->settings());
+  else
+    navigation_.Clear();
   possibleRooms = currentLevel.rooms;
   generatedRooms.clear();
   currentRoom.reset();
@@ -174,7 +176,7 @@ void WorldGenerator::StartNewGame() {
       // Something moved the player off its spawn point: start the game over, a bounded
       // number of times so a broken room cannot loop the start for ever.
       if (++gameStartRepeats_ <= maxGameStartRepeats) {
-        gm->GameStartOrMainMenu(true);
+        PlayState::StartGameOver();
         return;
       }
       engine::Log::Error("The player could not be placed at the spawn point; going on where it stands");
@@ -231,19 +233,23 @@ Node* WorldGenerator::AddRoom(Vec3 exitPosition, int exitRotation, std::shared_p
   // Cloned straight into place, so colliders and the navigation mesh see the room only once.
   const Node& source = *tmpl->gameObjects[variant - 1];
   Node* rooms = scene().Find(scene_paths::kRooms);
-  Node* root = scene().Place(stock_.Take(source), rooms, exitPosition - offset, source.localRotation());
+  std::unique_ptr<Node> copy = stock_.Take(source);
+  // Marked before it enters, so its colliders never shape navigation tiles of their own.
+  auto navData = navigation_.DataOf(source);
+  if (navData) copy->AddComponent<engine::NavRoom>();
+  Node* root = scene().Place(std::move(copy), rooms, exitPosition - offset, source.localRotation());
   generatedRooms.push_back(std::make_shared<GeneratedRoom>(root, tmpl, variant, join, oldRoom.get()));
 
-  CreateObjects(root, variant);
+  std::vector<int> looks;
+  CreateObjects(root, variant, &looks);
+  if (auto* navRoom = root->GetComponent<engine::NavRoom>()) navRoom->Set(navData, std::move(looks));
   // Entities come in at a room's spawn point (here, or later by a level's rule) and wait there
   // for the navigation mesh: its tile is built before the rest of the room.
   if (auto* nav = engine::NavMeshWorld::Of(scene()))
     if (Node* spawn = root->Find(std::to_string(variant) + "/Spawnpoint")) nav->BuildFirst(spawn->position());
-  if (oldRoom && !currentLevel.entities.empty()) {
-    if (Roll(rnd, currentLevel.entitySpawnrate, kPercent)) {
-      if (Node* spawn = root->Find(std::to_string(variant) + "/" + template_names::kSpawnpoint)) SpawnEntity(spawn->position(), root);
-    }
-  }
+  // The entity population decides whether one comes in at the spawn point.
+  game_events::Publish(game_events::RoomPlaced{root, root->Find(std::to_string(variant) + "/" + template_names::kSpawnpoint),
+                                               oldRoom != nullptr, &currentLevel, &stock_});
   return root;
 }
 
@@ -311,7 +317,7 @@ void WorldGenerator::CheckCurrentRoom() {
                               std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count());
   }
   // Entities follow the rooms they stand in: parked, shown again, or destroyed with them.
-  if (EntityManager* em = EntityManager::instance) em->CheckRooms();
+  game_events::Publish(game_events::RoomsChecked{});
   if (entered && engine::Metrics::recording())
     engine::Metrics::Record("roomChangeWithEntities",
                             std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count());
@@ -333,15 +339,15 @@ void WorldGenerator::DeleteRooms() {
 // ---- furnishing
 
 InventoryCounts WorldGenerator::CurrentInventory() const {
-  return GameMechanics::instance ? GameMechanics::instance->Inventory() : InventoryCounts{};
+  return PlayerState::current() ? PlayerState::current()->Inventory() : InventoryCounts{};
 }
 
-void WorldGenerator::CreateObjects(Node* transform, int variant) {
+void WorldGenerator::CreateObjects(Node* transform, int variant, std::vector<int>* looks) {
   engine::Random& rnd = random();
   const std::string v = std::to_string(variant);
   std::vector<NodeRef> lights;
-  const GameManager* gm = GameManager::instance;
-  const double runStart = gm ? gm->timeGameStart : 0.0;
+  const PlayState* play = PlayState::current();
+  const double runStart = play ? play->timeGameStart : 0.0;
 
   // Entrances, only after the first minute of the run.
   Node* entrances = transform->Find(v + "/" + template_names::kEntrances);
@@ -364,8 +370,10 @@ void WorldGenerator::CreateObjects(Node* transform, int variant) {
   std::vector<Node*> itemSlots;
   std::vector<std::shared_ptr<const RoomObject>> itemObjects;
   Node* objects = transform->Find(v + "/" + template_names::kObjects);
+  if (looks && objects) looks->assign(objects->childCount(), -1);
   if (objects && !currentLevel.roomObjects.empty()) {
-    for (Node* slot : objects->children()) {
+    for (size_t slotIndex = 0; slotIndex < objects->childCount(); ++slotIndex) {
+      Node* slot = objects->child(slotIndex);
       int number = 0;
       if (!ParseSlotNumber(slot->name(), number)) continue;
       std::shared_ptr<const RoomObject> placed;
@@ -373,7 +381,7 @@ void WorldGenerator::CreateObjects(Node* transform, int variant) {
         if (rnd.Value() <= kSlotFillChance && !roomObjectSpawnrates.empty())
           placed = currentLevel.roomObjects[roomObjectSpawnrates[rnd.Range(0, static_cast<int>(roomObjectSpawnrates.size()))]];
       } else if (number == kSpecialSlot) {
-        if (!currentLevel.specialRoomObjects.empty() && GameManager::GetPlaytime() > currentLevel.specialSpawnTimer)
+        if (!currentLevel.specialRoomObjects.empty() && PlayState::Playtime() > currentLevel.specialSpawnTimer)
           placed = currentLevel.specialRoomObjects[rnd.Range(0, static_cast<int>(currentLevel.specialRoomObjects.size()))];
       }
       if (!placed) {
@@ -381,6 +389,7 @@ void WorldGenerator::CreateObjects(Node* transform, int variant) {
         continue;
       }
       const auto& look = placed->gameObjects[rnd.Range(0, static_cast<int>(placed->gameObjects.size()))];
+      if (looks) (*looks)[slotIndex] = navigation_.LookIndex(number, look.get());
       Node* clone = scene().Place(stock_.Take(*look), slot);
       clone->SetName(placed->objectName);
       if (slot->childCount() >= 2) clone->SetSiblingIndex(0);
@@ -395,7 +404,7 @@ void WorldGenerator::CreateObjects(Node* transform, int variant) {
   // Items, weighted by what the player already carries.
   for (size_t k = 0; k < itemSlots.size(); ++k) {
     const RoomObject& ro = *itemObjects[k];
-    const std::vector<int> weights = ItemSpawnWeights(currentLevel.items, CurrentInventory(), GameManager::GetPlaytime());
+    const std::vector<int> weights = ItemSpawnWeights(currentLevel.items, CurrentInventory(), PlayState::Playtime());
     std::vector<size_t> candidates;
     for (size_t i = 0; i < ro.itemObjects.size(); ++i)
       for (size_t j = 0; j < currentLevel.items.size(); ++j)
@@ -438,21 +447,14 @@ void WorldGenerator::CreatePointLight(Node* parent) {
   light->cullingMask = layers::kLampLightMask;
 }
 
-void WorldGenerator::SpawnEntity(Vec3 position, Node* room) {
-  if (currentLevel.entities.empty()) return;
-  const auto& tmpl = currentLevel.entities[random().Range(0, static_cast<int>(currentLevel.entities.size()))];
-  Node* clone = scene().Place(stock_.Take(*tmpl), nullptr, position, tmpl->localRotation());
-  if (EntityManager* em = EntityManager::instance) em->AddEntity(clone, room);
-}
-
 // ---- the main-menu backdrop
 
 void WorldGenerator::CreateMainMenuBackground() {
   engine::Scene* s = engine::Scene::current();
-  GameManager* gm = GameManager::instance;
-  if (!s || !gm) return;
+  const PlayState* play = PlayState::current();
+  if (!s || !play) return;
   Node* parent = s->Find(scene_paths::kMainMenuObjects);
-  const auto& bg = gm->currentLevel.mainMenuBackgroundLevel;
+  const auto& bg = play->currentLevel.mainMenuBackgroundLevel;
   if (!parent || !bg.level) return;
   if (parent->childCount() >= 2) s->Destroy(parent->child(1));
   Node* clone = s->Instantiate(*bg.level, parent);

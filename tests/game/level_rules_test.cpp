@@ -10,7 +10,7 @@
 #include "game/level0_7.h"
 #include "game/level_event_manager.h"
 #include "game/level_run.h"
-#include "game/scene_names.h"
+#include "game_base/scene_names.h"
 #include "player/player_fixture.h"
 #include "ui/ui_manager.h"
 
@@ -322,6 +322,15 @@ TEST_F(Chase, TheMusicPaysOneSlushiePerStepUpToItsFiftySecondMarks) {
   Frames(5);
   EXPECT_EQ(mech->galacticSlushies, 2);
   EXPECT_EQ(prefs.GetInt("Galactic Slushie"), 6);
+}
+
+TEST_F(Chase, ABalanceAtTheIntegerLimitStaysThereInsteadOfWrapping) {
+  prefs.SetInt("Galactic Slushie", 2147483647);
+  engine::AudioSource* music = Music(160.f, false);
+  music->SetTime(60.f);
+  Frames(1);
+  EXPECT_EQ(mech->galacticSlushies, 1);
+  EXPECT_EQ(prefs.GetInt("Galactic Slushie"), 2147483647);
 }
 
 TEST_F(Chase, ALoopingTrackPaysNothingUntilItPassesTheNextMark) {

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <limits>
 
+#include "audio/audio_manager.h"
 #include "engine/audio/audio_listener.h"
 #include "engine/core/prefs.h"
 #include "engine/render/camera.h"
@@ -19,7 +20,7 @@
 #include "entities/smiler.h"
 #include "entities/entity_manager.h"
 #include "game/level_run.h"
-#include "game/options_manager.h"
+#include "ui/options_manager.h"
 #include "game/real_game.h"
 #include "player/player_movement.h"
 #include "world/world_generator.h"

@@ -90,6 +90,8 @@ int App::LoadAndBuild() {
 
   scene_ = std::make_unique<Scene>();
   scene_->random().Seed(options_.seed ? *options_.seed : static_cast<uint64_t>(std::time(nullptr)));
+  if (options_.startDate)
+    if (auto when = LocalDateTime::ParseIso(*options_.startDate)) scene_->clock().Set(*when, scene_->time().realTime);
   scene_->SetService<App>(this);
   scene_->UsePrefs(prefs_.get());
   scene_->UseLocalization(&strings_);
@@ -144,6 +146,9 @@ int App::Boot() {
 }
 
 int App::Run() {
+  // Past a file-size limit (ulimit -f) a write fails with EFBIG, which the save reports like a
+  // full disk, instead of the signal ending the game on the spot.
+  std::signal(SIGXFSZ, SIG_IGN);
   if (int status = Boot(); status != 0) return status;
   std::signal(SIGINT, OnSignal);
   std::signal(SIGTERM, OnSignal);
@@ -156,6 +161,7 @@ int App::Run() {
   }
   if (options_.benchmarkSteps) PrintBenchmark();
   Shutdown();
+  if (finalSaveFailed_ && status == 0) status = kExitSaveFailed;
   return status;
 }
 
@@ -243,7 +249,8 @@ void App::RunFrame() {
     scene_->Frame(dt);
   }
   host_->EndFrame();
-  if (gSignalled || scene_->quitRequested()) Quit();
+  if (quitNoticeUntil_ >= 0 && (scene_->time().realTime >= quitNoticeUntil_ || gSignalled)) FinishQuit();
+  else if (gSignalled || scene_->quitRequested()) Quit();
   if constexpr (platform::kBrowser) SaveSoon();
 }
 
@@ -267,9 +274,34 @@ void App::SetBackground(bool background) {
 
 void App::Quit() {
   if (quitting_ || !scene_) return;
-  quitting_ = true;
+  if (quitNoticeUntil_ >= 0) {  // closed again while the notice is up
+    FinishQuit();
+    return;
+  }
   scene_->NotifyApplicationQuit();
-  if (prefs_->dirty()) prefs_->Save();
+  if (!prefs_->dirty() || prefs_->Save()) {
+    quitting_ = true;
+    return;
+  }
+  // The game just played is only in memory. The player is told before the app closes where
+  // there is a screen to tell it on (the save notice is up already); a run without one says
+  // so on stderr and in its exit status.
+  finalSaveFailed_ = true;
+  std::cerr << "quarnel: the profile " << prefs_->file().string() << " could not be saved as the game closed ("
+            << prefs_->saveStatus().lastError << "); what was played since the last good save is lost\n";
+  if (!options_.headless && !platform::kBrowser && host_ && !shutDown_) {
+    scene_->time().timeScale = 0.f;
+    quitNoticeUntil_ = scene_->time().realTime + kQuitNoticeSeconds;
+    return;
+  }
+  quitting_ = true;
+}
+
+void App::FinishQuit() {
+  // One more try at the end of the notice: the disk may have room again.
+  if (prefs_->dirty() && prefs_->Save()) finalSaveFailed_ = false;
+  quitNoticeUntil_ = -1;
+  quitting_ = true;
 }
 
 void App::Shutdown() {
