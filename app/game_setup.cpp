@@ -5,9 +5,9 @@
 #include "engine/app/app.h"
 #include "engine/content/content_error.h"
 #include "records/content_loaders.h"
-#include "game/game_components.h"
-#include "game/layers.h"
-#include "game/scene_names.h"
+#include "game_components.h"
+#include "game_base/layers.h"
+#include "diagnostics/scene_check.h"
 #include "world/room_plan.h"
 
 namespace quarnel {

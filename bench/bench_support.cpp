@@ -1,5 +1,5 @@
 // Linked into every benchmark: the game's layer table, as the game binary sets it up first.
-#include "game/layers.h"
+#include "game_base/layers.h"
 
 namespace {
 [[maybe_unused]] const bool kGameLayers = (quarnel::layers::RegisterGameLayers(), true);

@@ -15,10 +15,13 @@ if(NOT QUARNEL_HAS_COROUTINE)
   add_compile_options(-Wno-deprecated-experimental-coroutine)
 endif()
 
-file(GLOB_RECURSE WEB_SOURCES CONFIGURE_DEPENDS
-  src/engine/*.cpp src/game/*.cpp src/world/*.cpp src/player/*.cpp src/entities/*.cpp
-  src/missions/*.cpp src/ui/*.cpp src/audio/*.cpp src/diagnostics/*.cpp src/records/*.cpp)
-add_executable(quarnel ${WEB_SOURCES} app/game_setup.cpp app/main.cpp)
+include("${CMAKE_CURRENT_LIST_DIR}/game_folders.cmake")
+set(web_globs src/engine/*.cpp src/records/*.cpp)
+foreach(f ${QUARNEL_GAME_FOLDERS})
+  list(APPEND web_globs src/${f}/*.cpp)
+endforeach()
+file(GLOB_RECURSE WEB_SOURCES CONFIGURE_DEPENDS ${web_globs})
+add_executable(quarnel ${WEB_SOURCES} app/game_setup.cpp app/game_components.cpp app/main.cpp)
 target_include_directories(quarnel SYSTEM PRIVATE ${WEB_COMPAT_INCLUDE} "${WEB_SDL2_PREFIX}/include/SDL2"
   ${WEB_BULLET_INCLUDE} ${WEB_RECAST_INCLUDE} ${WEB_HEADERS})
 target_include_directories(quarnel PRIVATE src app)

@@ -18,7 +18,7 @@
 
 #include "engine/app/app.h"
 #include "engine/core/scene.h"
-#include "game/layers.h"
+#include "game_base/layers.h"
 
 namespace testing_support {
 

@@ -9,9 +9,9 @@
 #include "engine/core/log.h"
 #include "engine/core/prefs.h"
 #include "engine/core/scene.h"
-#include "game/game_manager.h"
-#include "game/saved_profile.h"
-#include "game/scene_names.h"
+#include "game_base/play_state.h"
+#include "game_base/profile_keys.h"
+#include "game_base/scene_names.h"
 
 namespace quarnel {
 
@@ -150,8 +150,8 @@ void AudioManager::SetAmbientVolume(float volume) {
 }
 
 void AudioManager::LevelAmbientSound(bool enable) {
-  if (!GameManager::instance) return;
-  if (Sound* s = FindSound(GameManager::instance->currentLevel.levelNumber)) StartRoutine(FadeAmbientSound(s, enable));
+  if (!PlayState::current()) return;
+  if (Sound* s = FindSound(PlayState::CurrentLevel().levelNumber)) StartRoutine(FadeAmbientSound(s, enable));
 }
 
 engine::Routine AudioManager::FadeAmbientSound(Sound* sound, bool enable) {
@@ -203,9 +203,9 @@ engine::Routine AudioManager::Heartbeat() {
     src->volume = volume * (1.f - s);
     co_await engine::NextFrame{};
     if (!self || !src) co_return;
-    if (GameManager::Paused()) {
+    if (PlayState::Paused()) {
       src->Pause();
-      co_await engine::Until{[] { return !GameManager::Paused(); }};
+      co_await engine::Until{[] { return !PlayState::Paused(); }};
       if (!self || !src) co_return;
       src->UnPause();
     }

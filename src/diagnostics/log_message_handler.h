@@ -10,7 +10,7 @@
 
 #include "engine/core/component.h"
 #include "engine/core/log.h"
-#include "game/update_order.h"
+#include "game_base/update_order.h"
 
 namespace quarnel {
 

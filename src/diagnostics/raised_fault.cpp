@@ -6,7 +6,7 @@
 #include "engine/app/script_extensions.h"
 #include "engine/core/scene.h"
 #include "game/game_manager.h"
-#include "game/scene_names.h"
+#include "game_base/scene_names.h"
 
 namespace quarnel {
 

@@ -6,7 +6,7 @@
 #include "engine/core/time.h"
 #include "engine/render/animator.h"
 #include "entities/entity_manager.h"
-#include "game/scene_names.h"
+#include "game_base/scene_names.h"
 
 namespace quarnel {
 

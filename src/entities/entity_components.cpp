@@ -10,7 +10,7 @@
 #include "entities/lurker.h"
 #include "entities/skin_stealer.h"
 #include "entities/smiler.h"
-#include "game/scene_names.h"
+#include "game_base/scene_names.h"
 
 namespace quarnel {
 

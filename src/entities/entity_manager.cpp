@@ -6,8 +6,8 @@
 #include "engine/nav/nav_agent.h"
 #include "engine/nav/nav_mesh_world.h"
 #include "entities/entity.h"
-#include "game/retire.h"
-#include "game/scene_names.h"
+#include "game_base/retire.h"
+#include "game_base/scene_names.h"
 
 namespace quarnel {
 

@@ -9,8 +9,8 @@
 #include "engine/physics/physics_world.h"
 #include "entities/entity.h"
 #include "entities/entity_manager.h"
-#include "game/layers.h"
-#include "game/scene_names.h"
+#include "game_base/layers.h"
+#include "game_base/scene_names.h"
 
 namespace quarnel {
 

@@ -9,7 +9,7 @@
 #include "engine/nav/nav_agent.h"
 #include "engine/render/mesh_renderer.h"
 #include "entities/entity_manager.h"
-#include "game/scene_names.h"
+#include "game_base/scene_names.h"
 #include "player/input_manager.h"
 
 namespace quarnel {

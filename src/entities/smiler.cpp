@@ -6,7 +6,7 @@
 #include "engine/core/random.h"
 #include "engine/core/scene.h"
 #include "entities/entity_manager.h"
-#include "game/scene_names.h"
+#include "game_base/scene_names.h"
 
 namespace quarnel {
 

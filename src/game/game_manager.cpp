@@ -19,9 +19,9 @@
 #include "engine/render/renderer.h"
 #include "engine/ui/toggle.h"
 #include "entities/entity_manager.h"
-#include "game/object_manager.h"
-#include "game/saved_profile.h"
-#include "game/scene_names.h"
+#include "game_base/object_manager.h"
+#include "game_base/profile_keys.h"
+#include "game_base/scene_names.h"
 #include "missions/mission_manager.h"
 #include "game/level_event_manager.h"
 #include "player/game_mechanics.h"
@@ -33,7 +33,10 @@ namespace quarnel {
 
 // ---- lifecycle
 
+void GameManager::BeforeDestroy() { StopBeingCurrent(); }
+
 void GameManager::AfterAwake() {
+  BecomeCurrent();
   engine::Prefs& prefs = scene().prefs();
   const std::vector<Level> noLevels;
   const std::vector<Level>& levels = GetComponent<ObjectManager>() ? GetComponent<ObjectManager>()->levels : noLevels;
@@ -231,10 +234,11 @@ void GameManager::TakeLevelTimeRecord() {
   timeLevelStart = now;
 }
 
-float GameManager::GetPlaytime() {
-  engine::Scene* s = engine::Scene::current();
-  if (!instance || !s) return 0.f;
-  return static_cast<float>(s->time().gameTime - instance->timeGameStart);
+bool GameManager::RuleSanity(float& out) const {
+  const LevelEventManager* lem = LevelEventManager::instance;
+  if (!lem || !lem->level) return false;
+  out = lem->level->GetSanity();
+  return true;
 }
 
 // ---- levels

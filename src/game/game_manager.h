@@ -6,31 +6,28 @@
 
 #include "engine/core/component.h"
 #include "engine/core/inspection.h"
-#include "game/manager.h"
-#include "game/update_order.h"
+#include "game_base/manager.h"
+#include "game_base/play_state.h"
+#include "game_base/update_order.h"
 #include "records/content_model.h"
 
 namespace quarnel {
 
-class GameManager : public Manager<GameManager>, public engine::Inspectable {
+class GameManager : public Manager<GameManager>, public engine::Inspectable, public PlayState {
  public:
   static constexpr const char* kName = "GameManager";
-  // The one "is the game paused" query: false while no game manager exists (a bare test world).
-  static bool Paused() { return instance && instance->gamePaused; }
-
-  // ---- fields, in their declared order
+  // ---- fields, in their declared order (gamePaused, timeGameStart and currentLevel are the
+  // play state the managers read, from PlayState)
   engine::NodeRef mainCamera;       // "Player/Main Camera": the player's camera, flashlight and post-processing
-  bool gamePaused = false;          // true in the main menu, the pause menu and on the death screen
   bool statsSaved = true;           // the current game's statistics are saved; true before the first game
-  double timeGameStart = 0;         // game time at which the current game started, seconds
   double timeLevelStart = 0;        // game time at which the current level was entered or last recorded
-  Level currentLevel;               // the level played, or in the main menu the selected one
   engine::NodeRef gui;              // "GUI"
   engine::NodeRef mainMenuObjects;  // "Main Menu/Parent": the main-menu scenery and backdrop
 
   // ---- lifecycle
   int UpdateOrder() const override { return update_order::kGame; }
   void AfterAwake() override;
+  void BeforeDestroy() override;
   void Start() override;
   void Update() override;
   void OnApplicationPause(bool paused) override;
@@ -60,7 +57,7 @@ class GameManager : public Manager<GameManager>, public engine::Inspectable {
   void ChangeSetting(int index);
 
   // Seconds of game time since the current game started.
-  static float GetPlaytime();
+  static float GetPlaytime() { return Playtime(); }
 
   void Inspect(engine::FieldList& fields) override;
 
@@ -75,6 +72,8 @@ class GameManager : public Manager<GameManager>, public engine::Inspectable {
   void ApplyLevelLook();
   static void ApplyQuality(int settingsQuality);
   void AddBindings(engine::Bindings& b) override;
+  bool RuleSanity(float& out) const override;
+  void RestartGame() override { GameStartOrMainMenu(true); }
 
   bool inGame_ = false;  // between a game's start and the return to the menu
   bool dead_ = false;    // the death screen is up

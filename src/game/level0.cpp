@@ -7,8 +7,8 @@
 #include "engine/core/scene.h"
 #include "entities/bacteria.h"
 #include "game/game_manager.h"
-#include "game/retire.h"
-#include "game/scene_names.h"
+#include "game_base/retire.h"
+#include "game_base/scene_names.h"
 #include "player/player_movement.h"
 #include "world/world_generator.h"
 

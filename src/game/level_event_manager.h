@@ -7,10 +7,10 @@
 
 #include "engine/core/component.h"
 #include "engine/core/inspection.h"
-#include "game/content_model.h"
-#include "game/manager.h"
+#include "records/content_model.h"
+#include "game_base/manager.h"
 #include "game/quarnel_level.h"
-#include "game/update_order.h"
+#include "game_base/update_order.h"
 
 namespace quarnel {
 

@@ -2,7 +2,7 @@
 
 #include "engine/core/prefs.h"
 #include "engine/core/scene.h"
-#include "game/saved_profile.h"
+#include "game_base/profile_keys.h"
 
 namespace quarnel {
 

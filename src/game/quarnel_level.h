@@ -2,7 +2,7 @@
 // A level's own rules, on top of the common game. One rule object is installed at a time by the
 // LevelEventManager; every class keeps its state in static fields, so replacing the object with a
 // fresh one of the same class loses nothing.
-#include "game/content_model.h"
+#include "records/content_model.h"
 
 namespace quarnel {
 

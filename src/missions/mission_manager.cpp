@@ -7,8 +7,8 @@
 #include "engine/core/prefs.h"
 #include "engine/core/random.h"
 #include "engine/core/scene.h"
-#include "game/game_manager.h"
-#include "game/saved_profile.h"
+#include "game_base/play_state.h"
+#include "game_base/profile_keys.h"
 
 namespace quarnel {
 
@@ -201,7 +201,7 @@ void MissionManager::TriggerFindItem(std::string item) {
 void MissionManager::TriggerInteractItem(std::string item) {
   if (!instance) return;
   // Level Run hands out items for the chase; using them there does not count.
-  if (GameManager::instance && GameManager::instance->currentLevel.levelNumber == "Level Run") return;
+  if (PlayState::CurrentLevel().levelNumber == "Level Run") return;
   if (int slot = instance->MatchingEventSlot(MissionType::interactItem, item)) instance->CountEvent(slot);
 }
 

@@ -14,10 +14,9 @@
 #include "engine/ui/image.h"
 #include "engine/ui/slider.h"
 #include "engine/ui/text.h"
-#include "game/game_manager.h"
-#include "game/saved_profile.h"
-#include "game/level_event_manager.h"
-#include "game/scene_names.h"
+#include "game_base/play_state.h"
+#include "game_base/profile_keys.h"
+#include "game_base/scene_names.h"
 #include "player/input_manager.h"
 
 namespace quarnel {
@@ -28,10 +27,7 @@ using engine::Node;
 namespace {
 
 // The level being played; an empty record before the game controller exists.
-const Level& CurrentLevel() {
-  static const Level kNone;
-  return GameManager::instance ? GameManager::instance->currentLevel : kNone;
-}
+const Level& CurrentLevel() { return PlayState::CurrentLevel(); }
 
 float SmoothStep(float from, float to, float t) {
   float s = std::clamp(t, 0.f, 1.f);
@@ -89,7 +85,7 @@ void GameMechanics::Start() {
 }
 
 void GameMechanics::FixedUpdate() {
-  if (GameManager::Paused()) return;
+  if (PlayState::Paused()) return;
   InteractionRay();
   CheckStamina();
   CheckSanity();
@@ -156,7 +152,7 @@ void GameMechanics::CheckSanity() {
   }
   const float half = HalfSanity();
   if (sanity > half) {
-    const float p = hidden ? 0.f : GameManager::GetPlaytime() / kPlaytimeDrainDivisor;
+    const float p = hidden ? 0.f : PlayState::Playtime() / kPlaytimeDrainDivisor;
     sanity -= kSanityDrainPerStep + p;
   }
   SetBar(below::kSanityBar, sanity);
@@ -303,7 +299,7 @@ InventoryCounts GameMechanics::Inventory() const {
 }
 
 std::vector<int> GameMechanics::GetItemSpawnrate() const {
-  return ItemSpawnWeights(CurrentLevel().items, Inventory(), GameManager::GetPlaytime());
+  return ItemSpawnWeights(CurrentLevel().items, Inventory(), PlayState::Playtime());
 }
 
 // ---- other managers
@@ -315,12 +311,7 @@ void GameMechanics::ReportToMissions(const char* trigger, const std::string& nam
   if (b.Has(op)) b.Call(op, {name});
 }
 
-bool GameMechanics::LevelRuleSanity(float& out) const {
-  const LevelEventManager* lem = LevelEventManager::instance;
-  if (!lem || !lem->level) return false;
-  out = lem->level->GetSanity();
-  return true;
-}
+bool GameMechanics::LevelRuleSanity(float& out) const { return PlayState::LevelRuleSanity(out); }
 
 void GameMechanics::Inspect(engine::FieldList& f) {
   f.AddReadOnly("cam", [this] { return cam ? cam->node().Path() : std::string(); }, "node");

@@ -11,9 +11,9 @@
 #include "engine/core/inspection.h"
 #include "engine/core/math.h"
 #include "engine/core/routine.h"
-#include "game/manager.h"
-#include "game/update_order.h"
-#include "world/item_weights.h"
+#include "game_base/manager.h"
+#include "game_base/update_order.h"
+#include "game_base/item_weights.h"
 
 namespace engine {
 class Camera;

@@ -8,9 +8,9 @@
 #include "engine/ui/on_screen_stick.h"
 #include "engine/ui/panel_group.h"
 #include "engine/ui/rect_transform.h"
-#include "game/game_manager.h"
-#include "game/options_manager.h"
-#include "game/scene_names.h"
+#include "game_base/play_state.h"
+#include "ui/options_manager.h"
+#include "game_base/scene_names.h"
 #include "player/game_mechanics.h"
 #include "player/player_inspect.h"
 #include "player/player_movement.h"
@@ -76,7 +76,7 @@ void InputManager::Update() {
   if (!input) input = engine::Input::Of(scene());
   if (!input) return;
   UpdatePointerCapture();
-  if (GameManager::Paused()) return;
+  if (PlayState::Paused()) return;
   if (PlayerMovement* pm = PlayerMovement::instance) pm->MovePlayer(input->ReadAction("Move"));
   LookTouch();
   DesktopLook();
@@ -148,7 +148,7 @@ void InputManager::Shortcuts() {
 void InputManager::UpdatePointerCapture() {
   const engine::App* app = engine::App::current();
   const bool dev = app && app->devMode();
-  const bool capture = !dev && !input->touchEmulation && !GameManager::Paused();
+  const bool capture = !dev && !input->touchEmulation && !PlayState::Paused();
   if (capture != input->pointerCaptured()) input->SetPointerCaptured(capture);
 }
 
@@ -162,7 +162,7 @@ Vec2 InputManager::StickOffset() const {
 }
 
 void InputManager::FixedUpdate() {
-  if (GameManager::Paused()) return;
+  if (PlayState::Paused()) return;
   if (!input) input = engine::Input::Of(scene());
   const float knob = glm::length(StickOffset());
   const float kx = input ? input->GetAxis("Horizontal") : 0.f;

@@ -11,13 +11,13 @@
 #include "engine/render/light.h"
 #include "engine/ui/image.h"
 #include "engine/ui/text.h"
-#include "game/saved_profile.h"
-#include "game/options_manager.h"
-#include "game/scene_names.h"
+#include "game_base/profile_keys.h"
+#include "ui/options_manager.h"
+#include "game_base/scene_names.h"
 #include "player/game_mechanics.h"
 #include "player/player_movement.h"
 #include "ui/ui_manager.h"
-#include "game/layers.h"
+#include "game_base/layers.h"
 
 namespace quarnel {
 

@@ -12,12 +12,12 @@
 #include "engine/physics/character_mover.h"
 #include "engine/physics/physics_world.h"
 #include "engine/ui/on_screen_stick.h"
-#include "game/game_manager.h"
-#include "game/saved_profile.h"
-#include "game/scene_names.h"
+#include "game_base/play_state.h"
+#include "game_base/profile_keys.h"
+#include "game_base/scene_names.h"
 #include "player/input_manager.h"
 #include "player/player_inspect.h"
-#include "game/layers.h"
+#include "game_base/layers.h"
 
 namespace quarnel {
 
@@ -59,7 +59,7 @@ void PlayerMovement::Start() {
 }
 
 void PlayerMovement::Update() {
-  if (GameManager::Paused()) return;
+  if (PlayState::Paused()) return;
   const Vec3 p = node().position();
   currentSpeed = glm::length(p - lastPlayerPos);
   currentSpeedSeconds = time().deltaTime;

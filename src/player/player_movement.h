@@ -9,8 +9,8 @@
 #include "engine/core/component.h"
 #include "engine/core/inspection.h"
 #include "engine/core/math.h"
-#include "game/manager.h"
-#include "game/update_order.h"
+#include "game_base/manager.h"
+#include "game_base/update_order.h"
 
 namespace engine {
 class CharacterMover;

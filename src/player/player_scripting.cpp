@@ -13,11 +13,11 @@
 #include "engine/physics/character_mover.h"
 #include "engine/physics/collider.h"
 #include "engine/physics/physics_world.h"
-#include "game/scene_names.h"
+#include "game_base/scene_names.h"
 #include "player/game_mechanics.h"
 #include "player/player_movement.h"
 #include "world/world_generator.h"
-#include "game/layers.h"
+#include "game_base/layers.h"
 
 namespace quarnel {
 

@@ -11,9 +11,9 @@
 #include "engine/input/input.h"
 #include "engine/physics/character_mover.h"
 #include "engine/physics/physics_world.h"
-#include "game/game_manager.h"
-#include "game/layers.h"
-#include "game/scene_names.h"
+#include "game_base/play_state.h"
+#include "game_base/layers.h"
+#include "game_base/scene_names.h"
 #include "player/player_movement.h"
 
 namespace quarnel {
@@ -149,7 +149,7 @@ void InstallWalkCommand() {
     engine::Scene& scene = ctx.app.scene();
     PlayerMovement* pm = PlayerMovement::instance;
     if (!pm) return engine::ScriptOutcome::Fail("the scene has no player");
-    if (GameManager::Paused())
+    if (PlayState::Paused())
       return engine::ScriptOutcome::Fail("the game is paused: the player cannot walk");
     if (pm->hidden) return engine::ScriptOutcome::Fail("the player is hidden: leave the hiding place first");
 

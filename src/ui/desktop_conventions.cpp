@@ -9,9 +9,9 @@
 #include "engine/ui/selectable.h"
 #include "engine/ui/ui_system.h"
 #include "game/game_manager.h"
-#include "game/saved_profile.h"
+#include "game_base/profile_keys.h"
 #include "ui/ui_manager.h"
-#include "game/scene_names.h"
+#include "game_base/scene_names.h"
 
 namespace quarnel {
 

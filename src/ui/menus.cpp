@@ -9,11 +9,11 @@
 #include "engine/ui/text.h"
 #include "engine/ui/toggle.h"
 #include "game/game_manager.h"
-#include "game/saved_profile.h"
+#include "game_base/profile_keys.h"
 #include "player/game_mechanics.h"
 #include "ui/menu_widgets.h"
 #include "ui/ui_manager.h"
-#include "game/scene_names.h"
+#include "game_base/scene_names.h"
 
 namespace quarnel {
 

@@ -10,11 +10,11 @@
 #include "engine/core/scene.h"
 #include "engine/ui/panel_group.h"
 #include "game/game_manager.h"
-#include "game/saved_profile.h"
+#include "game_base/profile_keys.h"
 #include "missions/mission_manager.h"
 #include "ui/menu_widgets.h"
 #include "ui/ui_manager.h"
-#include "game/scene_names.h"
+#include "game_base/scene_names.h"
 
 namespace quarnel {
 

@@ -3,7 +3,7 @@
 #include "engine/core/prefs.h"
 #include "engine/core/scene.h"
 #include "engine/ui/localized_text.h"
-#include "game/scene_names.h"
+#include "game_base/scene_names.h"
 
 namespace quarnel {
 

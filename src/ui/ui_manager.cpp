@@ -15,12 +15,12 @@
 #include "engine/ui/text.h"
 #include "entities/entity_manager.h"
 #include "game/game_manager.h"
-#include "game/options_manager.h"
+#include "ui/options_manager.h"
 #include "game/level_event_manager.h"
 #include "player/game_mechanics.h"
 #include "player/player_movement.h"
 #include "world/world_generator.h"
-#include "game/scene_names.h"
+#include "game_base/scene_names.h"
 
 namespace quarnel {
 

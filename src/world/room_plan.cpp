@@ -13,7 +13,7 @@
 #include "engine/render/mesh.h"
 #include "engine/render/mesh_renderer.h"
 #include "records/content_loaders.h"
-#include "game/layers.h"
+#include "game_base/layers.h"
 
 namespace quarnel {
 

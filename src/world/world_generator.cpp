@@ -13,12 +13,12 @@
 #include "engine/physics/physics_world.h"
 #include "engine/render/light.h"
 #include "entities/entity_manager.h"
-#include "game/game_manager.h"
-#include "game/retire.h"
-#include "game/scene_names.h"
+#include "game_base/play_state.h"
+#include "game_base/retire.h"
+#include "game_base/scene_names.h"
 #include "player/game_mechanics.h"
-#include "world/item_weights.h"
-#include "game/layers.h"
+#include "game_base/item_weights.h"
+#include "game_base/layers.h"
 
 namespace quarnel {
 
@@ -108,8 +108,7 @@ void WorldGenerator::AddBindings(engine::Bindings& b) {
 void WorldGenerator::Start() { deletedRooms = scene().Find(scene_paths::kDeletedRooms); }
 
 void WorldGenerator::FixedUpdate() {
-  GameManager* gm = GameManager::instance;
-  if (gm && !gm->gamePaused && currentRoom) CheckCurrentRoom();
+  if (PlayState::current() && !PlayState::Paused() && currentRoom) CheckCurrentRoom();
 }
 
 void WorldGenerator::Update() {
@@ -141,9 +140,9 @@ std::vector<Exitpoint> WorldGenerator::CombinedExits(const Room& room, int varia
 }
 
 void WorldGenerator::StartNewGame() {
-  GameManager* gm = GameManager::instance;
-  if (!gm) return;
-  currentLevel = gm->currentLevel;
+  PlayState* play = PlayState::current();
+  if (!play) return;
+  currentLevel = play->currentLevel;
   StockLevel();
   possibleRooms = currentLevel.rooms;
   generatedRooms.clear();
@@ -174,7 +173,7 @@ void WorldGenerator::StartNewGame() {
       // Something moved the player off its spawn point: start the game over, a bounded
       // number of times so a broken room cannot loop the start for ever.
       if (++gameStartRepeats_ <= maxGameStartRepeats) {
-        gm->GameStartOrMainMenu(true);
+        PlayState::StartGameOver();
         return;
       }
       engine::Log::Error("The player could not be placed at the spawn point; going on where it stands");
@@ -340,8 +339,8 @@ void WorldGenerator::CreateObjects(Node* transform, int variant) {
   engine::Random& rnd = random();
   const std::string v = std::to_string(variant);
   std::vector<NodeRef> lights;
-  const GameManager* gm = GameManager::instance;
-  const double runStart = gm ? gm->timeGameStart : 0.0;
+  const PlayState* play = PlayState::current();
+  const double runStart = play ? play->timeGameStart : 0.0;
 
   // Entrances, only after the first minute of the run.
   Node* entrances = transform->Find(v + "/" + template_names::kEntrances);
@@ -373,7 +372,7 @@ void WorldGenerator::CreateObjects(Node* transform, int variant) {
         if (rnd.Value() <= kSlotFillChance && !roomObjectSpawnrates.empty())
           placed = currentLevel.roomObjects[roomObjectSpawnrates[rnd.Range(0, static_cast<int>(roomObjectSpawnrates.size()))]];
       } else if (number == kSpecialSlot) {
-        if (!currentLevel.specialRoomObjects.empty() && GameManager::GetPlaytime() > currentLevel.specialSpawnTimer)
+        if (!currentLevel.specialRoomObjects.empty() && PlayState::Playtime() > currentLevel.specialSpawnTimer)
           placed = currentLevel.specialRoomObjects[rnd.Range(0, static_cast<int>(currentLevel.specialRoomObjects.size()))];
       }
       if (!placed) {
@@ -395,7 +394,7 @@ void WorldGenerator::CreateObjects(Node* transform, int variant) {
   // Items, weighted by what the player already carries.
   for (size_t k = 0; k < itemSlots.size(); ++k) {
     const RoomObject& ro = *itemObjects[k];
-    const std::vector<int> weights = ItemSpawnWeights(currentLevel.items, CurrentInventory(), GameManager::GetPlaytime());
+    const std::vector<int> weights = ItemSpawnWeights(currentLevel.items, CurrentInventory(), PlayState::Playtime());
     std::vector<size_t> candidates;
     for (size_t i = 0; i < ro.itemObjects.size(); ++i)
       for (size_t j = 0; j < currentLevel.items.size(); ++j)
@@ -449,10 +448,10 @@ void WorldGenerator::SpawnEntity(Vec3 position, Node* room) {
 
 void WorldGenerator::CreateMainMenuBackground() {
   engine::Scene* s = engine::Scene::current();
-  GameManager* gm = GameManager::instance;
-  if (!s || !gm) return;
+  const PlayState* play = PlayState::current();
+  if (!s || !play) return;
   Node* parent = s->Find(scene_paths::kMainMenuObjects);
-  const auto& bg = gm->currentLevel.mainMenuBackgroundLevel;
+  const auto& bg = play->currentLevel.mainMenuBackgroundLevel;
   if (!parent || !bg.level) return;
   if (parent->childCount() >= 2) s->Destroy(parent->child(1));
   Node* clone = s->Instantiate(*bg.level, parent);

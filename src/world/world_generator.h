@@ -8,10 +8,10 @@
 #include "engine/core/clone_stock.h"
 #include "engine/core/component.h"
 #include "engine/core/inspection.h"
-#include "game/manager.h"
-#include "game/update_order.h"
+#include "game_base/manager.h"
+#include "game_base/update_order.h"
 #include "records/content_model.h"
-#include "world/item_weights.h"
+#include "game_base/item_weights.h"
 
 namespace quarnel {
 

@@ -15,8 +15,8 @@
 #include "engine/core/prefs.h"
 #include "engine/core/scene.h"
 #include "game/game_manager.h"
-#include "game/object_manager.h"
-#include "game/scene_names.h"
+#include "game_base/object_manager.h"
+#include "game_base/scene_names.h"
 
 using namespace quarnel;
 using engine::AudioSource;

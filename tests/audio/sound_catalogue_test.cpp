@@ -14,7 +14,7 @@
 #include "engine/audio/dsp.h"
 #include "engine/audio/sound_library.h"
 #include "engine/content/content_db.h"
-#include "game/object_manager.h"
+#include "game_base/object_manager.h"
 #include "game/game_content.h"
 
 using namespace quarnel;

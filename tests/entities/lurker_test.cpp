@@ -6,7 +6,7 @@
 
 #include "engine/ui/image.h"
 #include "entity_fixture.h"
-#include "game/scene_names.h"
+#include "game_base/scene_names.h"
 #include "ui/ui_manager.h"
 
 namespace entity_test {

@@ -35,7 +35,7 @@
 #include "engine/core/log.h"
 #include "engine/core/prefs.h"
 #include "engine/ui/selectable.h"
-#include "game/saved_profile.h"
+#include "game_base/profile_keys.h"
 #include "game_setup.h"
 #include "records/content_model.h"
 

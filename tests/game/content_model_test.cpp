@@ -9,7 +9,7 @@
 #include "records/content_loaders.h"
 #include "records/content_model.h"
 #include "records/template_names.h"
-#include "game/saved_profile.h"
+#include "game_base/profile_keys.h"
 #include "game_content.h"
 
 using namespace quarnel;

@@ -18,7 +18,7 @@
 #include "entities/lurker.h"
 #include "entities/skin_stealer.h"
 #include "entities/smiler.h"
-#include "game/layers.h"
+#include "game_base/layers.h"
 #include "game/real_game.h"
 #include "player/game_mechanics.h"
 #include "player/player_movement.h"

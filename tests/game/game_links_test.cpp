@@ -13,7 +13,7 @@
 #include "engine/ui/toggle.h"
 #include "entities/entity_manager.h"
 #include "game/real_game.h"
-#include "game/saved_profile.h"
+#include "game_base/profile_keys.h"
 #include "player/game_mechanics.h"
 
 using namespace quarnel;

@@ -1,4 +1,4 @@
-#include "game/layers.h"
+#include "game_base/layers.h"
 
 #include <gtest/gtest.h>
 

@@ -10,7 +10,7 @@
 #include "game/level0_7.h"
 #include "game/level_event_manager.h"
 #include "game/level_run.h"
-#include "game/scene_names.h"
+#include "game_base/scene_names.h"
 #include "player/player_fixture.h"
 #include "ui/ui_manager.h"
 

@@ -9,7 +9,7 @@
 #include "engine/core/bindings.h"
 #include "engine/core/inspection.h"
 #include "engine/core/scene.h"
-#include "game/manager.h"
+#include "game_base/manager.h"
 
 namespace {
 

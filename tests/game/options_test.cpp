@@ -19,7 +19,7 @@
 #include "entities/smiler.h"
 #include "entities/entity_manager.h"
 #include "game/level_run.h"
-#include "game/options_manager.h"
+#include "ui/options_manager.h"
 #include "game/real_game.h"
 #include "player/player_movement.h"
 #include "world/world_generator.h"

@@ -4,8 +4,8 @@
 
 #include "engine/core/component.h"
 #include "engine/core/scene.h"
-#include "game/retire.h"
-#include "game/scene_names.h"
+#include "game_base/retire.h"
+#include "game_base/scene_names.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include "engine/app/app.h"
 #include "engine/app/engine_setup.h"
 #include "engine/core/log.h"
-#include "game/scene_names.h"
+#include "game_base/scene_names.h"
 #include "game_setup.h"
 #include "test_support.h"
 

@@ -11,7 +11,7 @@
 #include "engine/core/prefs.h"
 #include "engine/core/scene.h"
 #include "game/game_manager.h"
-#include "game/object_manager.h"
+#include "game_base/object_manager.h"
 #include "game/game_content.h"
 #include "missions/mission_content.h"
 #include "missions/mission_manager.h"

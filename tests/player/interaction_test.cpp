@@ -1,6 +1,6 @@
 // The player's hands: the interaction ray and its prompt, items, keys, doors, vents, the level
 // trigger and hiding in a locker.
-#include "game/scene_names.h"
+#include "game_base/scene_names.h"
 #include "player_fixture.h"
 #include "ui/ui_manager.h"
 

@@ -1,7 +1,7 @@
 // The survival meters: the reset at a new game, stamina, sanity, the battery, the almond-water
 // recovery, the status display and the vignette.
 #include "player_fixture.h"
-#include "world/item_weights.h"
+#include "game_base/item_weights.h"
 
 using namespace player_test;
 

@@ -10,7 +10,7 @@
 #include "engine/physics/physics_world.h"
 #include "engine/render/mesh.h"
 #include "engine/render/mesh_renderer.h"
-#include "game/object_manager.h"
+#include "game_base/object_manager.h"
 #include "game_setup.h"
 #include "test_support.h"
 

@@ -12,7 +12,7 @@
 #include "engine/core/random.h"
 #include "engine/physics/physics_world.h"
 #include "entities/entity.h"
-#include "game/layers.h"
+#include "game_base/layers.h"
 #include "game/level0.h"
 #include "game/level_run.h"
 #include "player/player_walker.h"

@@ -6,7 +6,7 @@
 
 #include "engine/core/random.h"
 #include "engine/physics/physics_world.h"
-#include "game/layers.h"
+#include "game_base/layers.h"
 #include "game/level_run.h"
 #include "player/player_walker.h"
 #include "entities/entity_manager.h"

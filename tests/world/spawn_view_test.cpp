@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/physics/physics_world.h"
-#include "game/layers.h"
+#include "game_base/layers.h"
 #include "game/real_game.h"
 #include "world/world_generator.h"
 

@@ -10,10 +10,10 @@
 #include "engine/physics/collider.h"
 #include "engine/physics/physics_world.h"
 #include "game/game_manager.h"
-#include "game/object_manager.h"
-#include "game/scene_names.h"
+#include "game_base/object_manager.h"
+#include "game_base/scene_names.h"
 #include "engine/render/light.h"
-#include "world/item_weights.h"
+#include "game_base/item_weights.h"
 #include "world/world_generator.h"
 
 using namespace quarnel;

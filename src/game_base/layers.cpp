@@ -1,4 +1,4 @@
-#include "game/layers.h"
+#include "game_base/layers.h"
 
 #include "engine/nav/nav_mesh_settings.h"
 

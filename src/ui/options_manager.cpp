@@ -1,4 +1,4 @@
-#include "game/options_manager.h"
+#include "ui/options_manager.h"
 
 #include <algorithm>
 #include <cmath>
@@ -24,8 +24,8 @@
 #include "engine/ui/text.h"
 #include "engine/ui/toggle.h"
 #include "game/game_manager.h"
-#include "game/saved_profile.h"
-#include "game/scene_names.h"
+#include "game_base/profile_keys.h"
+#include "game_base/scene_names.h"
 #include "player/player_movement.h"
 #include "ui/ui_manager.h"
 

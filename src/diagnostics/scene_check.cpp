@@ -1,4 +1,4 @@
-#include "game/scene_names.h"
+#include "diagnostics/scene_check.h"
 
 #include <set>
 
@@ -8,15 +8,14 @@
 #include "engine/ui/button.h"
 #include "engine/ui/slider.h"
 #include "engine/ui/toggle.h"
-#include "game/object_manager.h"
-#include "game/options_manager.h"
+#include "game_base/object_manager.h"
+#include "game_base/scene_names.h"
+#include "ui/options_manager.h"
 
 namespace quarnel {
 
 using namespace scene_paths;
 using namespace sound_names;
-
-std::string scene_paths::SettingsRow(int index) { return std::string(kSettingsList) + "/#" + std::to_string(index); }
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "engine/core/component.h"
-#include "game/manager.h"
+#include "game_base/manager.h"
 #include "records/content_model.h"
 
 namespace quarnel {

@@ -2,19 +2,10 @@
 // The scene's node paths and the sound names the game's code relies on, each named once: paths
 // from the root (scene_paths), paths below a node the code holds (below), and the names inside
 // the templates the game clones (template_names, checked by the loaders as each template is
-// read). Boot checks the tables of every manager against the scene it built, and every binding
-// a control of the GUI calls against the operations the managers registered in Awake, with the
-// nodes, sounds and levels those calls name, so a node renamed in content stops the game at
-// start-up, naming the file and the name, instead of failing quietly in play.
+// read). Boot checks them against the scene it built (diagnostics/scene_check.h).
 #include <string>
-#include <vector>
 
 #include "records/template_names.h"
-
-namespace engine {
-class Scene;
-class Bindings;
-}  // namespace engine
 
 namespace quarnel {
 
@@ -222,29 +213,5 @@ inline constexpr const char* kLurkerAttack = "Lurker Attack";
 inline constexpr const char* kSkinStealerIdle = "SkinStealer Idle";
 inline constexpr const char* kSkinStealerAttack = "SkinStealer Attack";
 }  // namespace sound_names
-
-// What one manager relies on.
-struct NamesUsed {
-  // Rows the code takes by position: the first `count` children of `parent`, each with `paths`.
-  struct Rows {
-    std::string parent;
-    int count;
-    std::vector<const char*> paths;
-  };
-  const char* user;
-  std::vector<std::string> paths;  // from the scene's root
-  std::vector<const char*> sounds;
-  std::vector<Rows> rows = {};
-};
-const std::vector<NamesUsed>& NamesTheGameUses();
-
-// One name that content lacks: the file that should have it and what is missing.
-struct NameProblem {
-  std::string file;
-  std::string message;
-};
-// Every problem found; empty when the scene has every node, sound and operation the code and
-// the GUI name.
-std::vector<NameProblem> CheckSceneNames(engine::Scene& scene, const engine::Bindings& bindings);
 
 }  // namespace quarnel

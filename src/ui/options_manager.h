@@ -16,8 +16,8 @@
 #include "engine/core/component.h"
 #include "engine/core/inspection.h"
 #include "engine/core/math.h"
-#include "game/manager.h"
-#include "game/scene_names.h"
+#include "game_base/manager.h"
+#include "game_base/scene_names.h"
 
 namespace engine {
 class Node;

@@ -1,4 +1,4 @@
-#include "world/item_weights.h"
+#include "game_base/item_weights.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,8 +1,8 @@
-#include "game/retire.h"
+#include "game_base/retire.h"
 
 #include "engine/core/node.h"
 #include "engine/core/scene.h"
-#include "game/scene_names.h"
+#include "game_base/scene_names.h"
 
 namespace quarnel {
 

@@ -1,4 +1,4 @@
-#include "game/saved_profile.h"
+#include "game_base/profile_keys.h"
 
 #include <algorithm>
 #include <cmath>
