@@ -149,7 +149,8 @@ std::optional<json> ScriptRunner::ReadPath(const std::string& path, std::string&
     return std::nullopt;
   }
   // What the last layout put on screen to be touched or read: every shown control and text
-  // with its rect in pixels and, for a text, its letters' size in pixels, so a test can check
+  // with its rect in pixels (a control also where it takes a finger) and, for a text, its
+  // letters' size in pixels, so a test can check
   // that nothing lies outside the screen or is too small for a finger.
   if (path == "ui.elements") {
     const UiSystem* ui = UiSystem::Of(scene);
@@ -161,7 +162,11 @@ std::optional<json> ScriptRunner::ReadPath(const std::string& path, std::string&
     for (const UiElement& e : ui->elements()) {
       if (e.alpha <= 0.f || !e.blocksRaycasts || (!e.control && !e.text)) continue;
       json j = {{"path", e.node->Path()}, {"rect", {e.rect.min.x, e.rect.min.y, e.rect.size().x, e.rect.size().y}}};
-      if (e.control) j["control"] = true;
+      if (e.control) {
+        j["control"] = true;
+        const UiRect touch = ui->TouchRect(e);
+        j["touch"] = {touch.min.x, touch.min.y, touch.size().x, touch.size().y};
+      }
       if (!(e.clip == kNoClip)) j["clip"] = {e.clip.min.x, e.clip.min.y, e.clip.size().x, e.clip.size().y};
       if (e.text) j["fontPixels"] = e.text->fontSize * e.scale;
       list.push_back(std::move(j));
