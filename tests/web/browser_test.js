@@ -195,6 +195,46 @@ async function turnPhone(page, upright) {
     screenOrientation: { type: upright ? 'portraitPrimary' : 'landscapePrimary', angle: upright ? 0 : 90 } });
 }
 
+// Each menu as the game lays it out at this page's size: no control outside the screen (a
+// control in a scrolled list counts where it is visible), every control a finger can hit (44
+// CSS px in its smaller side, where it takes touches) and no letters under 12 CSS px.
+const MENUS = [
+  ['MainMenu', []],
+  ['LevelMenu', ['call UIManager.OpenLevelMenu', 'call UIManager.OpenUI GUI/LevelMenu']],
+  ['UpgradeMenu', ['call UIManager.OpenUpgradeMenu', 'call UIManager.OpenUI GUI/UpgradeMenu']],
+  ['MissionMenu', ['call UIManager.OpenMissionMenu', 'call UIManager.OpenUI GUI/MissionMenu']],
+  ['SettingsMenu', ['call UIManager.OpenSettingsMenu 1', 'call UIManager.OpenUI GUI/SettingsMenu']],
+  ['OptionsMenu', ['call OptionsManager.OpenOptionsMenu']],
+  ['BrightnessMenu', ['call OptionsManager.OpenBrightnessMenu']],
+];
+async function menuFaults(page, width, height) {
+  const faults = [];
+  for (const [name, calls] of MENUS) {
+    for (const c of calls) await page.run(c);
+    await page.waitFor(name, async () => (await page.read('UIManager.inputScreen')) === name &&
+      (await page.read('UIManager.transitionsRunning')) === 0, STEP_SECONDS);
+    await framesPass(page, 2);
+    for (const e of await page.read('ui.elements')) {
+      let [x, y, w, h] = e.touch || e.rect;
+      if (e.clip) {
+        const [cx, cy, cw, ch] = e.clip;
+        const x2 = Math.min(x + w, cx + cw), y2 = Math.min(y + h, cy + ch);
+        x = Math.max(x, cx); y = Math.max(y, cy); w = x2 - x; h = y2 - y;
+        if (w <= 0 || h <= 0) continue;
+      }
+      const css = [x, y, w, h].map((v) => +(v / page.scale).toFixed(1));
+      const where = `${e.path} ${JSON.stringify(css)}`;
+      if (css[0] < -0.5 || css[1] < -0.5 || css[0] + css[2] > width + 0.5 || css[1] + css[3] > height + 0.5) faults.push(`outside the screen: ${where}`);
+      if (e.control && Math.min(css[2], css[3]) < 44) faults.push(`smaller than a finger: ${where}`);
+      if (e.fontPixels !== undefined && e.fontPixels / page.scale < 12) faults.push(`letters of ${(e.fontPixels / page.scale).toFixed(1)} px: ${where}`);
+    }
+  }
+  await page.run('call UIManager.OpenUI GUI/MainMenu');
+  await page.waitFor('the main menu', async () => (await page.read('UIManager.inputScreen')) === 'MainMenu' &&
+    (await page.read('UIManager.transitionsRunning')) === 0, STEP_SECONDS);
+  return faults;
+}
+
 const STICK = 'GUI/PlayUI/Left Controller/Parent/Stick';
 const FULLSCREEN_TOGGLE = 'GUI/OptionsMenu/Panel/Body/Left/Fullscreen/Toggle';
 const TOGGLE = 'GUI/SettingsMenu/Panel/Body Settings/List/Scroll/Setting Button to run/Image';
@@ -298,6 +338,12 @@ async function main() {
       await phone.waitFor('the changed profile to reach IndexedDB', async () => (await phone.eval('window.quarnelStored || 0')) > stored, STEP_SECONDS);
       await tap(phone, 'GUI/SettingsMenu/Panel/Header/Image Exit');
       await phone.waitFor('the main menu again', async () => (await phone.read('UIManager.inputScreen')) === 'MainMenu', STEP_SECONDS);
+    });
+
+    await check(`every menu fits a ${W}x${H} phone, with controls a finger hits and letters of 12 px`, async () => {
+      const faults = await menuFaults(phone, W, H);
+      assert(faults.length === 0, faults.join('\n'));
+      noErrors(phone);
     });
 
     await check('a touch on Play starts a game, the controls keep out of the safe area and the stick walks', async () => {
