@@ -321,6 +321,7 @@ void GameManager::ApplyLevelLook() {
   if (auto* pp = mainCamera->GetComponent<engine::PostProcessing>(); pp && pp->grading.enabled) {
     pp->grading.colorFilter = currentLevel.colorFilter;
     pp->grading.postExposure = currentLevel.postExposure;
+    pp->grading.filterFloor = currentLevel.filterFloor;
   }
   if (!currentLevel.lightMaterial.empty())
     if (auto* db = scene().GetService<engine::ContentDb>())

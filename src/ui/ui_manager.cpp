@@ -15,6 +15,7 @@
 #include "engine/ui/text.h"
 #include "entities/entity_manager.h"
 #include "game/game_manager.h"
+#include "ui/chase_glare.h"
 #include "ui/options_manager.h"
 #include "game/level_event_manager.h"
 #include "player/game_mechanics.h"
@@ -79,6 +80,7 @@ void UIManager::ShowDeathScreen() {
 
 void UIManager::Start() {
   engine::Scene& s = scene();
+  ChaseGlare::Install(s);
   gui = s.Find(scene_paths::kGui);
   mainMenuUI = s.Find(scene_paths::kMainMenu);
   settingsMenu = s.Find(scene_paths::kSettingsMenu);
