@@ -272,7 +272,6 @@ TEST(CreatureBody, EveryEntityBodyInContentIsSound) {
             ExpectSoundBody(*m, *m->skeleton(), file.path().filename().string());
             std::printf("%s: %zu triangles, %zu vertices, %zu bones\n", file.path().filename().string().c_str(),
                         m->triangleCount(), m->vertices().size(), m->skeleton()->bones.size());
-            std::printf("  bounds %.3f %.3f %.3f .. %.3f %.3f %.3f\n", m->bounds().min.x, m->bounds().min.y, m->bounds().min.z, m->bounds().max.x, m->bounds().max.y, m->bounds().max.z);
             EXPECT_EQ(m, ReadBodyRecipe(r)) << "built once and shared";
             ++bodies;
           }
