@@ -3,6 +3,9 @@
 #include "engine/core/bindings.h"
 #include "engine/core/random.h"
 #include "engine/core/scene.h"
+#include "engine/core/time.h"
+#include "engine/physics/physics_world.h"
+#include "game_base/layers.h"
 #include "engine/nav/nav_agent.h"
 #include "engine/nav/nav_mesh_world.h"
 #include "entities/entity.h"
@@ -16,6 +19,7 @@ using engine::Node;
 void EntityManager::AddBindings(engine::Bindings& b) {
   b.Add("EntityManager.DeleteEntities", this, &EntityManager::DeleteEntities);
   b.Add("EntityManager.CheckRooms", this, &EntityManager::CheckRooms);
+  b.Add("EntityManager.StartGrace", this, &EntityManager::StartGrace);
 }
 
 void EntityManager::Start() { entitiesParent = scene().Find(scene_paths::kEntities); }
@@ -92,6 +96,35 @@ void EntityManager::CheckRooms() {
 
 void EntityManager::Update() {
   if (pulled_) PullAttacker();
+  if (grace) UpdateGrace();
+}
+
+void EntityManager::StartGrace(float seconds) {
+  grace = seconds > 0.f;
+  graceEndsAt = time().gameTime + seconds;
+  graceRoom_ = nullptr;
+}
+
+Node* EntityManager::PlayerRoom() {
+  Node* player = scene().Find(scene_paths::kPlayer);
+  auto* physics = engine::PhysicsWorld::Of(scene());
+  if (!player || !physics) return nullptr;
+  auto hit = physics->Raycast(player->position(), engine::Vec3(0, -1, 0), kPlayerFloorRayUnits, layers::kRoomMask);
+  if (!hit || !hit->node || !hit->node->parent()) return nullptr;
+  return hit->node->parent()->parent();  // floors sit two levels below their room's root
+}
+
+void EntityManager::UpdateGrace() {
+  if (time().gameTime >= graceEndsAt) {
+    grace = false;
+    return;
+  }
+  // The first room is the one the player is first found standing in: the maze places them a
+  // frame or so after the level starts.
+  Node* room = PlayerRoom();
+  if (!room) return;
+  if (!graceRoom_) graceRoom_ = room;
+  else if (room != graceRoom_.get()) grace = false;
 }
 
 void EntityManager::PullAttacker() {
@@ -120,7 +153,7 @@ void EntityManager::PullAttacker() {
 void EntityManager::AddAttackingEntity(Entity* entity, bool isAttacking) {
   if (!entity) return;
   if (isAttacking) {
-    if (attackingEntity.get() == entity) return;
+    if (attackingEntity.get() == entity || grace) return;
     attackingEntity = engine::Ref<Entity>(entity);
     if (Node* parent = Parent())
       for (Node* child : parent->children())
@@ -136,6 +169,8 @@ void EntityManager::Inspect(engine::FieldList& f) {
   f.AddReadOnly("attackingEntity", [this] {
     return attackingEntity ? nlohmann::json(attackingEntity->node().Path()) : nlohmann::json(nullptr);
   }, "node");
+  f.Add("grace", grace);
+  f.Add("graceEndsAt", graceEndsAt);
 }
 
 }  // namespace quarnel

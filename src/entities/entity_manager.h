@@ -21,6 +21,10 @@ class EntityManager : public Manager<EntityManager>, public engine::Inspectable 
   engine::NodeRef entitiesParent;          // "Entities"
   int32_t entitiesSpawned = 0;             // registered since the last reset; the newest one's number
   engine::Ref<Entity> attackingEntity;     // the attacker slot; empty when nobody hunts
+  // The start grace of a level: while it holds nobody takes the slot and no hunt begins. It ends
+  // when the player leaves the room they started in or at `graceEndsAt` (game time).
+  bool grace = false;
+  double graceEndsAt = 0.0;
 
   // ---- lifecycle
   int UpdateOrder() const override { return update_order::kEntities; }
@@ -32,12 +36,15 @@ class EntityManager : public Manager<EntityManager>, public engine::Inspectable 
   void AddEntity(engine::Node* transform, engine::Node* room);
   void CheckRooms();
   void AddAttackingEntity(Entity* entity, bool isAttacking);
+  void StartGrace(float seconds);
+  static bool GraceHolds() { return instance && instance->grace; }
 
   // ---- constants
   static constexpr float kAttackerPullUnits = 100.f;  // how far the attacker is pulled onto the mesh
   static constexpr int kRetireMinSeconds = 1;         // a parked entity of a destroyed room goes 1..4 s later
   static constexpr int kRetireMaxSeconds = 4;
   static constexpr int kPullWaitFrames = 30;          // the most the pull waits for the mesh to settle
+  static constexpr float kPlayerFloorRayUnits = 3.f;  // from the player's body centre down to a floor
 
   void Inspect(engine::FieldList& fields) override;
 
@@ -47,6 +54,9 @@ class EntityManager : public Manager<EntityManager>, public engine::Inspectable 
   // Pulls the attacker whose room was hidden onto the mesh once the hidden floor has left it.
   void PullAttacker();
   engine::Ref<Entity> pulled_;  // the attacker waiting to be pulled
+  void UpdateGrace();
+  engine::Node* PlayerRoom();
+  engine::NodeRef graceRoom_;   // the room the player stood in when the grace began
   int pullWaited_ = 0;          // frames it has waited
 };
 

@@ -79,6 +79,12 @@ void GameManager::Start() {
     if (auto* pp = mainCamera->GetComponent<engine::PostProcessing>(); pp && pp->grading.enabled)
       pp->grading.mode = engine::PostProcessing::IsHdrTargetSupported() ? engine::GradingMode::HighDynamicRange
                                                                         : engine::GradingMode::LowDynamicRange;
+  // A browser captures the mouse only inside the click's own event, a frame before the game
+  // would ask: the page captures it on the buttons that go into play.
+  if (engine::App* app = engine::App::current())
+    app->host().SetGestureControls(engine::Host::GestureControl::kPointerCapture,
+                                   {std::string(scene_paths::kMainMenu) + "/" + below::kMainPlay,
+                                    std::string(scene_paths::kPauseMenu) + "/" + below::kPauseResume});
   Halt();
 }
 

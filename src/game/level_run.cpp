@@ -128,9 +128,9 @@ void LevelRun::CheckSlushies() {
   if (!music || !meters || !s) return;
   const int n = static_cast<int>(music->time() / kSecondsPerSlushie);
   if (n <= meters->galacticSlushies) return;
-  ++meters->galacticSlushies;
+  meters->galacticSlushies = AddSaturated(meters->galacticSlushies, 1);
   engine::Prefs& prefs = s->prefs();
-  prefs.SetInt(keys::kGalacticSlushie, prefs.GetInt(keys::kGalacticSlushie) + 1);
+  prefs.SetInt(keys::kGalacticSlushie, AddSaturated(prefs.GetInt(keys::kGalacticSlushie), 1));
 }
 
 void LevelRun::CheckRotation() {

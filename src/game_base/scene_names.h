@@ -124,6 +124,13 @@ inline constexpr const char* kOptionAmbientVolume = "Right/Ambient Volume";
 inline constexpr const char* kOptionHudTextSize = "Right/HUD Text Size";
 inline constexpr const char* kOptionFullscreen = "Left/Fullscreen";
 inline constexpr const char* kOptionFullscreenToggle = "Left/Fullscreen/Toggle";
+// In the Fullscreen row's place where the browser has no switch: how to add the game to the home screen.
+inline constexpr const char* kOptionHomeScreen = "Left/Home Screen";
+// Below kPauseMenu: back to full screen.
+inline constexpr const char* kPauseFullscreen = "Fullscreen";
+// Below kMainMenu and kPauseMenu: the buttons that go into play (the mouse is captured at once).
+inline constexpr const char* kMainPlay = "Play";
+inline constexpr const char* kPauseResume = "Resume";
 inline constexpr const char* kOptionReducedFlashingToggle = "Right/Reduced Flashing/Toggle";
 inline constexpr const char* kOptionCaptionsToggle = "Right/Captions/Toggle";
 // Below a slider row.

@@ -60,7 +60,16 @@ class MissionManager : public Manager<MissionManager>, public engine::Inspectabl
   void Inspect(engine::FieldList& fields) override;
 
  private:
-  void CreateDailyMissions();
+  // `newDay`: a real new day, whose first draw checks the streak and becomes the stored date;
+  // false only for a day that cannot be restored while the clock is behind.
+  void CreateDailyMissions(bool newDay = true);
+  // The clock reads a date earlier than the latest day the missions have seen: nothing is
+  // drawn, counted, paid or reset until it passes that day again.
+  bool ClockBehind() const;
+  void NoteToday();  // today becomes the latest day seen, when it is later
+  static MissionManager* Counting();  // the instance, unless the clock is behind
+  // Targets and progress read from the profile, made finite and within what the mission asks.
+  void ReadDayIntoRange();
   void GetDailyMissions();
   void CheckStreak();
   void GiveReward(int mission);

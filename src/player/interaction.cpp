@@ -170,9 +170,9 @@ void GameMechanics::PickUp(Node* item) {
   } else if (n == kKey) {
     ++keys;
   } else if (n == kGalactic) {
-    ++galacticSlushies;
+    galacticSlushies = AddSaturated(galacticSlushies, 1);
     engine::Prefs& prefs = scene().prefs();
-    prefs.SetInt(keys::kGalacticSlushie, prefs.GetInt(keys::kGalacticSlushie) + 1);
+    prefs.SetInt(keys::kGalacticSlushie, AddSaturated(prefs.GetInt(keys::kGalacticSlushie), 1));
   }
   if (secondFlashlight) ReportToMissions("TriggerFindItem", kBattery);
   UpdateUI(secondFlashlight ? kBattery : n, false);

@@ -31,7 +31,8 @@ void to_json(nlohmann::json& j, const Level& l) {
        {"itemSpawnrate", l.itemSpawnrate},
        {"items", l.items.size()},
        {"itemsAtStart", l.itemsAtStart.size()},
-       {"chaseSpeed", l.chaseSpeed}};
+       {"chaseSpeed", l.chaseSpeed},
+       {"graceSeconds", l.graceSeconds}};
 }
 
 namespace {
@@ -280,6 +281,8 @@ std::shared_ptr<const Level> LoadLevel(JsonReader& r, ContentDb& db) {
   ReadItems(r, db, *l);
   r.Optional("chaseSpeed", l->chaseSpeed);
   if (!(l->chaseSpeed >= 0.f)) r.Fail("chaseSpeed", "must not be negative");
+  r.Optional("graceSeconds", l->graceSeconds);
+  r.InRange("graceSeconds", l->graceSeconds, 0.f, 600.f);
   return l;
 }
 

@@ -107,6 +107,9 @@ struct Level {
   std::vector<ItemSpawnrate> items;
   std::vector<ItemAtStart> itemsAtStart;
   float chaseSpeed = 0.f;         // units per second a chasing group advances ("Level Run"); 0 = none
+  // Seconds of game time at the start of a level during which no entity hunts, unless the player
+  // leaves the first room sooner: nobody dies to what they could not have seen. 0 = no grace.
+  float graceSeconds = 0.f;
   // The light every surface gets where no lamp reaches (sRGB): what keeps walls, doors and
   // furniture readable in a dark level. Unset leaves the renderer's own.
   std::optional<engine::Color> ambient;

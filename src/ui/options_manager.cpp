@@ -148,6 +148,7 @@ void OptionsManager::AddBindings(engine::Bindings& b) {
   b.Add("OptionsManager.OpenOptionsMenu", this, &OptionsManager::OpenOptionsMenu);
   b.Add("OptionsManager.OpenBrightnessMenu", this, &OptionsManager::OpenBrightnessMenu);
   b.Add("OptionsManager.CloseBrightnessMenu", this, &OptionsManager::CloseBrightnessMenu);
+  b.Add("OptionsManager.EnterFullscreen", this, &OptionsManager::EnterFullscreen);
   b.Add("OptionsManager.SetOption", this, &OptionsManager::SetOption);
   // A script's way to hear an entity sound at a point, as the entities report theirs.
   b.Add<void, std::string, float, float, float, float>(
@@ -160,6 +161,10 @@ void OptionsManager::AddBindings(engine::Bindings& b) {
 void OptionsManager::Start() {
   ConnectControls();
   ApplyAll();
+  if (engine::App* app = engine::App::current())
+    app->host().SetGestureControls(engine::Host::GestureControl::kFullscreen,
+                                   {std::string(kOptionsBody) + "/" + below::kOptionFullscreenToggle,
+                                    std::string(scene_paths::kPauseMenu) + "/" + below::kPauseFullscreen});
 }
 
 void OptionsManager::Update() {
@@ -187,6 +192,7 @@ void OptionsManager::Update() {
     }
     windowFullscreen_ = now;
   }
+  ShowFullscreenControls();
   ApplyFlashFilter();
   UpdateCaptions();
 }
@@ -265,11 +271,35 @@ void OptionsManager::OpenOptionsMenu() {
   }
   for (auto [row, key] : kToggleRows)
     if (engine::Toggle* t = ToggleAt(std::string(kOptionsBody) + "/" + row)) t->SetIsOnWithoutNotify(p.GetInt(key, 0) == 1);
-  // Phones and headless runs have no window to make fullscreen.
+  // The toggle shows whether the screen is full now, which the browser or the window manager
+  // may have changed since it was stored.
   engine::App* app = engine::App::current();
-  if (Node* row = OptionsRow(below::kOptionFullscreen)) row->SetActive(app && app->host().canFullscreen());
+  if (app && app->host().canFullscreen())
+    if (engine::Toggle* t = ToggleAt(std::string(kOptionsBody) + "/" + below::kOptionFullscreenToggle))
+      t->SetIsOnWithoutNotify(app->host().fullscreen());
+  ShowFullscreenControls();
   if (UIManager* ui = UIManager::instance)
     if (Node* screen = scene().Find(scene_paths::kOptionsMenu)) ui->OpenUI(screen);
+}
+
+void OptionsManager::ShowFullscreenControls() {
+  // Phones' apps and headless runs have no window to make fullscreen; a browser without the
+  // switch gets a line on the home screen instead.
+  engine::App* app = engine::App::current();
+  const bool can = app && app->host().canFullscreen();
+  if (Node* row = OptionsRow(below::kOptionFullscreen); row && row->activeSelf() != can) row->SetActive(can);
+  const bool homeScreen = app && app->host().fullscreenFromHomeScreen();
+  if (Node* row = OptionsRow(below::kOptionHomeScreen); row && row->activeSelf() != homeScreen) row->SetActive(homeScreen);
+  const bool back = can && !app->host().fullscreen();
+  if (Node* pause = scene().Find(scene_paths::kPauseMenu))
+    if (Node* b = pause->FindChild(below::kPauseFullscreen); b && b->activeSelf() != back) b->SetActive(back);
+}
+
+void OptionsManager::EnterFullscreen() {
+  engine::App* app = engine::App::current();
+  if (!app || !app->host().canFullscreen()) return;
+  app->host().SetFullscreen(true);
+  if (app->host().fullscreen()) scene().prefs().SetInt(keys::kSettingsFullscreen, 1);
 }
 
 void OptionsManager::OpenBrightnessMenu() {

@@ -81,6 +81,9 @@ class OptionsManager : public Manager<OptionsManager>, public engine::Inspectabl
   // first start of a windowed game; `Continue` returns to the screen it came from.
   void OpenBrightnessMenu();
   void CloseBrightnessMenu();
+  // The pause menu's full-screen button, shown while the screen can be full but is not: the
+  // way back after the browser or the player left full screen.
+  void EnterFullscreen();
 
   // ---- changing an option (what the controls call; also by scripts and tests)
   void SetOption(const std::string& key, float value);
@@ -115,6 +118,7 @@ class OptionsManager : public Manager<OptionsManager>, public engine::Inspectabl
   void FillBrightnessMarks();
   void ShowCaption(const std::string& text);
   void UpdateCaptions();
+  void ShowFullscreenControls();
   engine::Node* OptionsRow(const char* row) const;
   engine::Slider* SliderAt(const char* row) const;
   engine::Toggle* ToggleAt(const std::string& path) const;

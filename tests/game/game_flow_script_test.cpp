@@ -76,3 +76,11 @@ TEST(GameScript, DesktopPlaysLikeADesktopGame) {
   engine::Prefs saved(r.profile);
   EXPECT_EQ(saved.GetInt("Controls Card Shown"), 1);
 }
+
+// The first game's controls card holds the world still, and goes at a key or at a tap.
+TEST(GameScript, ControlsCardWaitsForAnyPress) {
+  for (const char* script : {"controls_card.script", "controls_card_tap.script"}) {
+    const RunResult r = RunGameScript(script);
+    EXPECT_EQ(r.status, 0) << script << ": " << r.Output();
+  }
+}

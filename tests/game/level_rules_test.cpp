@@ -324,6 +324,15 @@ TEST_F(Chase, TheMusicPaysOneSlushiePerStepUpToItsFiftySecondMarks) {
   EXPECT_EQ(prefs.GetInt("Galactic Slushie"), 6);
 }
 
+TEST_F(Chase, ABalanceAtTheIntegerLimitStaysThereInsteadOfWrapping) {
+  prefs.SetInt("Galactic Slushie", 2147483647);
+  engine::AudioSource* music = Music(160.f, false);
+  music->SetTime(60.f);
+  Frames(1);
+  EXPECT_EQ(mech->galacticSlushies, 1);
+  EXPECT_EQ(prefs.GetInt("Galactic Slushie"), 2147483647);
+}
+
 TEST_F(Chase, ALoopingTrackPaysNothingUntilItPassesTheNextMark) {
   engine::AudioSource* music = Music(160.f, true);
   mech->galacticSlushies = 3;  // the marks at 50, 100 and 150 s were paid before the loop

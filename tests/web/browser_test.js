@@ -40,9 +40,9 @@ async function check(name, body) {
 }
 function assert(cond, what) { if (!cond) throw new Error(what); }
 
-function startServer() {
+function startServer(port = 0) {
   return new Promise((resolve, reject) => {
-    const server = spawn('python3', [path.join(root, 'tools', 'web', 'serve.py'), '--port', '0'],
+    const server = spawn('python3', [path.join(root, 'tools', 'web', 'serve.py'), '--port', String(port)],
       { stdio: ['ignore', 'pipe', 'inherit'], env: { ...process.env, QUARNEL_SERVE_QUIET: '1' } });
     server.stdout.on('data', (d) => {
       const m = /serving (http:\S+)/.exec(d.toString());
@@ -164,15 +164,82 @@ async function screenState(page) {
 
 function noErrors(page) { assert(page.errors.length === 0, `console errors:\n${page.errors.join('\n')}`); }
 
+// The page's own elements (the loader's Retry button) are tapped where the browser lays them out.
+async function tapElement(page, id) {
+  const r = await page.eval(`(() => { const r = document.getElementById(${JSON.stringify(id)}).getBoundingClientRect(); return [r.x, r.y, r.width, r.height]; })()`);
+  assert(r[2] > 0 && r[3] > 0, `#${id} is not shown`);
+  const p = { x: r[0] + r[2] / 2, y: r[1] + r[3] / 2 };
+  await page.touch('touchStart', [p]);
+  await page.touch('touchEnd', []);
+}
+
+async function openOptions(page) {
+  await tap(page, 'GUI/MainMenu/Settings');
+  await page.waitFor('the settings menu', async () => (await page.read('UIManager.inputScreen')) === 'SettingsMenu', STEP_SECONDS);
+  await tap(page, 'GUI/SettingsMenu/Panel/Body Settings/Pages/Options');
+  await page.waitFor('the options menu', async () => (await page.read('UIManager.inputScreen')) === 'OptionsMenu', STEP_SECONDS);
+}
+async function closeOptions(page) {
+  await tap(page, 'GUI/OptionsMenu/Back');
+  await page.waitFor('the settings menu', async () => (await page.read('UIManager.inputScreen')) === 'SettingsMenu', STEP_SECONDS);
+  await tap(page, 'GUI/SettingsMenu/Panel/Header/Image Exit');
+  await page.waitFor('the main menu again', async () => (await page.read('UIManager.inputScreen')) === 'MainMenu', STEP_SECONDS);
+}
+const inFullscreen = (page) => page.eval('document.fullscreenElement === document.documentElement');
+
+// Turns the emulated phone: upright (portrait) or sideways, as the page's media queries and
+// orientation events see it.
+async function turnPhone(page, upright) {
+  const [w, h] = upright ? [Math.min(W, H), Math.max(W, H)] : [Math.max(W, H), Math.min(W, H)];
+  await page.send('Emulation.setDeviceMetricsOverride', { width: w, height: h, deviceScaleFactor: page.scale, mobile: true,
+    screenOrientation: { type: upright ? 'portraitPrimary' : 'landscapePrimary', angle: upright ? 0 : 90 } });
+}
+
 const STICK = 'GUI/PlayUI/Left Controller/Parent/Stick';
+const FULLSCREEN_TOGGLE = 'GUI/OptionsMenu/Panel/Body/Left/Fullscreen/Toggle';
 const TOGGLE = 'GUI/SettingsMenu/Panel/Body Settings/List/Scroll/Setting Button to run/Image';
 
 async function main() {
   fs.mkdirSync(outDir, { recursive: true });
   assert(fs.existsSync(path.join(root, 'build', 'web', 'quarnel.wasm')), 'build/web has no quarnel.wasm: run ./quarnel web first');
-  const { server, url } = await startServer();
+  let { server, url } = await startServer();
   const browser = await Browser.launch({ width: W * SCALE, height: H * SCALE });
   try {
+    // ---- a first visit on a poor connection: the data file breaks off, its retry meets a 404
+    const first = await browser.newPage({ isolated: true });
+    await first.enable({ width: W, height: H, touch: true, scale: SCALE, slowdown: SLOWDOWN });
+    await check('a dropped download and a 404 say what failed, and Retry starts the game once the server serves again', async () => {
+      const faults = ['drop', '404'];
+      const onPaused = (m) => {
+        if (m.sessionId !== first.sessionId || m.method !== 'Fetch.requestPaused') return;
+        const requestId = m.params.requestId;
+        const fault = faults.shift();
+        if (fault === 'drop') first.send('Fetch.failRequest', { requestId, errorReason: 'ConnectionReset' }).catch(() => {});
+        else if (fault === '404') first.send('Fetch.fulfillRequest', { requestId, responseCode: 404, body: Buffer.from('gone').toString('base64') }).catch(() => {});
+        else first.send('Fetch.continueRequest', { requestId }).catch(() => {});
+      };
+      first.browser.on(onPaused);
+      await first.send('Fetch.enable', { patterns: [{ urlPattern: '*/quarnel.*.data' }] });
+      await first.goto(url);
+      const failed = await first.waitFor('the failure to show', () => first.eval('window.quarnelFailed || ""'), STEP_SECONDS);
+      assert(/^quarnel\.data could not be downloaded: the server answered 404/.test(failed), `the message is "${failed}"`);
+      assert(first.console.some((c) => /quarnel\.data could not be downloaded: the connection broke off/.test(c.text)),
+        'the dropped download was not retried by itself');
+      assert((await first.eval("getComputedStyle(document.getElementById('start-retry')).display")) === 'block', 'no Retry button');
+      // The bar counts every file the page downloads, each by its size.
+      const sizes = await first.eval("['js', 'wasm', 'data'].map((k) => quarnelLoader.files[k].size)");
+      assert(sizes.every((n) => n > 0), `the loader does not know every file's size: ${JSON.stringify(sizes)}`);
+      await first.screenshot(path.join(outDir, 'load-failed-phone.png'));
+      await first.send('Fetch.disable');
+      first.browser.off(onPaused);
+      await tapElement(first, 'start-retry');
+      await waitReady(first);
+      // The browser's own lines about the two failed requests are what this step made happen.
+      first.errors = first.errors.filter((e) => !/Failed to load resource/.test(e));
+      noErrors(first);
+    });
+    await first.send('Page.close').catch(() => {});
+
     // ---- a phone held sideways, touch only
     const phone = await browser.newPage();
     await phone.enable({ width: W, height: H, touch: true, scale: SCALE, slowdown: SLOWDOWN });
@@ -193,6 +260,31 @@ async function main() {
         .reduce((sum, e) => sum + e.transferSize, 0)`);
       console.log(`# page transfer: ${(bytes / 1e6).toFixed(2)} MB`);
       assert(bytes > 0 && bytes < 10e6, `the page transferred ${bytes} bytes, over the 10 MB budget`);
+      noErrors(phone);
+    });
+
+    await check('the page is installable: a manifest with icons and an offline copy, no installability error', async () => {
+      await phone.waitFor('the offline copy to be ready', () => phone.eval("window.quarnelOffline === 'ready' && !!navigator.serviceWorker.controller"), STEP_SECONDS);
+      const { installabilityErrors } = await phone.send('Page.getInstallabilityErrors');
+      assert(installabilityErrors.length === 0, `installability errors: ${JSON.stringify(installabilityErrors)}`);
+      const manifest = await phone.send('Page.getAppManifest');
+      assert(manifest.errors.length === 0, `manifest errors: ${JSON.stringify(manifest.errors)}`);
+      const m = JSON.parse(manifest.data);
+      assert(m.orientation === 'landscape' && m.icons.some((i) => i.sizes === '512x512') && m.icons.some((i) => i.sizes === '192x192'),
+        `the manifest lacks the landscape orientation or an icon size: ${manifest.data}`);
+      noErrors(phone);
+    });
+
+    await check('full screen by touch: the first touch takes it, the toggle follows, and it goes off and on again', async () => {
+      await phone.waitFor('full screen after the first touch', () => inFullscreen(phone), STEP_SECONDS);
+      await openOptions(phone);
+      assert((await phone.read(`node:${FULLSCREEN_TOGGLE}.isOn`)) === true, 'the toggle reads off in full screen');
+      await tap(phone, FULLSCREEN_TOGGLE);
+      await phone.waitFor('full screen to end', async () => !(await inFullscreen(phone)) && (await phone.read(`node:${FULLSCREEN_TOGGLE}.isOn`)) === false, STEP_SECONDS);
+      await tap(phone, FULLSCREEN_TOGGLE);
+      await phone.waitFor('full screen again', async () => (await inFullscreen(phone)) && (await phone.read(`node:${FULLSCREEN_TOGGLE}.isOn`)) === true, STEP_SECONDS);
+      await phone.screenshot(path.join(outDir, 'options-phone.png'));
+      await closeOptions(phone);
       noErrors(phone);
     });
 
@@ -238,6 +330,34 @@ async function main() {
       noErrors(phone);
     });
 
+    await check('after the browser leaves full screen the pause menu has a button back to it', async () => {
+      // Hiding the tab has already left full screen; otherwise the browser's own way out.
+      if (await inFullscreen(phone)) await phone.eval('document.exitFullscreen()');
+      await phone.waitFor('the full-screen button', async () => (await phone.read('node:GUI/PauseMenu/Fullscreen.activeSelf')) === true, STEP_SECONDS);
+      await phone.screenshot(path.join(outDir, 'pause-phone.png'));
+      await tap(phone, 'GUI/PauseMenu/Fullscreen');
+      await phone.waitFor('full screen again', () => inFullscreen(phone), STEP_SECONDS);
+      await phone.waitFor('the button to go', async () => (await phone.read('node:GUI/PauseMenu/Fullscreen.activeSelf')) === false, STEP_SECONDS);
+      noErrors(phone);
+    });
+
+    await check('turning the phone upright during play pauses the game behind the hint; turning back shows the pause menu', async () => {
+      await tap(phone, 'GUI/PauseMenu/Resume');
+      await phone.waitFor('play', async () => (await phone.read('GameManager.gamePaused')) === false &&
+        (await phone.read('UIManager.transitionsRunning')) === 0, STEP_SECONDS);
+      await turnPhone(phone, true);
+      await phone.waitFor('the turn hint', () => phone.eval("getComputedStyle(document.getElementById('turn')).display === 'flex'"), STEP_SECONDS);
+      await phone.waitFor('the game to pause', async () => (await phone.read('GameManager.gamePaused')) === true, STEP_SECONDS);
+      const t = await phone.read('time.game');
+      await framesPass(phone, 5);
+      assert((await phone.read('time.game')) === t, 'game time runs on behind the hint');
+      await phone.screenshot(path.join(outDir, 'turned-upright-phone.png'));
+      await turnPhone(phone, false);
+      await phone.waitFor('the pause menu', async () => (await phone.read('node:GUI/PauseMenu.alpha')) === 1, STEP_SECONDS);
+      assert((await phone.read('GameManager.gamePaused')) === true, 'the game resumed by itself');
+      noErrors(phone);
+    });
+
     await check('a reload keeps the changed setting', async () => {
       await phone.reload();
       await waitReady(phone);
@@ -245,6 +365,18 @@ async function main() {
       await tap(phone, 'GUI/MainMenu/Settings');
       await phone.waitFor('the settings menu', async () => (await phone.read('UIManager.inputScreen')) === 'SettingsMenu', STEP_SECONDS);
       assert((await phone.read(`node:${TOGGLE}.isOn`)) === !before, 'the setting was lost on reload');
+      noErrors(phone);
+    });
+    await check('after a visit the game starts offline, from its own copy', async () => {
+      const port = new URL(url).port;
+      const gone = new Promise((r) => server.once('exit', r));
+      server.kill();
+      await gone;
+      // A plain navigation: a reload that skips caches would skip the offline copy too.
+      await phone.goto(url);
+      await waitReady(phone);
+      await phone.screenshot(path.join(outDir, 'offline-phone.png'));
+      ({ server, url } = await startServer(Number(port)));
       noErrors(phone);
     });
     await phone.send('Page.close').catch(() => {});
@@ -283,6 +415,7 @@ async function main() {
       await framesPass(desk, 5);
       await withoutEntities(desk);
       await click(desk, 'GUI/MainMenu/Play');
+      assert(await desk.eval("document.pointerLockElement === document.getElementById('canvas')"), 'the click on Play did not capture the mouse');
       await desk.waitFor('the game to start', async () => (await desk.read('GameManager.gamePaused')) === false, STEP_SECONDS);
       await desk.waitFor('the transition to end', async () => (await desk.read('UIManager.transitionsRunning')) === 0, STEP_SECONDS);
       const start = await desk.read('node:Player.position');
@@ -294,6 +427,15 @@ async function main() {
       await desk.waitFor('the view to turn', async () => Math.abs((await desk.read('node:Player.rotation'))[1] - look[1]) > 1, STEP_SECONDS);
       await desk.screenshot(path.join(outDir, 'walk-desktop.png'));
       if (measureFrames) console.log(`# frame times, desktop page in play (${DW}x${DH}): ${JSON.stringify(summary(await frameTimes(desk, 10)))}`);
+      noErrors(desk);
+    });
+
+    await check('on the desktop page the first Escape, which the browser takes to release the mouse, pauses the game', async () => {
+      // The browser keeps that Escape for itself: the page sees only the capture end.
+      await desk.eval('document.exitPointerLock()');
+      await desk.waitFor('the pause menu', async () => (await desk.read('GameManager.gamePaused')) === true &&
+        (await desk.read('node:GUI/PauseMenu.alpha')) === 1, STEP_SECONDS);
+      await desk.screenshot(path.join(outDir, 'escape-desktop.png'));
       noErrors(desk);
     });
   } finally {

@@ -18,5 +18,5 @@ if [ ! -f "$obj/build.ninja" ]; then
     { cat "$root/build/web-configure.log" >&2; exit 1; }
 fi
 cmake --build "$obj"
-cp "$root/tools/web/index.html" "$out/index.html"
+python3 "$root/tools/web/page.py" "$root/tools/web" "$out"
 echo "quarnel web: built $out (serve it with ./quarnel web --serve)"

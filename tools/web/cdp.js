@@ -93,8 +93,11 @@ class Browser {
   on(listener) { this.listeners.push(listener); }
   off(listener) { this.listeners = this.listeners.filter((l) => l !== listener); }
 
-  async newPage() {
-    const { targetId } = await this.send('Target.createTarget', { url: 'about:blank' });
+  // With `isolated`, the page gets a browser context of its own: no cache, storage or service
+  // worker shared with the other pages (a first visit).
+  async newPage({ isolated = false } = {}) {
+    const extra = isolated ? { browserContextId: (await this.send('Target.createBrowserContext')).browserContextId } : {};
+    const { targetId } = await this.send('Target.createTarget', { url: 'about:blank', ...extra });
     const { sessionId } = await this.send('Target.attachToTarget', { targetId, flatten: true });
     return new Page(this, sessionId);
   }

@@ -78,6 +78,8 @@ int App::LoadAndBuild() {
 
   scene_ = std::make_unique<Scene>();
   scene_->random().Seed(options_.seed ? *options_.seed : static_cast<uint64_t>(std::time(nullptr)));
+  if (options_.startDate)
+    if (auto when = LocalDateTime::ParseIso(*options_.startDate)) scene_->clock().Set(*when, scene_->time().realTime);
   scene_->SetService<App>(this);
   scene_->UsePrefs(prefs_.get());
   scene_->UseLocalization(&strings_);

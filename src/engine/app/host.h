@@ -2,6 +2,7 @@
 // A host drives the frames of the app: headless with a virtual clock, or a window with real time.
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "engine/input/gamepads.h"
 
@@ -28,6 +29,22 @@ class Host {
   virtual bool canFullscreen() const { return false; }
   virtual bool fullscreen() const { return false; }
   virtual void SetFullscreen(bool on) {}
+  // A browser without a full-screen switch (as on iPhones): the game gets the whole screen only
+  // when started from the home screen, which the options say instead of offering the switch.
+  virtual bool fullscreenFromHomeScreen() const { return false; }
+  // Controls (node paths) whose gesture a browser must see in its own event, before any frame
+  // does: it switches a page to full screen or captures the mouse only there. The page asks
+  // whether a finger or a click ended on one of them.
+  enum class GestureControl { kFullscreen = 0, kPointerCapture = 1 };
+  void SetGestureControls(GestureControl kind, std::vector<std::string> paths) {
+    gestureControls_[static_cast<int>(kind)] = std::move(paths);
+  }
+  const std::vector<std::string>& gestureControls(GestureControl kind) const {
+    return gestureControls_[static_cast<int>(kind)];
+  }
+
+ private:
+  std::vector<std::string> gestureControls_[2];
 };
 
 // Fixed frame length, no devices; audio renders to a loopback device at the same pace.

@@ -12,6 +12,10 @@
 #include "engine/app/app.h"
 #include "engine/app/script_runner.h"
 #include "engine/app/window_host.h"
+#include "engine/core/node.h"
+#include "engine/core/scene.h"
+#include "engine/platform/platform.h"
+#include "engine/ui/selectable.h"
 #include "engine/ui/ui_system.h"
 
 namespace {
@@ -42,6 +46,48 @@ EMSCRIPTEN_KEEPALIVE void quarnel_safe_area(float left, float top, float right, 
   engine::App* app = engine::App::current();
   if (!app) return;
   if (auto* ui = engine::UiSystem::Of(app->scene())) ui->SetSafeAreaInsets({left, top, right, bottom});
+}
+
+// Whether the browser has a full-screen switch for the page, and whether the page is in full
+// screen now: at start and after every change, the browser's own ones included.
+EMSCRIPTEN_KEEPALIVE void quarnel_fullscreen_state(int supported, int on) {
+  engine::platform::PageFullscreen& s = engine::platform::PageFullscreenState();
+  s.supported = supported != 0;
+  s.on = on != 0;
+  ++s.changes;
+}
+
+// 1 when a gesture ending at this point (drawing-buffer pixels) lands on a usable control of
+// that kind (0 full screen, 1 mouse capture; see Host::GestureControl), as the last frame laid
+// the UI out: the page then acts in the gesture's own event, which a browser allows and a later
+// frame's request it does not.
+EMSCRIPTEN_KEEPALIVE int quarnel_control_at(int kind, float x, float y) {
+  engine::App* app = engine::App::current();
+  if (!app || kind < 0 || kind > 1) return 0;
+  engine::UiSystem* ui = engine::UiSystem::Of(app->scene());
+  if (!ui) return 0;
+  const engine::UiHit hit = ui->HitTest({x, y});
+  if (!hit.control || !hit.usable) return 0;
+  for (const std::string& path : app->host().gestureControls(static_cast<engine::Host::GestureControl>(kind))) {
+    const engine::Node* control = app->scene().Find(path);
+    for (const engine::Node* n = &hit.control->node(); control && n; n = n->parent())
+      if (n == control) return 1;
+  }
+  return 0;
+}
+
+// A key the browser took for itself, pressed for the game as it was meant: the Escape that
+// released the mouse (only while the game still held it, so the game's own release is no key),
+// and the back gesture, which the page turns into the game's back key instead of leaving.
+EMSCRIPTEN_KEEPALIVE void quarnel_pointer_lock_lost() {
+  engine::App* app = engine::App::current();
+  auto* window = app ? dynamic_cast<engine::WindowHost*>(&app->host()) : nullptr;
+  if (window && window->pointerCaptured()) window->TapKey("Escape");
+}
+
+EMSCRIPTEN_KEEPALIVE void quarnel_back() {
+  engine::App* app = engine::App::current();
+  if (auto* window = app ? dynamic_cast<engine::WindowHost*>(&app->host()) : nullptr) window->TapKey("Escape");
 }
 
 // Reads a path as scripts do (Manager.field, node:PATH.PROPERTY, time.*) and returns it as JSON

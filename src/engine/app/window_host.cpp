@@ -9,6 +9,7 @@
 #include "engine/core/scene.h"
 #include "engine/input/input.h"
 #include "engine/platform/gl_api.h"
+#include "engine/platform/platform.h"
 #include "engine/render/gl/driver_allocations.h"
 #include "engine/render/gl/gl_device.h"
 #include "engine/render/png.h"
@@ -94,8 +95,24 @@ Vec2 WindowHost::drawableSize() const {
   return Vec2(static_cast<float>(w), static_cast<float>(h));
 }
 
+bool WindowHost::canFullscreen() const {
+  if (platform::kBrowser) return window_ && platform::PageFullscreenState().supported;
+  return window_ != nullptr;
+}
+
+bool WindowHost::fullscreenFromHomeScreen() const {
+  return platform::kBrowser && window_ && !platform::PageFullscreenState().supported;
+}
+
 void WindowHost::SetFullscreen(bool on) {
   if (!window_ || on == fullscreen_) return;
+  if (platform::kBrowser) {
+    // SDL would put the canvas alone into full screen at its own size; the page switches
+    // itself. Until the browser reports back, the request's state stands (a refusal reports
+    // the old one, and whatever shows the state follows it back).
+    if (platform::RequestPageFullscreen(on)) fullscreen_ = on;
+    return;
+  }
   if (SDL_SetWindowFullscreen(window_, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) == 0) fullscreen_ = on;
 }
 
@@ -153,7 +170,8 @@ void WindowHost::Handle(const SDL_Event& e) {
       const SDL_Keycode k = e.key.keysym.sym;
       const bool toggle = k == SDLK_F11 || ((k == SDLK_RETURN || k == SDLK_KP_ENTER) && (e.key.keysym.mod & KMOD_ALT));
       if (toggle) {
-        if (e.type == SDL_KEYDOWN) SetFullscreen(!fullscreen_);
+        // A browser's own F11 is its own full screen; the page does not see it as a gesture.
+        if (e.type == SDL_KEYDOWN && !platform::kBrowser) SetFullscreen(!fullscreen_);
         break;
       }
       const char* name = SDL_GetKeyName(k);
@@ -205,13 +223,29 @@ void WindowHost::Handle(const SDL_Event& e) {
   }
 }
 
+void WindowHost::TapKey(const std::string& name) {
+  Input* in = input();
+  if (!in) return;
+  in->KeyDown(name);
+  tappedKeys_.push_back(name);
+}
+
 double WindowHost::BeginFrame() {
   if (!window_) return 1.0 / 60;
+  // A tapped key is down for one whole frame, then let go.
+  if (Input* in = input())
+    for (const std::string& k : releasingKeys_) in->KeyUp(k);
+  releasingKeys_ = std::move(tappedKeys_);
+  tappedKeys_.clear();
   SDL_Event e;
   while (true) {
     DriverAllocationScope unchecked;
     if (!SDL_PollEvent(&e)) break;
     Handle(e);
+  }
+  if (const platform::PageFullscreen& page = platform::PageFullscreenState(); page.changes != pageFullscreenChanges_) {
+    pageFullscreenChanges_ = page.changes;
+    fullscreen_ = page.on;
   }
   const Vec2 size = drawableSize();
   if (Input* in = input()) {

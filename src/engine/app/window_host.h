@@ -10,6 +10,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "engine/app/host.h"
 #include "engine/core/handle.h"
@@ -51,9 +52,11 @@ class WindowHost : public Host {
   // Call before the scene goes (the App does): the renderer lets go of the GL device first.
   void Close() override;
 
-  bool canFullscreen() const override { return window_ != nullptr; }
+  // In the browser: the whole page, as far as the browser has the switch (see platform.h).
+  bool canFullscreen() const override;
   void SetFullscreen(bool on) override;
   bool fullscreen() const override { return fullscreen_; }
+  bool fullscreenFromHomeScreen() const override;
   Vec2 drawableSize() const;
   GlDevice* device() const { return device_.get(); }
   const WindowConfig& config() const { return config_; }
@@ -61,6 +64,10 @@ class WindowHost : public Host {
   // The app goes to the background (true) or comes back: keys are let go, onBackground runs.
   // Window events call it; so does the browser page when its tab is hidden.
   void SetBackground(bool background);
+  // Whether the game holds the mouse for looking (as of the last frame).
+  bool pointerCaptured() const { return captured_; }
+  // The key pressed now and let go a frame later, as a key the browser kept for itself.
+  void TapKey(const std::string& name);
 
   // App notifications; Open(App&) points them at App::Quit and App::SetBackground.
   std::function<void()> onQuit;
@@ -79,8 +86,10 @@ class WindowHost : public Host {
   Ref<Renderer> renderer_;
   Gamepads gamepads_;
   std::map<int64_t, int> fingers_;        // SDL finger id -> our finger id
+  std::vector<std::string> tappedKeys_, releasingKeys_;
   uint64_t lastCounter_ = 0;
   bool fullscreen_ = false;
+  int pageFullscreenChanges_ = 0;  // the page's reports taken over
   bool background_ = false;
   bool captured_ = false;
   bool sdlStarted_ = false;

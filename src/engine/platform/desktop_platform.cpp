@@ -12,5 +12,12 @@ void ShowStartProgress(float) {}
 
 void PersistFiles() {}
 
+PageFullscreen& PageFullscreenState() {
+  static PageFullscreen none;
+  return none;
+}
+
+bool RequestPageFullscreen(bool) { return false; }
+
 }  // namespace engine::platform
 #endif

@@ -31,4 +31,17 @@ void ShowStartProgress(float fraction);
 // persistent storage; the desktop's files are already on disk.
 void PersistFiles();
 
+// The browser page's full screen. The page reports whether the browser has it at all and
+// whether it is on, after the browser's own changes too (Escape, the back gesture); `changes`
+// counts the reports. Browsers switch a page only inside a gesture's own event, so a request
+// from a frame is made only while the page still holds a gesture: false when none was made.
+// The desktop's window switches itself and never uses these.
+struct PageFullscreen {
+  bool supported = false;
+  bool on = false;
+  int changes = 0;
+};
+PageFullscreen& PageFullscreenState();
+bool RequestPageFullscreen(bool on);
+
 }  // namespace engine::platform

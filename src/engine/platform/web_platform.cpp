@@ -36,5 +36,14 @@ void PersistFiles() {
   EM_ASM({ if (Module.persistFiles) Module.persistFiles(); });
 }
 
+PageFullscreen& PageFullscreenState() {
+  static PageFullscreen state;
+  return state;
+}
+
+bool RequestPageFullscreen(bool on) {
+  return EM_ASM_INT({ return window.quarnelFullscreen && window.quarnelFullscreen.request(!!$0) ? 1 : 0; }, on ? 1 : 0) != 0;
+}
+
 }  // namespace engine::platform
 #endif

@@ -122,6 +122,11 @@ const std::map<std::string, Sdf>& Shapes() {
       {"back", [](Vec2 p) {
          return Union({Segment(p, {28, 50}, {78, 50}, 6), Segment(p, {28, 50}, {50, 28}, 6), Segment(p, {28, 50}, {50, 72}, 6)});
        }},
+      {"fullscreen", [](Vec2 p) {  // four corners pointing out
+         return Union({Segment(p, {16, 16}, {40, 16}, 6), Segment(p, {16, 16}, {16, 40}, 6), Segment(p, {84, 16}, {60, 16}, 6),
+                       Segment(p, {84, 16}, {84, 40}, 6), Segment(p, {16, 84}, {40, 84}, 6), Segment(p, {16, 84}, {16, 60}, 6),
+                       Segment(p, {84, 84}, {60, 84}, 6), Segment(p, {84, 84}, {84, 60}, 6)});
+       }},
       {"play", [](Vec2 p) { return Polygon(p, {{30, 20}, {82, 50}, {30, 80}}) - 2.f; }},
       {"heart", [](Vec2 p) {
          return Union({Circle(p, {35, 38}, 19), Circle(p, {65, 38}, 19), Polygon(p, {{18, 46}, {82, 46}, {50, 84}})});
