@@ -3,7 +3,9 @@
 # the player in the first room of "Level 0", lit by its lamps and with every lamp of the rooms
 # switched off (the flashlight off too: only eyes and the bodies' rim remain), at 1280x720 and
 # 2340x1080. The six views of one species and size are laid side by side in one PNG
-# (creature_SPECIES_SIZE.png), each shrunk to a quarter (desktop) or a sixth (phone).
+# (creature_SPECIES_SIZE.png), each shrunk to a quarter (desktop) or a sixth (phone); five frames
+# of its motion at 1280x720 go into creature_SPECIES_motion.png. The walkers are taken as they come
+# on; the Lurker and the Smiler at rest, where they were brought in.
 # usage: tools/creature_screenshots.sh [OUTDIR]   (default docs/screenshots)
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -18,7 +20,7 @@ g++ -O2 -std=c++17 "$here/tools/strip_png.cpp" -o "$work/strip_png" -lstb
 for size in ${QUARNEL_SIZES:-1280x720 2340x1080}; do
   factor=4
   [ "$size" = 2340x1080 ] && factor=6
-  for species in ${QUARNEL_SPECIES:-bacteria skin_stealer lurker smiler}; do
+  for species in ${QUARNEL_SPECIES:-bacteria lurker smiler}; do
     {
       echo 'prefs set "Controls Card Shown" 1'
       echo 'call GameManager.SelectLevel "Level 0"'
@@ -32,17 +34,43 @@ for size in ${QUARNEL_SIZES:-1280x720 2340x1080}; do
         if [ "$light" = dark ]; then
           for r in 0 1 2; do echo "set node:Rooms/#$r/#0/Lamps.activeSelf false"; done
         fi
-        for d in 2 5 10; do
-          echo "spawn entities/$species [0, 0.02, $((22 + d))] 180"
-          echo 'frames 2'
-          echo 'set GameManager.gamePaused true'
-          echo 'set node:Entities/#0/Model.activeSelf true'
-          echo 'frames 2'
-          echo "screenshot $work/raw_${light}_$d.png"
-          echo 'set GameManager.gamePaused false'
-          echo 'call EntityManager.DeleteEntities true'
-          echo 'frames 2'
-        done
+        case "$species" in
+          bacteria|skin_stealer)
+            # A walker shows its body only while it is out hunting: it is brought in at the next
+            # room's spawn point, far down the corridor the player faces, turned toward the
+            # player, and taken as it comes on.
+            echo 'set node:Player.position [0, 0.95, 22]'
+            echo 'set node:Player.rotation [0, 0, 0]'
+            echo 'set GameMechanics.sanity 100000'  # it bites: the player must outlive the pictures
+            echo "spawn entities/$species node:Rooms/#1/#0/Spawnpoint.position 180"
+            echo 'until node:Entities/#0.Entity.modelShown == true within 10'
+            echo 'until node:Entities/#0.Entity.distance > 11 within 10'
+            for d in 10 5 2; do
+              echo "until node:Entities/#0.Entity.distance < $d.3 within 90"
+              echo "screenshot $work/raw_${light}_$d.png"
+              if [ "$d" = 5 ] && [ "$light" = lit ]; then
+                for k in 1 2 3 4 5; do echo 'frames 1'; echo "screenshot $work/strip_$k.png"; done
+              fi
+            done
+            echo 'call EntityManager.DeleteEntities true'
+            echo 'set GameMechanics.sanity 100'
+            echo 'frames 2'
+            ;;
+          *)
+            for d in 2 5 10; do
+              echo "spawn entities/$species [0, 0.02, $((22 + d))] 180"
+              echo 'frames 2'
+              echo 'set node:Entities/#0/Model.activeSelf true'
+              echo 'frames 2'
+              echo "screenshot $work/raw_${light}_$d.png"
+              if [ "$d" = 2 ] && [ "$light" = lit ]; then
+                for k in 1 2 3 4 5; do echo 'seconds 0.4'; echo "screenshot $work/strip_$k.png"; done
+              fi
+              echo 'call EntityManager.DeleteEntities true'
+              echo 'frames 2'
+            done
+            ;;
+        esac
       done
     } >"$work/shots.script"
     rm -f "$work"/profile.json*
@@ -57,7 +85,15 @@ for size in ${QUARNEL_SIZES:-1280x720 2340x1080}; do
       done
     done
     "$work/strip_png" "$out/creature_${species}_${size}.png" "${tiles[@]}"
-    rm -f "$work"/raw_*.png "$work"/tile_*.png
+    if [ "$size" = 1280x720 ]; then
+      frames=()
+      for k in 1 2 3 4 5; do
+        "$work/shrink_png" "$work/strip_$k.png" "$work/frame_$k.png" 4
+        frames+=("$work/frame_$k.png")
+      done
+      "$work/strip_png" "$out/creature_${species}_motion.png" "${frames[@]}"
+    fi
+    rm -f "$work"/raw_*.png "$work"/tile_*.png "$work"/strip_*.png "$work"/frame_*.png
   done
 done
 ls -la "$out"/creature_*
