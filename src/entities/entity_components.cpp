@@ -1,6 +1,6 @@
 #include "entities/entity_components.h"
 
-#include "audio/sound_content.h"
+#include "game_base/sound_record.h"
 #include "engine/content/content_db.h"
 #include "engine/nav/nav_agent.h"
 #include "engine/render/render_content.h"

@@ -1,6 +1,7 @@
 #include "entities/entity_manager.h"
 
 #include "engine/core/bindings.h"
+#include "engine/core/clone_stock.h"
 #include "engine/core/random.h"
 #include "engine/core/scene.h"
 #include "engine/core/time.h"
@@ -9,8 +10,10 @@
 #include "engine/nav/nav_agent.h"
 #include "engine/nav/nav_mesh_world.h"
 #include "entities/entity.h"
+#include "game_base/chance.h"
 #include "game_base/retire.h"
 #include "game_base/scene_names.h"
+#include "records/content_model.h"
 
 namespace quarnel {
 
@@ -20,6 +23,25 @@ void EntityManager::AddBindings(engine::Bindings& b) {
   b.Add("EntityManager.DeleteEntities", this, &EntityManager::DeleteEntities);
   b.Add("EntityManager.CheckRooms", this, &EntityManager::CheckRooms);
   b.Add("EntityManager.StartGrace", this, &EntityManager::StartGrace);
+}
+
+void EntityManager::AfterAwake() {
+  // The maze hands out rooms; the population brings entities into them and moves them with them.
+  Hear<game_events::RoomPlaced>([this](const game_events::RoomPlaced& placed) { RoomPlaced(placed); });
+  Hear<game_events::RoomsChecked>([this](const game_events::RoomsChecked&) { CheckRooms(); });
+}
+
+void EntityManager::RoomPlaced(const game_events::RoomPlaced& placed) {
+  if (!placed.fromAnotherRoom || !placed.level || !placed.stock || placed.level->entities.empty()) return;
+  if (!Roll(random(), placed.level->entitySpawnrate, kPercent)) return;
+  if (placed.spawnPoint) SpawnEntity(*placed.level, *placed.stock, placed.spawnPoint->position(), placed.room);
+}
+
+void EntityManager::SpawnEntity(const Level& level, engine::CloneStock& stock, engine::Vec3 position, Node* room) {
+  if (level.entities.empty()) return;
+  const auto& tmpl = level.entities[random().Range(0, static_cast<int>(level.entities.size()))];
+  Node* clone = scene().Place(stock.Take(*tmpl), nullptr, position, tmpl->localRotation());
+  AddEntity(clone, room);
 }
 
 void EntityManager::Start() { entitiesParent = scene().Find(scene_paths::kEntities); }

@@ -6,12 +6,19 @@
 
 #include "engine/core/component.h"
 #include "engine/core/inspection.h"
+#include "engine/core/math.h"
+#include "game_base/game_events.h"
 #include "game_base/manager.h"
 #include "game_base/update_order.h"
+
+namespace engine {
+class CloneStock;
+}
 
 namespace quarnel {
 
 class Entity;
+struct Level;
 
 class EntityManager : public Manager<EntityManager>, public engine::Inspectable {
  public:
@@ -28,11 +35,15 @@ class EntityManager : public Manager<EntityManager>, public engine::Inspectable 
 
   // ---- lifecycle
   int UpdateOrder() const override { return update_order::kEntities; }
+  void AfterAwake() override;
   void Start() override;
   void Update() override;
 
   // ---- population
   void DeleteEntities(bool resetCounter);
+  // One of `level`'s entities, drawn at random, brought in at `position` as standing in `room`
+  // (a clone from the maze's `stock`); nothing when the level has none.
+  void SpawnEntity(const Level& level, engine::CloneStock& stock, engine::Vec3 position, engine::Node* room);
   void AddEntity(engine::Node* transform, engine::Node* room);
   void CheckRooms();
   void AddAttackingEntity(Entity* entity, bool isAttacking);
@@ -51,6 +62,8 @@ class EntityManager : public Manager<EntityManager>, public engine::Inspectable 
  private:
   void AddBindings(engine::Bindings& b) override;
   engine::Node* Parent();
+  // A room the maze placed: one entered from another room may bring an entity in.
+  void RoomPlaced(const game_events::RoomPlaced& placed);
   // Pulls the attacker whose room was hidden onto the mesh once the hidden floor has left it.
   void PullAttacker();
   engine::Ref<Entity> pulled_;  // the attacker waiting to be pulled

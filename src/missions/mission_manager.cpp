@@ -23,6 +23,19 @@ constexpr int kDone = -1;        // a slot completed today
 
 // ---- lifecycle
 
+void MissionManager::AfterAwake() {
+  using namespace game_events;
+  Hear<ItemFound>([](const ItemFound& e) { TriggerFindItem(e.item); });
+  Hear<ItemUsed>([](const ItemUsed& e) { TriggerInteractItem(e.item); });
+  Hear<EntranceUsed>([](const EntranceUsed& e) { TriggerInteractEntrance(e.entrance); });
+  Hear<EntityMet>([](const EntityMet& e) { TriggerEncounterEntity(e.species); });
+  Hear<EntityEscaped>([](const EntityEscaped& e) { TriggerEscapeEntity(e.species); });
+  Hear<GameEnded>([](const GameEnded& e) {
+    TriggerPlayTime(static_cast<float>(e.playSeconds));
+    TriggerSurviveTime(static_cast<float>(e.playSeconds));
+  });
+}
+
 void MissionManager::Start() {
   instance = this;
   ReadDayIntoRange();

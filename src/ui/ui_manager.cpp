@@ -15,11 +15,13 @@
 #include "engine/ui/text.h"
 #include "entities/entity_manager.h"
 #include "game/game_manager.h"
+#include "ui/chase_glare.h"
 #include "ui/options_manager.h"
 #include "game/level_event_manager.h"
 #include "player/game_mechanics.h"
 #include "player/player_movement.h"
 #include "world/world_generator.h"
+#include "game_base/localized_text.h"
 #include "game_base/scene_names.h"
 
 namespace quarnel {
@@ -57,8 +59,27 @@ void UIManager::AddBindings(engine::Bindings& b) {
   AddMenuBindings(b);
 }
 
+void UIManager::AfterAwake() {
+  BecomeCurrent();
+  // An entity's (or a level's crowd's) tint of the whole screen.
+  Hear<game_events::EntityEffectShown>([this](const game_events::EntityEffectShown& e) { EntityEffect(e.colour, e.alpha); });
+}
+
+void UIManager::BeforeDestroy() { StopBeingCurrent(); }
+
+void UIManager::ShowPaused(bool paused) {
+  ShowOrHideUI(paused ? pauseMenuUI.get() : playUI.get());
+  if (paused) OpenPauseMenu();
+}
+
+void UIManager::ShowDeathScreen() {
+  ShowOrHideUI(deathScreenUI.get());
+  OpenDeathScreen();
+}
+
 void UIManager::Start() {
   engine::Scene& s = scene();
+  ChaseGlare::Install(s);
   gui = s.Find(scene_paths::kGui);
   mainMenuUI = s.Find(scene_paths::kMainMenu);
   settingsMenu = s.Find(scene_paths::kSettingsMenu);
@@ -239,16 +260,7 @@ engine::Routine UIManager::EntityEffectFadeOut(engine::Ref<engine::Image> image)
 
 void UIManager::UpdateLocalizedText(Node* textNode, std::optional<std::string> newTableEntryReference,
                                     std::optional<std::string> additionalText) {
-  if (!textNode) return;
-  auto* lt = textNode->GetComponent<engine::LocalizedText>();
-  if (!lt) return;
-  // Refill first, so the appended part is not lost to a later refresh of the same entry.
-  if (newTableEntryReference)
-    lt->SetEntryKey(*newTableEntryReference);
-  else
-    lt->Refresh();
-  if (additionalText)
-    if (auto* t = textNode->GetComponent<engine::Text>()) t->SetText(t->text() + *additionalText);
+  SetLocalizedText(textNode, std::move(newTableEntryReference), std::move(additionalText));
 }
 
 void UIManager::Inspect(engine::FieldList& f) {

@@ -10,6 +10,7 @@
 #include "engine/core/inspection.h"
 #include "engine/core/math.h"
 #include "game_base/manager.h"
+#include "game_base/screens.h"
 #include "game_base/update_order.h"
 
 namespace engine {
@@ -20,7 +21,7 @@ class PanelGroup;
 
 namespace quarnel {
 
-class UIManager : public Manager<UIManager>, public engine::Inspectable {
+class UIManager : public Manager<UIManager>, public engine::Inspectable, public Screens {
  public:
   static constexpr const char* kName = "UIManager";
 
@@ -31,6 +32,8 @@ class UIManager : public Manager<UIManager>, public engine::Inspectable {
   engine::NodeRef player;  // "Player"
 
   int UpdateOrder() const override { return update_order::kUI; }
+  void AfterAwake() override;
+  void BeforeDestroy() override;
   void Start() override;
   void Update() override;
 
@@ -76,6 +79,17 @@ class UIManager : public Manager<UIManager>, public engine::Inspectable {
   // transitions: up to black by frame h, black at the midpoint h + 1, back to clear after.
   static float FadeAlpha(int i, int h);
   int transitionsRunning() const { return transitionsRunning_; }
+
+  // ---- the screens as the flow and the managers ask for them
+  int TransitionsRunning() const override { return transitionsRunning_; }
+  engine::Routine ScreenTransition(bool startGame) override { return UITransition(startGame); }
+  engine::Routine LevelTransition(std::string levelName, bool doorSound) override {
+    return UILevelTransition(std::move(levelName), doorSound);
+  }
+  void ShowPaused(bool paused) override;
+  void ShowPauseMenuAsItStands() override { ShowOrHideUI(pauseMenuUI.get()); }
+  void ShowDeathScreen() override;
+  void RefreshUpgrades() override { OpenUpgradeMenu(); }
 
   void Inspect(engine::FieldList& fields) override;
 

@@ -122,6 +122,11 @@ std::string ContentDb::TypeOf(const std::string& id) const {
   return it == index_.end() ? "" : it->second.type;
 }
 
+std::pair<std::string, std::string> ContentDb::Where(const std::string& id) const {
+  auto it = index_.find(id);
+  return it == index_.end() ? std::pair<std::string, std::string>{} : std::pair{it->second.file, it->second.path};
+}
+
 std::vector<std::string> ContentDb::Ids(const std::string& typeName) const {
   std::vector<std::string> out;
   for (auto& [id, e] : index_)

@@ -507,7 +507,8 @@ bool Prefs::Save() {
   }
   // Every failure below leaves the old file as it was and the values dirty in memory.
   auto fail = [&](const std::string& what, int error = 0, SaveFailure kind = SaveFailure::Other) {
-    if (error == ENOSPC || error == EDQUOT) kind = SaveFailure::DiskFull;
+    // A file-size limit (EFBIG) leaves the player in the same place as a full disk.
+    if (error == ENOSPC || error == EDQUOT || error == EFBIG) kind = SaveFailure::DiskFull;
     else if (error == EACCES || error == EPERM || error == EROFS) kind = SaveFailure::NoPermission;
     else if (error == EISDIR || error == ENOTDIR) kind = SaveFailure::NotAFile;
     ++saveStatus_.failures;
