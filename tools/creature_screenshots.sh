@@ -4,8 +4,8 @@
 # switched off (the flashlight off too: only eyes and the bodies' rim remain), at 1280x720 and
 # 2340x1080. The six views of one species and size are laid side by side in one PNG
 # (creature_SPECIES_SIZE.png), each shrunk to a quarter (desktop) or a sixth (phone); five frames
-# of its motion at 1280x720 go into creature_SPECIES_motion.png. The walkers are taken as they come
-# on; the Lurker and the Smiler at rest, where they were brought in.
+# of its motion at 1280x720 go into creature_SPECIES_motion.png. The Bacteria is taken as it comes
+# on; the Lurker and the Smiler where they were brought in.
 # usage: tools/creature_screenshots.sh [OUTDIR]   (default docs/screenshots)
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -20,7 +20,10 @@ g++ -O2 -std=c++17 "$here/tools/strip_png.cpp" -o "$work/strip_png" -lstb
 for size in ${QUARNEL_SIZES:-1280x720 2340x1080}; do
   factor=4
   [ "$size" = 2340x1080 ] && factor=6
+  # The Skin Stealer is missing: it stands far off, then chases only a player it sees, and the
+  # script cannot yet turn the player to face it.
   for species in ${QUARNEL_SPECIES:-bacteria lurker smiler}; do
+    for light in lit dark; do
     {
       echo 'prefs set "Controls Card Shown" 1'
       echo 'call GameManager.SelectLevel "Level 0"'
@@ -30,12 +33,10 @@ for size in ${QUARNEL_SIZES:-1280x720 2340x1080}; do
       echo 'seconds 1'
       echo 'call EntityManager.DeleteEntities true'
       echo 'set node:GUI/PlayUI.activeSelf false'
-      for light in lit dark; do
-        if [ "$light" = dark ]; then
-          for r in 0 1 2; do echo "set node:Rooms/#$r/#0/Lamps.activeSelf false"; done
-        fi
+      lamps_off() { for r in 0 1 2; do echo "set node:Rooms/#$r/#0/Lamps.activeSelf false"; done; }
+      [ "$light" = dark ] && lamps_off
         case "$species" in
-          bacteria|skin_stealer)
+          bacteria)
             # A walker shows its body only while it is out hunting: it is brought in at the next
             # room's spawn point, far down the corridor the player faces, turned toward the
             # player, and taken as it comes on.
@@ -71,12 +72,12 @@ for size in ${QUARNEL_SIZES:-1280x720 2340x1080}; do
             done
             ;;
         esac
-      done
     } >"$work/shots.script"
     rm -f "$work"/profile.json*
     xvfb-run -a -s "-screen 0 ${size}x24" "$bin" --content "$here/content" --profile "$work/profile.json" \
       --resolution "$size" --windowed --seed 7 --lang en --script "$work/shots.script" >"$work/log" 2>&1 ||
       { cat "$work/log" >&2; exit 1; }
+    done
     tiles=()
     for light in lit dark; do
       for d in 2 5 10; do
