@@ -144,9 +144,13 @@ void WorldGenerator::StartNewGame() {
   currentLevel = play->currentLevel;
   StockLevel();
   // Each variant's walkable data, once: a change of room then places it instead of building.
-  if (auto* nav = engine::NavMeshWorld::Of(scene()))
+  if (auto* nav = engine::NavMeshWorld::Of(scene())) {
+    const auto started = std::chrono::steady_clock::now();
     navigation_.Prepare(currentLevel, nav->settings());
-  else
+    if (engine::Metrics::recording())
+      engine::Metrics::Record("roomNavigationPrepare",
+                              std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count());
+  } else
     navigation_.Clear();
   possibleRooms = currentLevel.rooms;
   generatedRooms.clear();
