@@ -5,10 +5,12 @@
 #include <vector>
 
 #include "engine/core/log.h"
+#include "engine/platform/platform.h"
 #include "engine/render/gl/creature_shaders.h"
 #include "engine/render/gl/driver_allocations.h"
 #include "engine/render/gl/gl.h"
 #include "engine/render/post_processing.h"
+#include "engine/render/program_binary_cache.h"
 #include "engine/render/ui_draw_list.h"
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -41,10 +43,37 @@ GLuint CompileStage(GLenum stage, const std::string& source, std::string* error)
   return s;
 }
 
-GLuint Link(const char* vs, const char* fs, shaders::Dialect dialect, std::string* error) {
-  GLuint v = CompileStage(GL_VERTEX_SHADER, shaders::Compose(vs, dialect), error);
+GLuint LinkStatusOrLog(GLuint p, std::string* error) {
+  GLint ok = 0;
+  glGetProgramiv(p, GL_LINK_STATUS, &ok);
+  if (ok) return p;
+  char log[2048] = {};
+  glGetProgramInfoLog(p, sizeof(log) - 1, nullptr, log);
+  if (error) *error = std::string("link: ") + log;
+  glDeleteProgram(p);
+  return 0;
+}
+
+// The program from the binary cache when the driver still takes what it handed out last run,
+// else compiled and linked from source (and then stored). Without a cache, always from source.
+GLuint Link(const char* vs, const char* fs, shaders::Dialect dialect, std::string* error,
+            const ProgramBinaryCache* cache = nullptr, const std::string& driver = {}) {
+  const std::string vsText = shaders::Compose(vs, dialect), fsText = shaders::Compose(fs, dialect);
+  const uint64_t key = cache ? ProgramBinaryCache::Key(driver, vsText, fsText) : 0;
+  if (cache)
+    if (auto blob = cache->Read(key)) {
+      GLuint p = glCreateProgram();
+      glProgramBinary(p, blob->format, blob->bytes.data(), static_cast<GLsizei>(blob->bytes.size()));
+      GLint ok = 0;
+      glGetProgramiv(p, GL_LINK_STATUS, &ok);
+      if (ok) return p;
+      glDeleteProgram(p);  // a driver update refuses old binaries: link from source below
+      while (glGetError() != GL_NO_ERROR) {
+      }
+    }
+  GLuint v = CompileStage(GL_VERTEX_SHADER, vsText, error);
   if (!v) return 0;
-  GLuint f = CompileStage(GL_FRAGMENT_SHADER, shaders::Compose(fs, dialect), error);
+  GLuint f = CompileStage(GL_FRAGMENT_SHADER, fsText, error);
   if (!f) {
     glDeleteShader(v);
     return 0;
@@ -52,17 +81,22 @@ GLuint Link(const char* vs, const char* fs, shaders::Dialect dialect, std::strin
   GLuint p = glCreateProgram();
   glAttachShader(p, v);
   glAttachShader(p, f);
+  if (cache) glProgramParameteri(p, GL_PROGRAM_BINARY_RETRIEVABLE_HINT, GL_TRUE);
   glLinkProgram(p);
   glDeleteShader(v);
   glDeleteShader(f);
-  GLint ok = 0;
-  glGetProgramiv(p, GL_LINK_STATUS, &ok);
-  if (!ok) {
-    char log[2048] = {};
-    glGetProgramInfoLog(p, sizeof(log) - 1, nullptr, log);
-    if (error) *error = std::string("link: ") + log;
-    glDeleteProgram(p);
-    return 0;
+  if (!LinkStatusOrLog(p, error)) return 0;
+  if (cache) {
+    GLint length = 0;
+    glGetProgramiv(p, GL_PROGRAM_BINARY_LENGTH, &length);
+    ProgramBinaryCache::Blob blob;
+    blob.bytes.resize(static_cast<size_t>(std::max(length, 0)));
+    GLsizei written = 0;
+    GLenum format = 0;
+    if (length > 0) glGetProgramBinary(p, length, &written, &format, blob.bytes.data());
+    blob.bytes.resize(static_cast<size_t>(std::max(written, 0)));
+    blob.format = format;
+    if (!blob.bytes.empty()) cache->Write(key, blob);
   }
   return p;
 }
@@ -140,9 +174,18 @@ bool GlDevice::Init(std::string* error) {
                         " is needed, the context offers " + description_;
     return false;
   }
+  // Linked programs are kept between runs where the driver hands them out (desktop drivers of
+  // OpenGL 4.1 or with ARB_get_program_binary; WebGL never does). The key holds the driver's
+  // name and version, so an update links again.
+  GLint binaryFormats = 0;
+  if (!platform::kBrowser && (major * 10 + minor >= 41 || HasExtension("GL_ARB_get_program_binary")))
+    glGetIntegerv(GL_NUM_PROGRAM_BINARY_FORMATS, &binaryFormats);
+  const ProgramBinaryCache cache(binaryFormats > 0 ? ProgramBinaryCache::DefaultFolder() : std::filesystem::path());
+  const std::string driver = description_ + " / " + reinterpret_cast<const char*>(glGetString(GL_VENDOR));
   auto make = [&](const char* vs, const char* fs, std::unique_ptr<Program>& out) {
     out = std::make_unique<Program>();
-    out->id = Link(vs, fs, platform::kGlEs ? shaders::Dialect::Es300 : shaders::Dialect::Desktop330, error);
+    out->id = Link(vs, fs, platform::kGlEs ? shaders::Dialect::Es300 : shaders::Dialect::Desktop330, error,
+                   binaryFormats > 0 ? &cache : nullptr, driver);
     return out->id != 0;
   };
   if (!make(shaders::kLitVertex, shaders::kLitFragment, lit_) || !make(shaders::kPostVertex, shaders::kPostFragment, post_) ||
