@@ -101,6 +101,77 @@ GLuint Link(const char* vs, const char* fs, shaders::Dialect dialect, std::strin
   return p;
 }
 
+// Programs are started together and finished together: a driver that compiles on threads
+// (Mesa, Chromium's WebGL, and any with KHR_parallel_shader_compile) works on all of them at
+// once, where asking for each one's status straight after its link waited for it alone.
+struct PendingProgram {
+  const char* vs = nullptr;
+  const char* fs = nullptr;
+  GLuint program = 0;
+  uint64_t key = 0;
+  bool fromBinary = false;
+};
+
+PendingProgram StartLink(const char* vs, const char* fs, shaders::Dialect dialect, const ProgramBinaryCache* cache,
+                         const std::string& driver) {
+  PendingProgram pending{vs, fs};
+  const std::string vsText = shaders::Compose(vs, dialect), fsText = shaders::Compose(fs, dialect);
+  if (cache) {
+    pending.key = ProgramBinaryCache::Key(driver, vsText, fsText);
+    if (auto blob = cache->Read(pending.key)) {
+      pending.program = glCreateProgram();
+      glProgramBinary(pending.program, blob->format, blob->bytes.data(), static_cast<GLsizei>(blob->bytes.size()));
+      pending.fromBinary = true;
+      return pending;
+    }
+  }
+  const auto stage = [](GLenum kind, const std::string& text) {
+    GLuint sh = glCreateShader(kind);
+    const char* src = text.c_str();
+    glShaderSource(sh, 1, &src, nullptr);
+    glCompileShader(sh);
+    return sh;
+  };
+  const GLuint v = stage(GL_VERTEX_SHADER, vsText), f = stage(GL_FRAGMENT_SHADER, fsText);
+  pending.program = glCreateProgram();
+  glAttachShader(pending.program, v);
+  glAttachShader(pending.program, f);
+  if (cache) glProgramParameteri(pending.program, GL_PROGRAM_BINARY_RETRIEVABLE_HINT, GL_TRUE);
+  glLinkProgram(pending.program);
+  // Flagged for deletion: they go with the program.
+  glDeleteShader(v);
+  glDeleteShader(f);
+  return pending;
+}
+
+GLuint FinishLink(PendingProgram& pending, shaders::Dialect dialect, std::string* error, const ProgramBinaryCache* cache,
+                  const std::string& driver) {
+  GLint ok = 0;
+  glGetProgramiv(pending.program, GL_LINK_STATUS, &ok);
+  if (ok) {
+    if (cache && !pending.fromBinary) {
+      GLint length = 0;
+      glGetProgramiv(pending.program, GL_PROGRAM_BINARY_LENGTH, &length);
+      ProgramBinaryCache::Blob blob;
+      blob.bytes.resize(static_cast<size_t>(std::max(length, 0)));
+      GLsizei written = 0;
+      GLenum format = 0;
+      if (length > 0) glGetProgramBinary(pending.program, length, &written, &format, blob.bytes.data());
+      blob.bytes.resize(static_cast<size_t>(std::max(written, 0)));
+      blob.format = format;
+      if (!blob.bytes.empty()) cache->Write(pending.key, blob);
+    }
+    return pending.program;
+  }
+  glDeleteProgram(pending.program);
+  pending.program = 0;
+  while (glGetError() != GL_NO_ERROR) {
+  }
+  // A binary the driver refused (an update) or a failed build: the one-at-a-time path says
+  // which stage failed and why, and stores a fresh binary.
+  return Link(pending.vs, pending.fs, dialect, error, cache, driver);
+}
+
 bool HasExtension(const char* name) {
   GLint n = 0;
   glGetIntegerv(GL_NUM_EXTENSIONS, &n);
@@ -182,16 +253,27 @@ bool GlDevice::Init(std::string* error) {
     glGetIntegerv(GL_NUM_PROGRAM_BINARY_FORMATS, &binaryFormats);
   const ProgramBinaryCache cache(binaryFormats > 0 ? ProgramBinaryCache::DefaultFolder() : std::filesystem::path());
   const std::string driver = description_ + " / " + reinterpret_cast<const char*>(glGetString(GL_VENDOR));
-  auto make = [&](const char* vs, const char* fs, std::unique_ptr<Program>& out) {
+  const shaders::Dialect dialect = platform::kGlEs ? shaders::Dialect::Es300 : shaders::Dialect::Desktop330;
+  const ProgramBinaryCache* useCache = binaryFormats > 0 ? &cache : nullptr;
+  struct Wanted {
+    const char* vs;
+    const char* fs;
+    std::unique_ptr<Program>* out;
+  } wanted[] = {{shaders::kLitVertex, shaders::kLitFragment, &lit_},
+                {shaders::kPostVertex, shaders::kPostFragment, &post_},
+                {shaders::kUiVertex, shaders::kUiFragment, &ui_},
+                {shaders::kCreatureVertex, shaders::kCreatureFragment, &creature_}};
+  std::vector<PendingProgram> pending;
+  for (const Wanted& w : wanted) pending.push_back(StartLink(w.vs, w.fs, dialect, useCache, driver));
+  bool linked = true;
+  for (size_t i = 0; i < pending.size(); ++i) {
+    auto& out = *wanted[i].out;
     out = std::make_unique<Program>();
-    out->id = Link(vs, fs, platform::kGlEs ? shaders::Dialect::Es300 : shaders::Dialect::Desktop330, error,
-                   binaryFormats > 0 ? &cache : nullptr, driver);
-    return out->id != 0;
-  };
-  if (!make(shaders::kLitVertex, shaders::kLitFragment, lit_) || !make(shaders::kPostVertex, shaders::kPostFragment, post_) ||
-      !make(shaders::kUiVertex, shaders::kUiFragment, ui_) ||
-      !make(shaders::kCreatureVertex, shaders::kCreatureFragment, creature_))
-    return false;
+    // After a failure the rest are only released (their ids go with their Program).
+    out->id = linked ? FinishLink(pending[i], dialect, error, useCache, driver) : pending[i].program;
+    linked = linked && out->id != 0;
+  }
+  if (!linked) return false;
 
   glGenVertexArrays(1, &emptyVao_);
   glGenBuffers(1, &instanceVbo_);
