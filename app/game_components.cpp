@@ -2,6 +2,7 @@
 
 #include "audio/sound_content.h"
 #include "diagnostics/diagnostics_components.h"
+#include "diagnostics/player_scripting.h"
 #include "engine/content/content_db.h"
 #include "entities/entity_components.h"
 #include "game/game_manager.h"
@@ -47,7 +48,8 @@ void RegisterGameComponents(ContentDb& db) {
   RegisterLevelComponents(db);        // LevelEventManager
   RegisterDiagnosticsComponents(db);  // LogMessageHandler
   RegisterTemplateLightmapData(db);  // the asset type "lightmap" and the component "TemplateLightmapData"
-  RegisterPlayerComponents(db);  // InputManager, PlayerMovement, GameMechanics, CharacterMover
+  RegisterPlayerComponents(db);  // InputManager, PlayerMovement, GameMechanics, CharacterMover; `walk`
+  InstallPlayerScripting();      // `aim`, which walks the maze's rooms
   RegisterMissionContent(db);  // the asset type "missionList" and the component "MissionManager"
   RegisterAudioContent(db);  // the asset type "soundArray" and the component "AudioManager"
   RegisterEntityComponents(db);  // EntityManager, the species, NavAgent; the spawn command

@@ -1,6 +1,7 @@
 #include "test_support.h"
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -87,7 +88,8 @@ std::vector<nlohmann::json> RunResult::JsonLines() const {
   return lines;
 }
 
-RunResult LaunchGame(const std::vector<std::string>& args, std::filesystem::path dir) {
+RunResult LaunchGame(const std::vector<std::string>& args, std::filesystem::path dir,
+                     std::optional<uint64_t> fileSizeLimit) {
   RunResult r;
   r.dir = dir.empty() ? TempDir("game") : dir;
   const std::string outPath = (r.dir / "out.txt").string(), errPath = (r.dir / "err.txt").string();
@@ -106,6 +108,10 @@ RunResult LaunchGame(const std::vector<std::string>& args, std::filesystem::path
     if (out < 0 || err < 0 || ::dup2(out, 1) < 0 || ::dup2(err, 2) < 0 || ::chdir(where.c_str()) != 0) ::_exit(126);
     const int null = ::open("/dev/null", O_RDONLY);
     if (null >= 0) ::dup2(null, 0);
+    if (fileSizeLimit) {
+      const struct rlimit limit {static_cast<rlim_t>(*fileSizeLimit), static_cast<rlim_t>(*fileSizeLimit)};
+      if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) ::_exit(126);
+    }
     ::execv(argv[0], argv.data());
     ::_exit(127);
   }
@@ -132,7 +138,11 @@ RunResult RunGameScript(const std::string& script, const GameScript& options) {
   std::vector<std::string> args{"--headless", "--seed", std::to_string(options.seed), "--lang", "en"};
   args.insert(args.end(), options.args.begin(), options.args.end());
   args.insert(args.end(), {"--profile", profile.string(), "--script", file.string()});
-  RunResult r = LaunchGame(args, profile.parent_path());
+  // The run's folder is the profile's, unless that is no folder (a test of a save that fails).
+  std::error_code ec;
+  const std::filesystem::path where =
+      std::filesystem::is_directory(profile.parent_path(), ec) ? profile.parent_path() : TempDir("run");
+  RunResult r = LaunchGame(args, where, options.fileSizeLimit);
   r.profile = profile;
   return r;
 }

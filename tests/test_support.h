@@ -2,6 +2,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -30,13 +31,16 @@ struct RunResult {
   std::vector<nlohmann::json> JsonLines() const;
 };
 
-// Starts the game binary with `args` in `dir` (a fresh folder when empty) and waits for it.
-RunResult LaunchGame(const std::vector<std::string>& args, std::filesystem::path dir = {});
+// Starts the game binary with `args` in `dir` (a fresh folder when empty) and waits for it;
+// with `fileSizeLimit`, under that limit on the size of any file it writes (as `ulimit -f`).
+RunResult LaunchGame(const std::vector<std::string>& args, std::filesystem::path dir = {},
+                     std::optional<uint64_t> fileSizeLimit = std::nullopt);
 
 struct GameScript {
   uint64_t seed = 3;
   std::vector<std::string> args{};  // more arguments (e.g. --fps 2)
   std::filesystem::path profile{};  // default: profile.json in a fresh folder
+  std::optional<uint64_t> fileSizeLimit{};  // bytes, as `ulimit -f` sets it
 };
 // The real game, headless, on `script` (a file under tests/scripts, or a path): English text,
 // a fixed seed and a profile of its own.

@@ -20,7 +20,6 @@ using engine::Node;
 using engine::Ref;
 
 Ref<AudioSource> AudioManager::currentMusic;
-std::function<float()> AudioManager::heartbeatSanity;
 float AudioManager::ambientVolume_ = 1.f;
 
 namespace {
@@ -45,7 +44,12 @@ nlohmann::json SoundJson(const AudioManager::Sound& s) {
 
 // ---- lifecycle
 
-void AudioManager::AfterAwake() { InstallAudioScripting(); }
+void AudioManager::AfterAwake() {
+  BecomeCurrent();
+  InstallAudioScripting();
+}
+
+void AudioManager::BeforeDestroy() { StopBeingCurrent(); }
 
 void AudioManager::AddBindings(engine::Bindings& b) {
   b.Add<void, std::string>("AudioManager.Play", std::function<void(std::string)>([](std::string name) { Play(name); }),

@@ -19,27 +19,16 @@
 #include "engine/core/component.h"
 #include "engine/core/inspection.h"
 #include "game_base/manager.h"
+#include "game_base/sound_player.h"
+#include "game_base/sound_record.h"
 #include "game_base/update_order.h"
 
 namespace quarnel {
 
-class AudioManager : public Manager<AudioManager>, public engine::Inspectable {
+class AudioManager : public Manager<AudioManager>, public engine::Inspectable, public SoundPlayer {
  public:
-  // One authored sound: its alternatives, how its sources are set up, and their run-time state.
-  struct Sound {
-    std::string soundName;                // the name a global sound is played by
-    int32_t type = 0;                     // 0 sound effects, 1 ambient, 2 music
-    std::vector<engine::AudioClipPtr> clips;  // the alternatives; one is picked per play
-    float volume = 1.f;                   // of every source, 0..1
-    float pitch = 1.f;                    // of every source
-    float maxDistance = 3000.f;           // units at which a positional sound has faded out
-    bool isGlobal = true;                 // flat and registered by name; false: positional, unregistered
-    bool useOneSource = false;            // one source whose clip is swapped per play
-    bool loop = false;
-    int32_t lastSound = 0;                // clip index picked at the last play
-    std::vector<engine::Ref<engine::AudioSource>> sources;  // built by CreateAudioArray
-  };
-  enum SoundType : int32_t { kSoundEffects = 0, kAmbient = 1, kMusic = 2 };
+  using Sound = SoundRecord;
+  enum SoundType : int32_t { kSoundEffects = kSoundEffectsType, kAmbient = kAmbientType, kMusic = kMusicType };
 
   static constexpr const char* kName = "AudioManager";
 
@@ -49,13 +38,12 @@ class AudioManager : public Manager<AudioManager>, public engine::Inspectable {
   // The source of the music played last; stopped and cleared by the game controller.
   static engine::Ref<engine::AudioSource> currentMusic;
 
-  // Where the heartbeat reads sanity from. The survival meters install their reading here;
-  // while nothing is installed, sanity reads as full and the heartbeat stops at once.
-  static std::function<float()> heartbeatSanity;
+  // (heartbeatSanity, where the heartbeat reads sanity from, is the sound player's.)
 
   // ---- lifecycle
   int UpdateOrder() const override { return update_order::kAudio; }
   void AfterAwake() override;
+  void BeforeDestroy() override;
   void Start() override;
 
   // ---- playing by name
@@ -66,6 +54,7 @@ class AudioManager : public Manager<AudioManager>, public engine::Inspectable {
 
   // ---- building sources: one per clip (or one shared) on `parent`; global records are registered
   void CreateAudioArray(engine::Node* parent, std::vector<Sound>& soundArray);
+  void BuildSources(engine::Node* parent, std::vector<SoundRecord>& records) override { CreateAudioArray(parent, records); }
 
   // ---- settings, fades, heartbeat
   // Type 0 sets the listener volume (works without a manager); other types mute the sources of
@@ -78,7 +67,7 @@ class AudioManager : public Manager<AudioManager>, public engine::Inspectable {
   void LevelAmbientSound(bool enable);
   engine::Routine FadeAmbientSound(Sound* sound, bool enable);
   // Plays "Heartbeat" while sanity is at or below half of "Upgrade Sanity"; run by the meters.
-  engine::Routine Heartbeat();
+  engine::Routine Heartbeat() override;
 
   const std::map<std::string, Sound*>& sounds() const { return sounds_.map; }
 
@@ -86,6 +75,7 @@ class AudioManager : public Manager<AudioManager>, public engine::Inspectable {
 
  private:
   void AddBindings(engine::Bindings& b) override;
+  void PlayNamed(const std::string& name, float delaySeconds) override { Play(name, delaySeconds); }
   static float ReadSanity();
 
   // The global sounds by name, pointing into the arrays above. A copy starts empty: a clone

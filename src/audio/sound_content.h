@@ -23,14 +23,7 @@ class JsonReader;
 
 namespace quarnel {
 
-struct SoundArray {
-  std::vector<AudioManager::Sound> sounds;
-};
-
-// One record (run-time fields start empty). Throws ContentError.
-AudioManager::Sound ReadSound(engine::JsonReader& r, engine::ContentDb& db);
-// A list of records under `key`: a soundArray id or records in place. Throws ContentError.
-std::vector<AudioManager::Sound> ReadSoundList(engine::JsonReader& r, engine::ContentDb& db, const std::string& key);
+// (The records, their list asset and readers are the base's: game_base/sound_record.h.)
 
 // The asset type "soundArray" and the component "AudioManager".
 void RegisterAudioContent(engine::ContentDb& db);

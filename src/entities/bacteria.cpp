@@ -47,7 +47,7 @@ void EntityBacteria::FixedUpdate() {
     }
   }
   if (!AgentEnabled() && !EnableAgent()) return;
-  if (!activeRoutine && AgentOnMesh()) {
+  if (!activeRoutine && AgentOnMesh() && !EntityManager::GraceHolds()) {
     if (!HoldsSlot()) activeRoutine = StartRoutine(Status0Routine());
     else if (entitySeesPlayer) activeRoutine = StartRoutine(Status1Routine());
     else activeRoutine = StartRoutine(Status2Routine());

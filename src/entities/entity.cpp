@@ -13,15 +13,12 @@
 #include "engine/physics/physics_world.h"
 #include "engine/render/animator.h"
 #include "entities/entity_manager.h"
-#include "ui/options_manager.h"
-#include "game/game_manager.h"
+#include "game_base/game_events.h"
 #include "game_base/layers.h"
+#include "game_base/player_state.h"
 #include "game_base/profile_keys.h"
 #include "game_base/scene_names.h"
-#include "missions/mission_manager.h"
-#include "engine/render/light.h"
-#include "player/game_mechanics.h"
-#include "ui/ui_manager.h"
+#include "game_base/sound_player.h"
 
 namespace quarnel {
 
@@ -40,8 +37,8 @@ float AngleDegrees(const Vec3& a, const Vec3& b) {
 void Entity::Initialize() {
   player = scene().Find(scene_paths::kPlayer);
   agent = engine::Ref<engine::NavAgent>(GetComponent<engine::NavAgent>());
-  if (Node* audio = node().FindChild(template_names::kAudio); audio && AudioManager::instance)
-    AudioManager::instance->CreateAudioArray(audio, sounds);
+  if (Node* audio = node().FindChild(template_names::kAudio); audio && SoundPlayer::current())
+    SoundPlayer::current()->BuildSources(audio, sounds);
   EntityAppearance(false, false);
 }
 
@@ -69,7 +66,7 @@ void Entity::UpdateStatus() {
   }
   if (!active) return;
 
-  playerHidden = GameMechanics::instance && GameMechanics::instance->hidden;
+  playerHidden = PlayerState::current() && PlayerState::current()->Hidden();
   const Vec3 D = E - P;
   bool blocked = false;
   if (physics && distance > 0.f) blocked = physics->Raycast(P, D, distance, roomLayer).has_value();
@@ -92,12 +89,12 @@ bool Entity::EnableAgent() {
 }
 
 void Entity::PlaySound(const std::string& name) {
-  auto it = std::find_if(sounds.begin(), sounds.end(), [&](const AudioManager::Sound& s) { return s.soundName == name; });
+  auto it = std::find_if(sounds.begin(), sounds.end(), [&](const SoundRecord& s) { return s.soundName == name; });
   if (it == sounds.end()) {
     engine::Log::Warning("Sound " + name + " not found!");
     return;
   }
-  AudioManager::Sound& s = *it;
+  SoundRecord& s = *it;
   const int n = static_cast<int>(s.clips.size());
   if (n == 0) return;
   engine::Random& rnd = random();
@@ -113,26 +110,26 @@ void Entity::PlaySound(const std::string& name) {
   }
   if (source && !source->isPlaying()) {
     source->Play();
-    OptionsManager::CaptionSound(name, node().position(), s.maxDistance);
+    game_events::Publish(game_events::EntitySoundPlayed{name, node().position(), s.maxDistance});
   }
 }
 
 void Entity::HitPlayer(int32_t damage) {
-  GameMechanics* m = GameMechanics::instance;
+  PlayerState* m = PlayerState::current();
   if (!m) return;
-  m->sanity -= static_cast<float>(damage);
-  if (m->sanity > 3.f)
-    AudioManager::Play(sound_names::kPlayerHit, 0.f);
-  else if (m->sanity < 0.f && GameManager::instance)
-    GameManager::instance->PlayerDied();
+  m->SetSanity(m->Sanity() - static_cast<float>(damage));
+  if (m->Sanity() > 3.f)
+    SoundPlayer::Play(sound_names::kPlayerHit, 0.f);
+  else if (m->Sanity() < 0.f)
+    game_events::Publish(game_events::PlayerKilled{});
 }
 
 void Entity::InstantKillPlayer() {
-  GameMechanics* m = GameMechanics::instance;
+  PlayerState* m = PlayerState::current();
   if (!m) return;
   const int maximum = scene().prefs().GetInt(keys::kUpgradeSanity);
-  m->sanity = m->sanity > maximum * 0.25f ? 0.f : -100.f;
-  if (m->sanity < 0.f && GameManager::instance) GameManager::instance->PlayerDied();
+  m->SetSanity(m->Sanity() > maximum * 0.25f ? 0.f : -100.f);
+  if (m->Sanity() < 0.f) game_events::Publish(game_events::PlayerKilled{});
 }
 
 // ---- pieces of the species frame
@@ -225,17 +222,21 @@ Vec3 Entity::PlayerPosition() const { return player ? player->position() : node(
 Vec3 Entity::PlayerForward() const { return player ? player->forward() : Vec3(0, 0, 1); }
 
 bool Entity::PlayerFlashlightOn() {
-  const GameMechanics* m = GameMechanics::instance;
-  return m && m->flashlightComponent && m->flashlightComponent->enabled();
+  const PlayerState* m = PlayerState::current();
+  return m && m->FlashlightOn();
 }
 
 void Entity::EntityEffect(const engine::Color& colour, float alpha) {
-  if (UIManager* ui = UIManager::instance) ui->EntityEffect(colour, alpha);
+  game_events::Publish(game_events::EntityEffectShown{colour, alpha});
 }
 
-void Entity::ReportEncounter(const std::string& speciesName) { MissionManager::TriggerEncounterEntity(speciesName); }
+void Entity::ReportEncounter(const std::string& speciesName) {
+  game_events::Publish(game_events::EntityMet{speciesName});
+}
 
-void Entity::ReportEscape(const std::string& speciesName) { MissionManager::TriggerEscapeEntity(speciesName); }
+void Entity::ReportEscape(const std::string& speciesName) {
+  game_events::Publish(game_events::EntityEscaped{speciesName});
+}
 
 Vec3 Entity::PlayerPoint(float reach) const {
   if (auto p = NearestMeshPoint(PlayerPosition(), reach)) return *p;

@@ -11,10 +11,10 @@
 #include <string>
 #include <vector>
 
-#include "audio/audio_manager.h"
 #include "engine/core/component.h"
 #include "engine/core/inspection.h"
 #include "engine/core/math.h"
+#include "game_base/sound_record.h"
 #include "game_base/update_order.h"
 
 namespace engine {
@@ -47,7 +47,7 @@ class Entity : public engine::Component, public engine::Inspectable {
   int32_t entityNumber = 0;            // spawn sequence number; 0 when never registered
   engine::NodeRef player;              // the node "Player"
   engine::Ref<engine::NavAgent> agent; // the entity's own navigation agent
-  std::vector<AudioManager::Sound> sounds;  // its own positional sound set
+  std::vector<SoundRecord> sounds;  // its own positional sound set
 
   // ---- shared operations
   void Initialize();

@@ -1,10 +1,11 @@
 #include "entities/entity_components.h"
 
-#include "audio/sound_content.h"
+#include "game_base/sound_record.h"
 #include "engine/content/content_db.h"
 #include "engine/nav/nav_agent.h"
 #include "engine/render/render_content.h"
 #include "entities/bacteria.h"
+#include "entities/entity_look.h"
 #include "entities/entity_manager.h"
 #include "entities/entity_scripting.h"
 #include "entities/lurker.h"
@@ -103,6 +104,7 @@ void RegisterEntityComponents(ContentDb& db) {
   auto& c = db.components();
   if (!c.Has("NavAgent")) c.Register<engine::NavAgent>("NavAgent", ReadNavAgent);
   c.Register<EntityManager>("EntityManager");
+  c.Register<EntityLook>("EntityLook", [](EntityLook& l, JsonReader& r, ContentDb&) { r.Optional("eyeHeightUnits", l.eyeHeightUnits); });
   c.Register<EntityBacteria>("EntityBacteria", ReadBacteria);
   c.Register<EntitySmiler>("EntitySmiler", ReadSmiler);
   c.Register<EntityLurker>("EntityLurker", ReadLurker);

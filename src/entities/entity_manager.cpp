@@ -1,13 +1,19 @@
 #include "entities/entity_manager.h"
 
 #include "engine/core/bindings.h"
+#include "engine/core/clone_stock.h"
 #include "engine/core/random.h"
 #include "engine/core/scene.h"
+#include "engine/core/time.h"
+#include "engine/physics/physics_world.h"
+#include "game_base/layers.h"
 #include "engine/nav/nav_agent.h"
 #include "engine/nav/nav_mesh_world.h"
 #include "entities/entity.h"
+#include "game_base/chance.h"
 #include "game_base/retire.h"
 #include "game_base/scene_names.h"
+#include "records/content_model.h"
 
 namespace quarnel {
 
@@ -16,6 +22,26 @@ using engine::Node;
 void EntityManager::AddBindings(engine::Bindings& b) {
   b.Add("EntityManager.DeleteEntities", this, &EntityManager::DeleteEntities);
   b.Add("EntityManager.CheckRooms", this, &EntityManager::CheckRooms);
+  b.Add("EntityManager.StartGrace", this, &EntityManager::StartGrace);
+}
+
+void EntityManager::AfterAwake() {
+  // The maze hands out rooms; the population brings entities into them and moves them with them.
+  Hear<game_events::RoomPlaced>([this](const game_events::RoomPlaced& placed) { RoomPlaced(placed); });
+  Hear<game_events::RoomsChecked>([this](const game_events::RoomsChecked&) { CheckRooms(); });
+}
+
+void EntityManager::RoomPlaced(const game_events::RoomPlaced& placed) {
+  if (!placed.fromAnotherRoom || !placed.level || !placed.stock || placed.level->entities.empty()) return;
+  if (!Roll(random(), placed.level->entitySpawnrate, kPercent)) return;
+  if (placed.spawnPoint) SpawnEntity(*placed.level, *placed.stock, placed.spawnPoint->position(), placed.room);
+}
+
+void EntityManager::SpawnEntity(const Level& level, engine::CloneStock& stock, engine::Vec3 position, Node* room) {
+  if (level.entities.empty()) return;
+  const auto& tmpl = level.entities[random().Range(0, static_cast<int>(level.entities.size()))];
+  Node* clone = scene().Place(stock.Take(*tmpl), nullptr, position, tmpl->localRotation());
+  AddEntity(clone, room);
 }
 
 void EntityManager::Start() { entitiesParent = scene().Find(scene_paths::kEntities); }
@@ -92,6 +118,35 @@ void EntityManager::CheckRooms() {
 
 void EntityManager::Update() {
   if (pulled_) PullAttacker();
+  if (grace) UpdateGrace();
+}
+
+void EntityManager::StartGrace(float seconds) {
+  grace = seconds > 0.f;
+  graceEndsAt = time().gameTime + seconds;
+  graceRoom_ = nullptr;
+}
+
+Node* EntityManager::PlayerRoom() {
+  Node* player = scene().Find(scene_paths::kPlayer);
+  auto* physics = engine::PhysicsWorld::Of(scene());
+  if (!player || !physics) return nullptr;
+  auto hit = physics->Raycast(player->position(), engine::Vec3(0, -1, 0), kPlayerFloorRayUnits, layers::kRoomMask);
+  if (!hit || !hit->node || !hit->node->parent()) return nullptr;
+  return hit->node->parent()->parent();  // floors sit two levels below their room's root
+}
+
+void EntityManager::UpdateGrace() {
+  if (time().gameTime >= graceEndsAt) {
+    grace = false;
+    return;
+  }
+  // The first room is the one the player is first found standing in: the maze places them a
+  // frame or so after the level starts.
+  Node* room = PlayerRoom();
+  if (!room) return;
+  if (!graceRoom_) graceRoom_ = room;
+  else if (room != graceRoom_.get()) grace = false;
 }
 
 void EntityManager::PullAttacker() {
@@ -120,7 +175,7 @@ void EntityManager::PullAttacker() {
 void EntityManager::AddAttackingEntity(Entity* entity, bool isAttacking) {
   if (!entity) return;
   if (isAttacking) {
-    if (attackingEntity.get() == entity) return;
+    if (attackingEntity.get() == entity || grace) return;
     attackingEntity = engine::Ref<Entity>(entity);
     if (Node* parent = Parent())
       for (Node* child : parent->children())
@@ -136,6 +191,8 @@ void EntityManager::Inspect(engine::FieldList& f) {
   f.AddReadOnly("attackingEntity", [this] {
     return attackingEntity ? nlohmann::json(attackingEntity->node().Path()) : nlohmann::json(nullptr);
   }, "node");
+  f.Add("grace", grace);
+  f.Add("graceEndsAt", graceEndsAt);
 }
 
 }  // namespace quarnel

@@ -10,7 +10,7 @@
 #include "engine/render/mesh_renderer.h"
 #include "entities/entity_manager.h"
 #include "game_base/scene_names.h"
-#include "player/input_manager.h"
+#include "game_base/player_state.h"
 
 namespace quarnel {
 
@@ -60,7 +60,7 @@ void EntityLurker::FixedUpdate() {
     if (!active) return;
   }
   if (!AgentEnabled() && !EnableAgent()) return;
-  if (!activeRoutine && AgentOnMesh()) {
+  if (!activeRoutine && AgentOnMesh() && !EntityManager::GraceHolds()) {
     if (HoldsSlot()) activeRoutine = StartRoutine(Status1Routine());
     else if (!colliderBetween && distance <= triggerRadius) activeRoutine = StartRoutine(Status0Routine());
   }
@@ -70,7 +70,7 @@ void EntityLurker::FixedUpdate() {
 
 void EntityLurker::Darken(float alpha) { EntityEffect(engine::Color(0, 0, 0, 1), alpha); }
 
-bool EntityLurker::PlayerRunning() const { return InputManager::instance && InputManager::instance->running; }
+bool EntityLurker::PlayerRunning() const { return PlayerState::current() && PlayerState::current()->Running(); }
 
 engine::Routine EntityLurker::Status0Routine() {
   if (random().Value() < kSightingChance) PlaySound(sound_names::kLurkerSighting);

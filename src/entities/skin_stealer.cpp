@@ -33,7 +33,7 @@ void EntitySkinStealer::FixedUpdate() {
     }
   }
   if (!AgentEnabled() && !EnableAgent()) return;
-  if (!activeRoutine && AgentOnMesh()) {
+  if (!activeRoutine && AgentOnMesh() && !EntityManager::GraceHolds()) {
     if (entitySeesPlayer) activeRoutine = StartRoutine(Status1Routine());
     else if (!HoldsSlot()) activeRoutine = StartRoutine(Status0Routine(LeadsToPlayer(entityNumber)));
     else activeRoutine = StartRoutine(Status2Routine());

@@ -32,7 +32,7 @@ void EntitySmiler::FixedUpdate() {
     if (!active) return;
   }
   if (!AgentEnabled() && !EnableAgent()) return;
-  if (!activeRoutine && AgentOnMesh()) {
+  if (!activeRoutine && AgentOnMesh() && !EntityManager::GraceHolds()) {
     if (HoldsSlot()) activeRoutine = StartRoutine(Status1Routine());
     else if (!colliderBetween && distance <= triggerRadius) activeRoutine = StartRoutine(Status0Routine());
   }

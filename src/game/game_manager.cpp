@@ -19,14 +19,15 @@
 #include "engine/render/renderer.h"
 #include "engine/ui/toggle.h"
 #include "entities/entity_manager.h"
+#include "game_base/game_events.h"
 #include "game_base/object_manager.h"
 #include "game_base/profile_keys.h"
 #include "game_base/scene_names.h"
+#include "game_base/screens.h"
 #include "missions/mission_manager.h"
 #include "game/level_event_manager.h"
 #include "player/game_mechanics.h"
 #include "player/player_movement.h"
-#include "ui/ui_manager.h"
 #include "world/world_generator.h"
 
 namespace quarnel {
@@ -37,6 +38,7 @@ void GameManager::BeforeDestroy() { StopBeingCurrent(); }
 
 void GameManager::AfterAwake() {
   BecomeCurrent();
+  Hear<game_events::PlayerKilled>([this](const game_events::PlayerKilled&) { PlayerDied(); });
   engine::Prefs& prefs = scene().prefs();
   const std::vector<Level> noLevels;
   const std::vector<Level>& levels = GetComponent<ObjectManager>() ? GetComponent<ObjectManager>()->levels : noLevels;
@@ -89,15 +91,15 @@ void GameManager::Start() {
 }
 
 void GameManager::Update() {
-  if (pauseMenuOwed_ && !(UIManager::instance && UIManager::instance->transitionsRunning() > 0)) {
+  if (pauseMenuOwed_ && !(Screens::current() && Screens::current()->TransitionsRunning() > 0)) {
     pauseMenuOwed_ = false;
     if (inGame_ && !dead_ && gamePaused)
-      if (UIManager* ui = UIManager::instance) ui->ShowOrHideUI(ui->pauseMenuUI.get());
+      if (Screens* screens = Screens::current()) screens->ShowPauseMenuAsItStands();
   }
   // Desktop players pause and resume with Escape, as the pause button does.
   auto* input = engine::Input::Of(scene());
   if (!input || !input->GetKeyDown("Escape")) return;
-  const bool transitioning = UIManager::instance && UIManager::instance->transitionsRunning() > 0;
+  const bool transitioning = Screens::current() && Screens::current()->TransitionsRunning() > 0;
   if (inGame_ && !dead_ && !transitioning) PauseGame();
 }
 
@@ -127,8 +129,7 @@ void GameManager::GoToMainMenu() { BeginScreenTransition(false); }
 
 void GameManager::BeginScreenTransition(bool startGame) {
   // Without screens (a bare world) there is nothing to fade: the midpoint comes at once.
-  if (UIManager::instance)
-    StartRoutine(UIManager::instance->UITransition(startGame));
+  if (Screens* screens = Screens::current()) StartRoutine(screens->ScreenTransition(startGame));
   else
     SwitchAtTransitionMidpoint(startGame);
 }
@@ -190,10 +191,7 @@ void GameManager::Halt() {
 void GameManager::PauseGame() {
   gamePaused = !gamePaused;
   scene().time().timeScale = gamePaused ? 0.f : 1.f;
-  if (UIManager* ui = UIManager::instance) {
-    ui->ShowOrHideUI(gamePaused ? ui->pauseMenuUI.get() : ui->playUI.get());
-    if (gamePaused) ui->OpenPauseMenu();
-  }
+  if (Screens* screens = Screens::current()) screens->ShowPaused(gamePaused);
   if (engine::AudioSource* music = AudioManager::currentMusic.get()) {
     if (gamePaused) music->Pause();
     else music->UnPause();
@@ -201,12 +199,9 @@ void GameManager::PauseGame() {
 }
 
 void GameManager::PlayerDied() {
-  AudioManager::Play(sound_names::kDying);
+  SoundPlayer::Play(sound_names::kDying);
   dead_ = true;
-  if (UIManager* ui = UIManager::instance) {
-    ui->ShowOrHideUI(ui->deathScreenUI.get());
-    ui->OpenDeathScreen();
-  }
+  if (Screens* screens = Screens::current()) screens->ShowDeathScreen();
   SaveStats();
   Halt();
   // The reference stays: the death screen may still read where the music stopped.
@@ -218,8 +213,7 @@ void GameManager::SaveStats() {
   engine::Prefs& prefs = scene().prefs();
   const int p = std::min(static_cast<int>(std::floor(GetPlaytime())), kMaxRecordedGameSeconds);
   AddGameToStats(prefs, p, GameMechanics::instance ? GameMechanics::instance->galacticSlushies : 0);
-  MissionManager::TriggerPlayTime(static_cast<float>(p));
-  MissionManager::TriggerSurviveTime(static_cast<float>(p));
+  game_events::Publish(game_events::GameEnded{p});
   TakeLevelTimeRecord();
   prefs.DeleteKey(keys::kStatsCheckpoint);  // this save counts the game whole
   prefs.Save();
@@ -282,7 +276,7 @@ void GameManager::UpgradeSkill(std::string skill) {
     prefs.SetInt(keys::kGalacticSlushie, static_cast<int>(balance - price));
     prefs.SetInt(skill, static_cast<int>(v + 10));
   }
-  if (UIManager* ui = UIManager::instance) ui->OpenUpgradeMenu();
+  if (Screens* screens = Screens::current()) screens->RefreshUpgrades();
 }
 
 void GameManager::ChangeSetting(int index) {
@@ -323,6 +317,7 @@ void GameManager::ApplyLevelLook() {
   if (auto* pp = mainCamera->GetComponent<engine::PostProcessing>(); pp && pp->grading.enabled) {
     pp->grading.colorFilter = currentLevel.colorFilter;
     pp->grading.postExposure = currentLevel.postExposure;
+    pp->grading.filterFloor = currentLevel.filterFloor;
   }
   if (!currentLevel.lightMaterial.empty())
     if (auto* db = scene().GetService<engine::ContentDb>())

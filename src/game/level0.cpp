@@ -6,6 +6,7 @@
 #include "engine/core/random.h"
 #include "engine/core/scene.h"
 #include "entities/bacteria.h"
+#include "entities/entity_manager.h"
 #include "game/game_manager.h"
 #include "game_base/retire.h"
 #include "game_base/scene_names.h"
@@ -55,7 +56,8 @@ bool Level0::BacteriaAction() {
     Node* room = nullptr;
     Node* spawn = FarSpawnpoint(&room);
     if (!spawn) return false;
-    if (WorldGenerator* wg = WorldGenerator::instance) wg->SpawnEntity(spawn->position(), room);
+    if (WorldGenerator* wg = WorldGenerator::instance)
+      if (EntityManager* em = EntityManager::instance) em->SpawnEntity(wg->currentLevel, wg->stock(), spawn->position(), room);
     return true;
   }
   Node* first = entities->child(0);

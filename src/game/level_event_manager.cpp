@@ -1,6 +1,7 @@
 #include "game/level_event_manager.h"
 
 #include "engine/core/scene.h"
+#include "entities/entity_manager.h"
 #include "game/game_manager.h"
 #include "game/level0.h"
 #include "game/level0_1.h"
@@ -61,7 +62,9 @@ void LevelEventManager::SetLevel(const Level& newLevel) {
 }
 
 void LevelEventManager::StartLevel() {
-  if (instance && instance->level) instance->level->StartLevel();
+  if (!instance) return;
+  if (EntityManager* em = EntityManager::instance) em->StartGrace(instance->currentlevel.graceSeconds);
+  if (instance->level) instance->level->StartLevel();
 }
 
 void LevelEventManager::Inspect(engine::FieldList& f) {

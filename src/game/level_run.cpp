@@ -15,11 +15,10 @@
 #include "game/game_manager.h"
 #include "game_base/profile_keys.h"
 #include "game/level_event_manager.h"
-#include "ui/options_manager.h"
+#include "game_base/game_events.h"
 #include "game_base/scene_names.h"
 #include "player/game_mechanics.h"
 #include "player/player_movement.h"
-#include "ui/ui_manager.h"
 
 namespace quarnel {
 
@@ -37,6 +36,8 @@ bool LevelRun::fadeRoutineSet = false;
 engine::NodeRef LevelRun::levelRunEntities;
 std::vector<engine::Ref<engine::AudioSource>> LevelRun::entitySounds;
 float LevelRun::distance = 0.f;
+int LevelRun::musicLoops = 0;
+float LevelRun::musicPosition = 0.f;
 
 namespace {
 const Color kBlack(0.f, 0.f, 0.f, 1.f);
@@ -56,7 +57,7 @@ void LevelRun::Scream() {
   if (live.empty() || !scene) return;
   engine::AudioSource* scream = live[static_cast<size_t>(scene->random().Range(0, static_cast<int>(live.size())))];
   scream->Play();
-  OptionsManager::CaptionSound(sound_names::kLevelRunScreams, scream->node().position(), scream->maxDistance);
+  game_events::Publish(game_events::EntitySoundPlayed{sound_names::kLevelRunScreams, scream->node().position(), scream->maxDistance});
 }
 
 float LevelRun::AdvancePerStep() {
@@ -67,6 +68,12 @@ float LevelRun::AdvancePerStep() {
 }
 
 float LevelRun::GlareAlpha(float d) { return std::clamp((6.f - d) / 24.f, 0.f, 1.f); }
+
+float LevelRun::ShownGlare(float d) {
+  // Faint at the glare distance, then faster: a player sees it coming before it blinds.
+  const float closing = std::clamp((kGlareDistance - d) / (kGlareDistance - kKillDistance), 0.f, 1.f);
+  return kShownGlareMost * closing * closing;
+}
 
 void LevelRun::StartLevel() {
   engine::Scene* s = engine::Scene::current();
@@ -98,6 +105,8 @@ void LevelRun::StartLevel() {
         if (auto* src = dynamic_cast<engine::AudioSource*>(c.get())) entitySounds.emplace_back(src);
   }
   Scream();
+  musicLoops = 0;
+  musicPosition = 0.f;
   AudioManager::Play(sound_names::kLevelRunMusic, 1.f);
 }
 
@@ -113,7 +122,7 @@ void LevelRun::Updating() {
     fadeRoutine = LevelEventManager::instance->StartRoutine(FadeToRed());
   }
   if (distance <= kGlareDistance) {
-    if (UIManager* ui = UIManager::instance) ui->EntityEffect(Color(1.f, 1.f, 1.f, 1.f), GlareAlpha(distance));
+    game_events::Publish(game_events::EntityEffectShown{Color(1.f, 1.f, 1.f, 1.f), GlareAlpha(distance)});
     if (distance <= kKillDistance)
       if (GameManager* gm = GameManager::instance) gm->PlayerDied();
   }
@@ -121,16 +130,28 @@ void LevelRun::Updating() {
   CheckRotation();
 }
 
+double LevelRun::MusicSeconds() {
+  engine::AudioSource* music = AudioManager::currentMusic.get();
+  if (!music) return 0.0;
+  const double length = music->clip() ? music->clip()->length() : 0.0;
+  return musicLoops * length + music->time();
+}
+
 void LevelRun::CheckSlushies() {
   engine::AudioSource* music = AudioManager::currentMusic.get();
   GameMechanics* meters = GameMechanics::instance;
   engine::Scene* s = engine::Scene::current();
   if (!music || !meters || !s) return;
-  const int n = static_cast<int>(music->time() / kSecondsPerSlushie);
+  // A looping track falls back to its start; a step spans far less than a pass, so a position
+  // behind the last one is the loop beginning again, not a seek.
+  const float position = music->time();
+  if (music->loop && position < musicPosition) ++musicLoops;
+  musicPosition = position;
+  const int n = static_cast<int>(MusicSeconds() / kSecondsPerSlushie);
   if (n <= meters->galacticSlushies) return;
-  ++meters->galacticSlushies;
+  meters->galacticSlushies = AddSaturated(meters->galacticSlushies, 1);
   engine::Prefs& prefs = s->prefs();
-  prefs.SetInt(keys::kGalacticSlushie, prefs.GetInt(keys::kGalacticSlushie) + 1);
+  prefs.SetInt(keys::kGalacticSlushie, AddSaturated(prefs.GetInt(keys::kGalacticSlushie), 1));
 }
 
 void LevelRun::CheckRotation() {
@@ -176,6 +197,7 @@ void LevelRun::InspectState(engine::FieldList& f) {
   f.AddReadOnly("advancePerStep", [] { return AdvancePerStep(); }, "float");
   f.AddReadOnly("levelRunEntities", [] { return levelRunEntities ? levelRunEntities->Path() : std::string(); }, "node");
   f.AddReadOnly("entitySounds", [] { return entitySounds.size(); }, "int");
+  f.AddReadOnly("musicSeconds", [] { return MusicSeconds(); }, "float");
   f.AddReadOnly("fadeRoutine", [] { return static_cast<bool>(fadeRoutine); }, "bool");
   f.AddReadOnly("colorFilter", [] {
     if (!cp) return nlohmann::json(nullptr);
@@ -185,6 +207,12 @@ void LevelRun::InspectState(engine::FieldList& f) {
   f.AddReadOnly("glare", [] {
     engine::Scene* s = engine::Scene::current();
     Node* n = s ? s->Find(scene_paths::kEntityEffect) : nullptr;
+    auto* img = n ? n->GetComponent<engine::Image>() : nullptr;
+    return img ? img->color.a : 0.f;
+  }, "float");
+  f.AddReadOnly("shownGlare", [] {
+    engine::Scene* s = engine::Scene::current();
+    Node* n = s ? s->Find(scene_paths::kChaseGlare) : nullptr;
     auto* img = n ? n->GetComponent<engine::Image>() : nullptr;
     return img ? img->color.a : 0.f;
   }, "float");

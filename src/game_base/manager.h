@@ -15,12 +15,18 @@
 //     void AfterAwake() override;     // its own waking, after the bookkeeping
 //     void BeforeDestroy() override;  // its own teardown, while it is still `instance`
 //   };
+//
+// A manager hears the game events it cares about with Hear<Event>(handler), usually in
+// AfterAwake: the handler runs while this manager is `instance`, as a call through `instance`
+// would reach it, and not after it went.
 #include <type_traits>
+#include <vector>
 
 #include "engine/core/bindings.h"
 #include "engine/core/component.h"
 #include "engine/core/inspection.h"
 #include "engine/core/scene.h"
+#include "game_base/game_events.h"
 
 namespace quarnel {
 
@@ -41,6 +47,7 @@ class Manager : public engine::Behaviour<Derived> {
   void OnDestroy() final {
     Derived* self = static_cast<Derived*>(this);
     BeforeDestroy();
+    heard_.list.clear();
     engine::Scene& s = this->scene();
     if constexpr (std::is_base_of_v<engine::Inspectable, Derived>) s.inspection().Unregister(Derived::kName, self);
     s.bindings().RemovePrefix(Derived::kName);
@@ -48,9 +55,27 @@ class Manager : public engine::Behaviour<Derived> {
   }
 
  protected:
+  template <class E, class Handler>
+  void Hear(Handler handler) {
+    Derived* self = static_cast<Derived*>(this);
+    heard_.list.push_back(game_events::Subscribe<E>([self, handler](const E& e) {
+      if (instance == self) handler(e);
+    }));
+  }
+
   virtual void AddBindings(engine::Bindings& bindings) {}
   virtual void AfterAwake() {}
   virtual void BeforeDestroy() {}
+
+ private:
+  // A copy (a cloned component) hears nothing until it wakes and subscribes for itself.
+  struct Heard {
+    std::vector<game_events::Subscription> list;
+    Heard() = default;
+    Heard(const Heard&) {}
+    Heard& operator=(const Heard&) { return *this; }
+  };
+  Heard heard_;
 };
 
 }  // namespace quarnel

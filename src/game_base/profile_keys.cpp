@@ -56,6 +56,10 @@ void AddGameToStats(engine::Prefs& prefs, int playSeconds, int slushies) {
   prefs.SetInt(keys::kStatsFoundSlushies, static_cast<int>(std::min<int64_t>(found, std::numeric_limits<int>::max())));
 }
 
+int AddSaturated(int value, int64_t amount) {
+  return static_cast<int>(std::clamp<int64_t>(int64_t{value} + amount, 0, std::numeric_limits<int>::max()));
+}
+
 void OfferLevelTimeRecord(engine::Prefs& prefs, const std::string& levelNumber, int seconds) {
   const std::string key = keys::LevelTimeRecord(levelNumber);
   if (prefs.GetInt(key) < seconds) prefs.SetInt(key, seconds);
@@ -151,6 +155,7 @@ int ReadProfileIntoRanges(engine::Prefs& prefs, const std::vector<Level>& levels
   floatIn(keys::kStatsPlaytime, 0.f, std::numeric_limits<float>::max());
   intIn(keys::kStatsTimeRecord, 0, kMaxRecordedGameSeconds, 0);
   intIn(keys::kStatsFoundSlushies, 0, kIntMax, 0);
+  intIn(keys::kMissionStreak, 0, kMaxMissionStreak, 0);
   for (const char* k : {keys::kSettingsSounds, keys::kSettingsAmbientSounds}) intIn(k, 0, 1, 1);
   for (const char* k : {keys::kSettingsInvertedControl, keys::kSettingsQuality, keys::kSettingsRunButton})
     intIn(k, 0, 1, 0);

@@ -1,5 +1,6 @@
 #pragma once
 // Every key of the saved profile, with its type and first-start default.
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -30,6 +31,9 @@ inline constexpr const char* kSelectedLevel = "Selected Level";
 inline constexpr const char* kDate = "Date";
 inline constexpr const char* kMissionStreak = "Mission Streak";
 inline constexpr const char* kStreakDate = "Streak Date";
+// "dd-MM-yyyy": the latest local date the daily missions have seen. A clock set back before it
+// (wrong for a moment, or moved to draw again) changes nothing of the missions.
+inline constexpr const char* kMissionsLatestDay = "Missions Latest Day";
 // string: the running game's statistics as JSON, written when the app goes to the background
 // in a game and removed by the next statistics save; see StatsCheckpoint.
 inline constexpr const char* kStatsCheckpoint = "Stats Checkpoint";
@@ -69,12 +73,20 @@ void WriteStatsCheckpoint(engine::Prefs& prefs, const StatsCheckpoint& checkpoin
 // A damaged checkpoint is dropped with a warning.
 bool FoldStatsCheckpoint(engine::Prefs& prefs);
 
+// ---- balances and counters
+// `value` + `amount`, held between 0 and the largest int: a balance, a reward or a counter
+// never wraps, whatever a hand-edited profile starts it at.
+int AddSaturated(int value, int64_t amount);
+// The longest "Mission Streak" read or earned: some 270 years of daily missions.
+inline constexpr int kMaxMissionStreak = 100000;
+
 // ---- values edited by hand
 // The highest upgrade value read or bought: far beyond any real game (the step to it costs
 // 99,991 slushies), and far from where the price arithmetic could overflow.
 inline constexpr int kMaxUpgradeValue = 1000000;
 // Brings the game's own keys into the ranges the game works with (an upgrade of 100 to
-// kMaxUpgradeValue in steps of 10, a balance and statistics of 0 or more, flags of 0 or 1,
+// kMaxUpgradeValue in steps of 10, a balance and statistics of 0 or more, a mission streak of
+// 0 to kMaxMissionStreak, flags of 0 or 1,
 // the right value types), each change with a warning. Unknown keys are left alone. Returns
 // how many keys were changed.
 int ReadProfileIntoRanges(engine::Prefs& prefs, const std::vector<Level>& levels);

@@ -37,6 +37,7 @@ inline constexpr const char* kBrightnessClearMark = "GUI/BrightnessMenu/Panel/Ma
 inline constexpr const char* kPauseMenu = "GUI/PauseMenu";
 inline constexpr const char* kDeathScreen = "GUI/DeathScreen";
 inline constexpr const char* kEntityEffect = "GUI/EntityEffect";
+inline constexpr const char* kChaseGlare = "GUI/EntityEffect/ChaseGlare";  // made by the screens at start
 inline constexpr const char* kTransition = "GUI/Transition";
 inline constexpr const char* kPlayUI = "GUI/PlayUI";
 inline constexpr const char* kPlayInteraction = "GUI/PlayUI/Interaction";

@@ -1,8 +1,12 @@
 #include "missions/mission_manager.h"
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
+#include <optional>
 
 #include "engine/core/bindings.h"
+#include "engine/core/clock.h"
 #include "engine/core/log.h"
 #include "engine/core/prefs.h"
 #include "engine/core/random.h"
@@ -19,12 +23,27 @@ constexpr int kDone = -1;        // a slot completed today
 
 // ---- lifecycle
 
+void MissionManager::AfterAwake() {
+  using namespace game_events;
+  Hear<ItemFound>([](const ItemFound& e) { TriggerFindItem(e.item); });
+  Hear<ItemUsed>([](const ItemUsed& e) { TriggerInteractItem(e.item); });
+  Hear<EntranceUsed>([](const EntranceUsed& e) { TriggerInteractEntrance(e.entrance); });
+  Hear<EntityMet>([](const EntityMet& e) { TriggerEncounterEntity(e.species); });
+  Hear<EntityEscaped>([](const EntityEscaped& e) { TriggerEscapeEntity(e.species); });
+  Hear<GameEnded>([](const GameEnded& e) {
+    TriggerPlayTime(static_cast<float>(e.playSeconds));
+    TriggerSurviveTime(static_cast<float>(e.playSeconds));
+  });
+}
+
 void MissionManager::Start() {
   instance = this;
-  if (scene().prefs().GetString(keys::kDate) != Today())
+  ReadDayIntoRange();
+  if (scene().prefs().GetString(keys::kDate) != Today() && !ClockBehind())
     CreateDailyMissions();
   else
     GetDailyMissions();
+  NoteToday();
 }
 
 void MissionManager::AddBindings(engine::Bindings& b) {
@@ -52,13 +71,69 @@ std::string MissionManager::Yesterday() const {
 void MissionManager::CheckDay() {
   MissionManager* m = instance;
   if (!m) return;
+  if (m->ClockBehind()) return;
   if (m->scene().prefs().GetString(keys::kDate) != m->Today()) m->CreateDailyMissions();
 }
 
-void MissionManager::CreateDailyMissions() {
+namespace {
+std::optional<int64_t> DayOf(const std::string& ddMMyyyy) {
+  const auto d = engine::LocalDateTime::ParseDate(ddMMyyyy);
+  return d ? std::optional(d->DaysSinceEpoch()) : std::nullopt;
+}
+}  // namespace
+
+bool MissionManager::ClockBehind() const {
+  const engine::Prefs& p = scene().prefs();
+  const auto today = DayOf(Today());
+  if (!today) return false;
+  // A profile from before the latest day was kept has its stored date as the latest seen.
+  for (const char* key : {keys::kMissionsLatestDay, keys::kDate})
+    if (auto seen = DayOf(p.GetString(key)); seen && *today < *seen) return true;
+  return false;
+}
+
+void MissionManager::NoteToday() {
   engine::Prefs& p = scene().prefs();
-  CheckStreak();
-  p.SetString(keys::kDate, Today());
+  const auto today = DayOf(Today());
+  const auto latest = DayOf(p.GetString(keys::kMissionsLatestDay));
+  if (today && (!latest || *today > *latest)) p.SetString(keys::kMissionsLatestDay, Today());
+}
+
+MissionManager* MissionManager::Counting() { return instance && !instance->ClockBehind() ? instance : nullptr; }
+
+void MissionManager::ReadDayIntoRange() {
+  engine::Prefs& p = scene().prefs();
+  // The largest target anyone's mission may ask; a slot done or never drawn keeps its numbers
+  // only finite and at 0 or more.
+  constexpr float kAnyTarget = 1e9f;
+  for (int slot = 1; slot <= 3; ++slot) {
+    const Mission* m = GetMission(p.GetInt(keys::Mission(slot)), slot == 3);
+    float most = kAnyTarget;
+    if (m) most = m->floatValue && !m->floatValue->empty()
+                      ? *std::max_element(m->floatValue->begin(), m->floatValue->end()) : 0.f;
+    most = std::isfinite(most) ? std::clamp(most, 0.f, kAnyTarget) : kAnyTarget;
+    auto into = [&](const std::string& key, float hi, float fallback) {
+      if (!p.HasKey(key)) return;
+      const float v = p.GetFloat(key);
+      // Out of range the target is the hardest the mission can ask: never a free completion.
+      const float fixed = std::isfinite(v) && v >= 0.f && v <= hi ? v : fallback;
+      if (fixed != v || p.TypeOf(key) != engine::Prefs::Type::Float) {
+        engine::Log::Warning("Profile: \"" + key + "\" held " + std::to_string(v) + "; reading it as " + std::to_string(fixed));
+        p.SetFloat(key, fixed);
+      }
+    };
+    into(keys::MissionNeeded(slot), most, most);
+    into(keys::MissionCurrent(slot), kAnyTarget, 0.f);
+  }
+}
+
+void MissionManager::CreateDailyMissions(bool newDay) {
+  engine::Prefs& p = scene().prefs();
+  if (newDay) {
+    CheckStreak();
+    p.SetString(keys::kDate, Today());
+    NoteToday();
+  }
   todaysMissions = {};
   // An empty catalogue could never be drawn from; content loading refuses one, so this only
   // guards a scene built by hand.
@@ -108,7 +183,7 @@ void MissionManager::GetDailyMissions() {
   // completed: the day is drawn anew instead of failing on it.
   for (int slot = 1; slot <= 3; ++slot)
     if (p.GetInt(keys::Mission(slot)) == kNotDrawn || PositionUnusable(slot)) {
-      CreateDailyMissions();
+      CreateDailyMissions(!ClockBehind());
       return;
     }
   for (int slot = 1; slot <= 3; ++slot) {
@@ -142,10 +217,10 @@ int MissionManager::GetTodaysReward() {
 void MissionManager::GiveReward(int mission) {
   engine::Prefs& p = scene().prefs();
   // Paid at the streak before this completion: the day's third mission pays the old rate.
-  p.SetInt(keys::kGalacticSlushie, p.GetInt(keys::kGalacticSlushie) + GetTodaysReward());
+  p.SetInt(keys::kGalacticSlushie, AddSaturated(p.GetInt(keys::kGalacticSlushie), GetTodaysReward()));
   p.SetInt(keys::Mission(mission), kDone);
   if (p.GetInt(keys::Mission(1)) == kDone && p.GetInt(keys::Mission(2)) == kDone && p.GetInt(keys::Mission(3)) == kDone) {
-    p.SetInt(keys::kMissionStreak, p.GetInt(keys::kMissionStreak) + 1);
+    p.SetInt(keys::kMissionStreak, std::min(AddSaturated(p.GetInt(keys::kMissionStreak), 1), kMaxMissionStreak));
     p.SetString(keys::kStreakDate, Today());
   }
 }
@@ -178,46 +253,56 @@ void MissionManager::CountEvent(int slot) {
   if (current >= p.GetFloat(keys::MissionNeeded(slot))) GiveReward(slot);
 }
 
+// While the clock is behind the latest day the missions have seen, nothing counts: the day's
+// missions wait, as they are, for the clock to come back.
+
 void MissionManager::TriggerInteractEntrance(std::string entrance) {
-  if (!instance) return;
-  if (int slot = instance->MatchingEventSlot(MissionType::interactEntrance, entrance)) instance->GiveReward(slot);
+  MissionManager* m = Counting();
+  if (!m) return;
+  if (int slot = m->MatchingEventSlot(MissionType::interactEntrance, entrance)) m->GiveReward(slot);
 }
 
 void MissionManager::TriggerEncounterEntity(std::string entity) {
-  if (!instance) return;
-  if (int slot = instance->MatchingEventSlot(MissionType::encounterEntity, entity, true)) instance->GiveReward(slot);
+  MissionManager* m = Counting();
+  if (!m) return;
+  if (int slot = m->MatchingEventSlot(MissionType::encounterEntity, entity, true)) m->GiveReward(slot);
 }
 
 void MissionManager::TriggerEscapeEntity(std::string entity) {
-  if (!instance) return;
-  if (int slot = instance->MatchingEventSlot(MissionType::escapeEntity, entity)) instance->GiveReward(slot);
+  MissionManager* m = Counting();
+  if (!m) return;
+  if (int slot = m->MatchingEventSlot(MissionType::escapeEntity, entity)) m->GiveReward(slot);
 }
 
 void MissionManager::TriggerFindItem(std::string item) {
-  if (!instance) return;
-  if (int slot = instance->MatchingEventSlot(MissionType::findItem, item)) instance->CountEvent(slot);
+  MissionManager* m = Counting();
+  if (!m) return;
+  if (int slot = m->MatchingEventSlot(MissionType::findItem, item)) m->CountEvent(slot);
 }
 
 void MissionManager::TriggerInteractItem(std::string item) {
-  if (!instance) return;
+  MissionManager* m = Counting();
+  if (!m) return;
   // Level Run hands out items for the chase; using them there does not count.
   if (PlayState::CurrentLevel().levelNumber == "Level Run") return;
-  if (int slot = instance->MatchingEventSlot(MissionType::interactItem, item)) instance->CountEvent(slot);
+  if (int slot = m->MatchingEventSlot(MissionType::interactItem, item)) m->CountEvent(slot);
 }
 
 void MissionManager::TriggerPlayTime(float value) {
-  MissionManager* m = instance;
+  MissionManager* m = Counting();
   if (!m) return;
   engine::Prefs& p = m->scene().prefs();
   const Mission* mission = GetMission(p.GetInt(keys::Mission(3)), true);
   if (!mission || mission->type != MissionType::playtime) return;
-  const float current = p.GetFloat(keys::MissionCurrent(3)) + value;
+  // Finite and within float range, however long the day's games were.
+  const float current = static_cast<float>(std::min<double>(
+      double(p.GetFloat(keys::MissionCurrent(3))) + (value > 0.f ? double(value) : 0.0), std::numeric_limits<float>::max()));
   p.SetFloat(keys::MissionCurrent(3), current);
   if (current >= p.GetFloat(keys::MissionNeeded(3))) m->GiveReward(3);
 }
 
 void MissionManager::TriggerSurviveTime(float value) {
-  MissionManager* m = instance;
+  MissionManager* m = Counting();
   if (!m) return;
   engine::Prefs& p = m->scene().prefs();
   const Mission* mission = GetMission(p.GetInt(keys::Mission(3)), true);

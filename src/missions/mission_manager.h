@@ -3,8 +3,9 @@
 // advanced by the triggers other parts of the game report, paid in galactic slushies, with a
 // streak of days on which all three were completed. All state lives in the saved profile.
 //
-// Callers report events through the static triggers, which do nothing while no MissionManager
-// exists:
+// The rest of the game reports what happened through the game events (an item found or used,
+// an entrance used, an entity met or escaped, a game ended), which the missions hear; the static
+// triggers do the same for the menus and scripts, and nothing while no MissionManager exists:
 //   MissionManager::TriggerFindItem("interactables_item_almond");
 //   MissionManager::TriggerEncounterEntity("Smiler");
 #include <array>
@@ -35,7 +36,8 @@ class MissionManager : public Manager<MissionManager>, public engine::Inspectabl
 
   // ---- lifecycle
   int UpdateOrder() const override { return update_order::kMissions; }
-  void Start() override;  // draws today's missions or restores them
+  void AfterAwake() override;  // hears the game's events
+  void Start() override;       // draws today's missions or restores them
 
   // ---- the day
   static void CheckDay();  // draws new missions when the local date changed
@@ -60,7 +62,16 @@ class MissionManager : public Manager<MissionManager>, public engine::Inspectabl
   void Inspect(engine::FieldList& fields) override;
 
  private:
-  void CreateDailyMissions();
+  // `newDay`: a real new day, whose first draw checks the streak and becomes the stored date;
+  // false only for a day that cannot be restored while the clock is behind.
+  void CreateDailyMissions(bool newDay = true);
+  // The clock reads a date earlier than the latest day the missions have seen: nothing is
+  // drawn, counted, paid or reset until it passes that day again.
+  bool ClockBehind() const;
+  void NoteToday();  // today becomes the latest day seen, when it is later
+  static MissionManager* Counting();  // the instance, unless the clock is behind
+  // Targets and progress read from the profile, made finite and within what the mission asks.
+  void ReadDayIntoRange();
   void GetDailyMissions();
   void CheckStreak();
   void GiveReward(int mission);

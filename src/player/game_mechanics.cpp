@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "audio/audio_manager.h"
 #include "engine/core/bindings.h"
 #include "engine/core/prefs.h"
 #include "engine/core/scene.h"
@@ -14,7 +13,9 @@
 #include "engine/ui/image.h"
 #include "engine/ui/slider.h"
 #include "engine/ui/text.h"
+#include "game_base/game_events.h"
 #include "game_base/play_state.h"
+#include "game_base/sound_player.h"
 #include "game_base/profile_keys.h"
 #include "game_base/scene_names.h"
 #include "player/input_manager.h"
@@ -53,11 +54,13 @@ void SetCount(Node* n, int count) {
 // ---- lifecycle
 
 void GameMechanics::AfterAwake() {
-  AudioManager::heartbeatSanity = [] { return GameMechanics::instance ? GameMechanics::instance->sanity : 1e9f; };
+  BecomeCurrent();
+  SoundPlayer::heartbeatSanity = [] { return GameMechanics::instance ? GameMechanics::instance->sanity : 1e9f; };
 }
 
 void GameMechanics::BeforeDestroy() {
-  if (instance == this) AudioManager::heartbeatSanity = nullptr;
+  if (instance == this) SoundPlayer::heartbeatSanity = nullptr;
+  StopBeingCurrent();
 }
 
 void GameMechanics::AddBindings(engine::Bindings& b) {
@@ -176,7 +179,7 @@ void GameMechanics::CheckFlashlight() {
   if (flashlightBattery <= 0.f) {
     flashlightBattery = 0.f;  // an empty battery reads empty, not a little below
     light->SetEnabled(false);
-    ReportToMissions("TriggerInteractItem", "interactables_item_battery");
+    game_events::Publish(game_events::ItemUsed{"interactables_item_battery"});
     if (batteries <= 0) SetPressable(Status(below::kFlashlightImage), false);
   }
   SetBar(below::kFlashlightBar, flashlightBattery);
@@ -234,7 +237,7 @@ void GameMechanics::UpdateUI(std::string name, bool gameStart) {
     const bool low = sanity <= static_cast<float>(halfMaximum);
     SetVisible(Status(below::kDrinkButton), low || CurrentLevel().differentSanityUsage);
     // One heartbeat at a time: it runs until sanity is back above half.
-    if (low && AudioManager::instance && !heartbeat_) heartbeat_ = StartRoutine(AudioManager::instance->Heartbeat());
+    if (low && SoundPlayer::current() && !heartbeat_) heartbeat_ = StartRoutine(SoundPlayer::current()->Heartbeat());
   } else if (name == "interactables_item_flashlight") {
     if (!gameStart) flashlight = true;
     SetVisible(Status(below::kFlashlightButton), flashlight);
@@ -304,14 +307,12 @@ std::vector<int> GameMechanics::GetItemSpawnrate() const {
 
 // ---- other managers
 
-void GameMechanics::ReportToMissions(const char* trigger, const std::string& name) {
-  // The daily missions register their triggers as bindings; until they exist nothing listens.
-  engine::Bindings& b = scene().bindings();
-  const std::string op = std::string("MissionManager.") + trigger;
-  if (b.Has(op)) b.Call(op, {name});
-}
 
 bool GameMechanics::LevelRuleSanity(float& out) const { return PlayState::LevelRuleSanity(out); }
+
+bool GameMechanics::FlashlightOn() const { return flashlightComponent && flashlightComponent->enabled(); }
+
+bool GameMechanics::Running() const { return InputManager::instance && InputManager::instance->running; }
 
 void GameMechanics::Inspect(engine::FieldList& f) {
   f.AddReadOnly("cam", [this] { return cam ? cam->node().Path() : std::string(); }, "node");

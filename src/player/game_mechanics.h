@@ -12,6 +12,7 @@
 #include "engine/core/math.h"
 #include "engine/core/routine.h"
 #include "game_base/manager.h"
+#include "game_base/player_state.h"
 #include "game_base/update_order.h"
 #include "game_base/item_weights.h"
 
@@ -22,7 +23,7 @@ class Light;
 
 namespace quarnel {
 
-class GameMechanics : public Manager<GameMechanics>, public engine::Inspectable {
+class GameMechanics : public Manager<GameMechanics>, public engine::Inspectable, public PlayerState {
  public:
   static constexpr const char* kName = "GameMechanics";
 
@@ -68,7 +69,14 @@ class GameMechanics : public Manager<GameMechanics>, public engine::Inspectable 
 
   // The weights of the current level's items for what is carried now, for the furnishing.
   std::vector<int> GetItemSpawnrate() const;
-  InventoryCounts Inventory() const;
+  InventoryCounts Inventory() const override;
+
+  // ---- the player as the other managers see it (PlayerState)
+  bool Hidden() const override { return hidden; }
+  bool FlashlightOn() const override;
+  bool Running() const override;
+  float Sanity() const override { return sanity; }
+  void SetSanity(float value) override { sanity = value; }
 
   // ---- hands (interaction.cpp)
   void InteractionRay();
@@ -100,8 +108,6 @@ class GameMechanics : public Manager<GameMechanics>, public engine::Inspectable 
   bool promptShown() const;
   void PickUp(engine::Node* item);
   void LevelTransition(const std::string& levelName, bool doorSound);
-  // Reports to the daily missions, once they exist (through their bindings; skipped until then).
-  void ReportToMissions(const char* trigger, const std::string& name);
   // The level rules' own sanity, for levels that compute it; none until the level rules exist.
   bool LevelRuleSanity(float& out) const;
   void AddBindings(engine::Bindings& b) override;

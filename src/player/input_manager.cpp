@@ -8,8 +8,8 @@
 #include "engine/ui/on_screen_stick.h"
 #include "engine/ui/panel_group.h"
 #include "engine/ui/rect_transform.h"
+#include "game_base/applied_options.h"
 #include "game_base/play_state.h"
-#include "ui/options_manager.h"
 #include "game_base/scene_names.h"
 #include "player/game_mechanics.h"
 #include "player/player_inspect.h"
@@ -101,7 +101,7 @@ void InputManager::LookTouch() {
     if (t.phase == engine::TouchPhase::Moved) {
       // Screen pixels grow downwards here; the look deltas are defined on an upward y, where
       // dragging up gives a negative vertical delta. So x is negated and y passes as it is.
-      if (pm) pm->CameraRotation(Vec2(-t.deltaPosition.x, t.deltaPosition.y) * OptionsManager::TouchLookScale());
+      if (pm) pm->CameraRotation(Vec2(-t.deltaPosition.x, t.deltaPosition.y) * AppliedOptions::Now().touch);
     } else if (t.phase == engine::TouchPhase::Ended) {
       touchID = kNoTouch;
     }
@@ -121,13 +121,13 @@ void InputManager::DesktopLook() {
   if (!input->touchEmulation) {
     if (input->pointerCaptured()) {
       const Vec2 d = input->mouseDelta();
-      if (d != Vec2(0.f)) look(Vec2(-d.x, d.y) * mouseLookScale * OptionsManager::MouseLookScale());
+      if (d != Vec2(0.f)) look(Vec2(-d.x, d.y) * mouseLookScale * PlayerMovement::MouseLookScale());
     } else if (input->GetMouseButton(0)) {
       // Development mode keeps the pointer free for the on-screen controls: the view turns
       // while the button is held, starting without a jump on the frame it goes down.
       const Vec2 p = input->mousePosition();
       if (!input->GetMouseButtonDown(0))
-        look(Vec2(mousePos.x - p.x, p.y - mousePos.y) * OptionsManager::MouseLookScale());
+        look(Vec2(mousePos.x - p.x, p.y - mousePos.y) * PlayerMovement::MouseLookScale());
       mousePos = p;
     }
   }

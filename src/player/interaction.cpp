@@ -2,21 +2,24 @@
 #include <cmath>
 #include <optional>
 
-#include "audio/audio_manager.h"
 #include "engine/core/layers.h"
 #include "engine/core/prefs.h"
 #include "engine/core/scene.h"
+#include "engine/physics/collider.h"
 #include "engine/physics/physics_world.h"
 #include "engine/render/camera.h"
 #include "engine/render/light.h"
 #include "engine/ui/image.h"
 #include "engine/ui/text.h"
+#include "game_base/applied_options.h"
+#include "game_base/game_events.h"
+#include "game_base/localized_text.h"
 #include "game_base/profile_keys.h"
-#include "ui/options_manager.h"
+#include "game_base/screens.h"
+#include "game_base/sound_player.h"
 #include "game_base/scene_names.h"
 #include "player/game_mechanics.h"
 #include "player/player_movement.h"
-#include "ui/ui_manager.h"
 #include "game_base/layers.h"
 
 namespace quarnel {
@@ -51,6 +54,51 @@ struct Layer {
 constexpr Layer kLayers;
 const Layer& Layers() { return kLayers; }
 
+// An entrance a player stands in front of and looks towards, though the ray misses it: a vent's
+// grille sits at the floor, below the steepest look from close by, and the ray reaches it only
+// in a thin band half a step back. In front means within `kEntranceReachUnits` of its face,
+// beside it by at most half its width and a margin; looking towards it means the view passes
+// within `kEntranceLookDegrees` of some point of its face.
+constexpr float kEntranceReachUnits = 1.3f;
+constexpr float kEntranceSideMarginUnits = 0.25f;
+constexpr float kEntranceLookDegrees = 30.f;
+constexpr int kFaceSamples = 5;  // points across and up the face, each way
+
+Node* EntranceInView(engine::PhysicsWorld& physics, const Vec3& eye, const Vec3& forward) {
+  std::vector<engine::Collider*> near;
+  physics.CollidersInBounds(engine::Bounds::FromCenterExtents(eye, Vec3(kEntranceReachUnits + 1.f)),
+                            engine::Layers::Bit(layers::kEntrance), near);
+  const float cosLook = std::cos(kEntranceLookDegrees * 3.14159265f / 180.f);
+  Node* best = nullptr;
+  float bestCos = cosLook;
+  for (engine::Collider* c : near) {
+    auto* box = dynamic_cast<engine::BoxCollider*>(c);
+    if (!box || box->isTrigger() || !box->node().activeInHierarchy()) continue;
+    Node& n = box->node();
+    // The door faces its local +z into the room.
+    const Vec3 local = n.InverseTransformPoint(eye);
+    const Vec3 half = box->size() * 0.5f;
+    const float face = box->center().z + half.z;
+    const float ahead = local.z - face;
+    if (ahead < 0.f || ahead > kEntranceReachUnits) continue;
+    if (std::abs(local.x - box->center().x) > half.x + kEntranceSideMarginUnits) continue;
+    for (int i = 0; i < kFaceSamples; ++i)
+      for (int j = 0; j < kFaceSamples; ++j) {
+        const float u = static_cast<float>(i) / (kFaceSamples - 1), v = static_cast<float>(j) / (kFaceSamples - 1);
+        const Vec3 point = n.TransformPoint(box->center() + Vec3((2.f * u - 1.f) * half.x, (2.f * v - 1.f) * half.y, half.z));
+        const Vec3 to = point - eye;
+        const float len = glm::length(to);
+        if (len < 1e-4f) continue;
+        const float cosAngle = glm::dot(to / len, forward);
+        if (cosAngle > bestCos) {
+          bestCos = cosAngle;
+          best = &n;
+        }
+      }
+  }
+  return best;
+}
+
 }  // namespace
 
 // ---- the prompt
@@ -67,7 +115,7 @@ void GameMechanics::ShowPrompt(const std::string& label, int icon) {
   if (Node* image = prompt->FindChild(below::kPromptImage))
     if (auto* img = image->GetComponent<engine::Image>(); img && icon >= 0 && icon < static_cast<int>(interactionIcons.size()))
       img->icon = interactionIcons[icon];
-  UIManager::UpdateLocalizedText(prompt->FindChild(below::kPromptText), label, std::nullopt);
+  SetLocalizedText(prompt->FindChild(below::kPromptText), label, std::nullopt);
   prompt->SetActive(true);
 }
 
@@ -78,9 +126,17 @@ void GameMechanics::InteractionRay() {
   std::optional<engine::RaycastHit> hit;
   Node* eye = cam ? &cam->node() : nullptr;
   if (!hidden && eye)
-    if (auto* physics = engine::PhysicsWorld::Of(scene()))
-      hit = physics->Raycast(eye->position(), eye->forward(), kRayUnits,
-                             layers::kInteractionMask);
+    if (auto* physics = engine::PhysicsWorld::Of(scene())) {
+      hit = physics->Raycast(eye->position(), eye->forward(), kRayUnits, layers::kInteractionMask);
+      if (!hit || !hit->node || hit->node->layer() == L.room)
+        if (Node* entrance = EntranceInView(*physics, eye->position(), eye->forward())) {
+          engine::RaycastHit seen;
+          seen.node = entrance;
+          seen.point = entrance->position();
+          seen.distance = glm::length(entrance->position() - eye->position());
+          hit = seen;
+        }
+    }
 
   auto lookAway = [this] {
     if (!promptShown()) return;
@@ -147,21 +203,21 @@ void GameMechanics::Interact() {
     if (name == "interactables_interact_vent") LevelTransition("Level 0.1", false);
     else if (name == "interactables_interact_blackDoor") LevelTransition("Level 0.7", true);
     else if (name == "interactables_interact_doorRestart") LevelTransition("Level 0", true);
-    ReportToMissions("TriggerInteractEntrance", name);
+    game_events::Publish(game_events::EntranceUsed{name});
     return;
   }
   if (keys > 0) {
     --keys;
     target->SetTag("Unlocked");
     interactionObject = nullptr;
-    AudioManager::Play(sound_names::kUnlock, 0.f);
+    SoundPlayer::Play(sound_names::kUnlock, 0.f);
     UpdateUI(kKey, false);
   }
 }
 
 void GameMechanics::PickUp(Node* item) {
   const std::string n = item->name();
-  ReportToMissions("TriggerFindItem", n);
+  game_events::Publish(game_events::ItemFound{n});
   const bool secondFlashlight = n == kFlashlight && flashlight;
   if (n == kAlmond) {
     ++almondWater;
@@ -170,13 +226,13 @@ void GameMechanics::PickUp(Node* item) {
   } else if (n == kKey) {
     ++keys;
   } else if (n == kGalactic) {
-    ++galacticSlushies;
+    galacticSlushies = AddSaturated(galacticSlushies, 1);
     engine::Prefs& prefs = scene().prefs();
-    prefs.SetInt(keys::kGalacticSlushie, prefs.GetInt(keys::kGalacticSlushie) + 1);
+    prefs.SetInt(keys::kGalacticSlushie, AddSaturated(prefs.GetInt(keys::kGalacticSlushie), 1));
   }
-  if (secondFlashlight) ReportToMissions("TriggerFindItem", kBattery);
+  if (secondFlashlight) game_events::Publish(game_events::ItemFound{kBattery});
   UpdateUI(secondFlashlight ? kBattery : n, false);
-  AudioManager::Play(n, 0.f);
+  SoundPlayer::Play(n, 0.f);
   item->SetActive(false);
   scene().Destroy(item);
   HidePrompt();
@@ -189,7 +245,7 @@ void GameMechanics::InteractWithItem(std::string itemName) {
     --almondWater;
     UpdateUI(kAlmond, false);
     if (Node* drink = Status(below::kDrinkButton)) drink->SetActive(false);
-    ReportToMissions("TriggerInteractItem", itemName);
+    game_events::Publish(game_events::ItemUsed{itemName});
   } else if (itemName == kFlashlight) {
     // An empty battery switches it off again at the next step.
     if (auto* light = flashlightComponent.get()) light->SetEnabled(!light->enabled());
@@ -197,7 +253,7 @@ void GameMechanics::InteractWithItem(std::string itemName) {
 }
 
 void GameMechanics::LevelTransition(const std::string& levelName, bool doorSound) {
-  if (UIManager* ui = UIManager::instance) StartRoutine(ui->UILevelTransition(levelName, doorSound));
+  if (Screens* screens = Screens::current()) StartRoutine(screens->LevelTransition(levelName, doorSound));
 }
 
 // ---- hiding
@@ -215,10 +271,10 @@ void GameMechanics::Hide(bool startNewGame) {
   if (Node* run = s.Find(scene_paths::kPlayRunButton)) {
     run->SetActive(!hidden && s.prefs().GetInt(keys::kSettingsRunButton) == 1);
   }
-  if (auto* camera = cam.get()) camera->fieldOfView = hidden ? kHiddenFieldOfView : OptionsManager::FieldOfView();
+  if (auto* camera = cam.get()) camera->fieldOfView = hidden ? kHiddenFieldOfView : AppliedOptions::Now().fov;
 
   if (!startNewGame) {
-    AudioManager::Play(sound_names::kLocker, 0.f);
+    SoundPlayer::Play(sound_names::kLocker, 0.f);
     if (auto* camera = cam.get()) camera->node().SetLocalRotation(engine::Quat(1.f, 0.f, 0.f, 0.f));
     if (pm) pm->xRotation = 0.f;
     Node* player = pm ? &pm->node() : s.Find(scene_paths::kPlayer);

@@ -6,7 +6,6 @@
 #include "player/game_mechanics.h"
 #include "player/input_manager.h"
 #include "player/player_movement.h"
-#include "player/player_scripting.h"
 #include "player/player_walker.h"
 
 namespace quarnel {
@@ -51,7 +50,6 @@ void RegisterPlayerComponents(engine::ContentDb& db) {
     for (const std::string& icon : gm.interactionIcons)
       if (!engine::UiIcons::Has(icon)) r.Fail("interactionIcons", "no UI icon named \"" + icon + "\"");
   });
-  InstallPlayerScripting();
   InstallWalkCommand();
 }
 

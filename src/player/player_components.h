@@ -4,7 +4,7 @@
 //   PlayerMovement  sensitivity [x, y] (negative for normal control)
 //   GameMechanics   interactionIcons [item, locked entrance, open entrance, hiding place] (UI icon names)
 //   CharacterMover  radius, height, center, stepOffset, slopeLimit, skinWidth (the body's capsule)
-// Also adds the script command `aim` (player_scripting.h).
+// Also adds the script command `walk` (player_walker.h).
 namespace engine {
 class ContentDb;
 }

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "audio/audio_manager.h"
 #include "engine/core/bindings.h"
 #include "engine/core/layers.h"
 #include "engine/core/prefs.h"
@@ -12,7 +11,9 @@
 #include "engine/physics/character_mover.h"
 #include "engine/physics/physics_world.h"
 #include "engine/ui/on_screen_stick.h"
+#include "game_base/applied_options.h"
 #include "game_base/play_state.h"
+#include "game_base/sound_player.h"
 #include "game_base/profile_keys.h"
 #include "game_base/scene_names.h"
 #include "player/input_manager.h"
@@ -105,7 +106,7 @@ void PlayerMovement::MovePlayer(Vec2 move) {
   const float s = glm::length(Vec2(p.x, p.z) - lastStep);
   const float stepLength = moveSpeed == kWalkSpeed ? kWalkStepUnits : kRunStepUnits;
   if (s >= stepLength) {
-    AudioManager::Play(running ? "Steps Player Carpet Running" : "Steps Player Carpet Walking", 0.f);
+    SoundPlayer::Play(running ? "Steps Player Carpet Running" : "Steps Player Carpet Walking", 0.f);
     lastStep = Vec2(p.x, p.z);
   }
 }
@@ -119,6 +120,16 @@ void PlayerMovement::CameraRotation(Vec2 touchPos) {
   if (engine::Node* c = cam.get()) c->SetLocalRotation(engine::EulerDegrees(Vec3(xRotation, 0.f, 0.f)));
   engine::Node& body = node();
   body.SetLocalRotation(body.localRotation() * engine::EulerDegrees(Vec3(0.f, touchPos.x * sensitivity.x, 0.f)));
+}
+
+engine::Vec2 PlayerMovement::MouseLookScale() {
+  // The look turns the body by |x| and tilts the camera by |y| degrees per count; the mouse
+  // gets the same degrees per count on both axes.
+  const float mouse = AppliedOptions::Now().mouse;
+  float ratio = 1.f;
+  if (PlayerMovement* pm = PlayerMovement::instance)
+    if (std::fabs(pm->sensitivity.y) > 1e-6f) ratio = std::fabs(pm->sensitivity.x / pm->sensitivity.y);
+  return engine::Vec2(mouse, mouse * ratio);
 }
 
 void PlayerMovement::SettingRunButton(bool on) {

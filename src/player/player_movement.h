@@ -54,6 +54,10 @@ class PlayerMovement : public Manager<PlayerMovement>, public engine::Inspectabl
   void CameraRotation(engine::Vec2 touchPos);
   // The run-button setting: stick range 110 and the run button shown when on, 200 and hidden otherwise.
   static void SettingRunButton(bool on);
+  // What a mouse delta is multiplied by before it turns the view: the applied mouse factor on
+  // both axes, the vertical one brought to the horizontal one's degrees per count, so a circle
+  // of the mouse turns the view in a circle.
+  static engine::Vec2 MouseLookScale();
   // The inverted-look setting: both sensitivity components positive when on, negative when off.
   void SetInvertedControl(bool on);
 

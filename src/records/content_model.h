@@ -100,6 +100,7 @@ struct Level {
   float runningCost = 0.f;        // stamina per physics step while running
   engine::Color colorFilter{1.f};
   float postExposure = 0.f;       // stops of exposure before the colour filter (high dynamic range grading)
+  float filterFloor = 0.f;        // sRGB brightness the drawn colour filter is lifted to at least, hue kept
   float flashlightIntensity = 1.f;
   float lampsIntensity = 1.f;
   std::string lightMaterial;      // lamp material whose emission follows lampsIntensity; "" = none
@@ -107,6 +108,9 @@ struct Level {
   std::vector<ItemSpawnrate> items;
   std::vector<ItemAtStart> itemsAtStart;
   float chaseSpeed = 0.f;         // units per second a chasing group advances ("Level Run"); 0 = none
+  // Seconds of game time at the start of a level during which no entity hunts, unless the player
+  // leaves the first room sooner: nobody dies to what they could not have seen. 0 = no grace.
+  float graceSeconds = 0.f;
   // The light every surface gets where no lamp reaches (sRGB): what keeps walls, doors and
   // furniture readable in a dark level. Unset leaves the renderer's own.
   std::optional<engine::Color> ambient;

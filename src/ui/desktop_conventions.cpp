@@ -8,6 +8,9 @@
 #include "engine/ui/rect_transform.h"
 #include "engine/ui/selectable.h"
 #include "engine/ui/ui_system.h"
+#include "audio/audio_manager.h"
+#include "engine/audio/audio_source.h"
+#include "engine/core/time.h"
 #include "game/game_manager.h"
 #include "game_base/profile_keys.h"
 #include "ui/ui_manager.h"
@@ -19,8 +22,9 @@ using engine::Node;
 
 namespace {
 
-constexpr double kCardMinSeconds = 1.0;   // a key held from the menu must not close it unseen
-constexpr double kCardMaxSeconds = 20.0;  // then it leaves on its own
+// A press in the card's first moment (a key still held from the menu, a player who hits W at
+// once) is kept and closes it when the moment is over, so no press is lost and none closes it unseen.
+constexpr double kCardMinSeconds = 0.5;
 
 bool TakesInput(Node* screen) {
   auto* p = screen ? screen->GetComponent<engine::PanelGroup>() : nullptr;
@@ -29,17 +33,6 @@ bool TakesInput(Node* screen) {
 
 bool KeysOrPad(const engine::Input& in) {
   return in.lastDevice() == engine::InputDevice::KeyboardMouse || in.lastDevice() == engine::InputDevice::Gamepad;
-}
-
-bool AnyPress(const engine::Input& in) {
-  static const char* const kKeys[] = {"Escape", "Return", "Space", "E", "W", "A", "S", "D", "F", "Q", "Up", "Down",
-                                      "Left", "Right", "Left Shift", "Right Shift", "Tab"};
-  static const char* const kPad[] = {"a", "b", "x", "y", "start", "back", "leftshoulder", "rightshoulder"};
-  for (const char* k : kKeys)
-    if (in.GetKeyDown(k)) return true;
-  for (const char* b : kPad)
-    if (in.GetPadButtonDown(b)) return true;
-  return in.GetMouseButtonDown(0) || in.GetMouseButtonDown(1);
 }
 
 }  // namespace
@@ -119,11 +112,12 @@ void UIManager::ControlsCard(const engine::Input& in) {
   if (!card) return;
   const double now = time().realTime;
   if (controlsCardSince_ >= 0) {
-    const double shown = now - controlsCardSince_;
-    const bool playing = TakesInput(playUI.get());
-    if (!playing || shown >= kCardMaxSeconds || (shown >= kCardMinSeconds && AnyPress(in))) {
+    const bool playing = TakesInput(playUI.get()) && !GameManager::Paused();
+    if (in.AnyPressDown()) controlsCardPressed_ = true;
+    if (!playing || (controlsCardPressed_ && now - controlsCardSince_ >= kCardMinSeconds)) {
       card->SetActive(false);
       controlsCardSince_ = -1;
+      HoldGameForCard(false);
     }
     return;
   }
@@ -135,6 +129,24 @@ void UIManager::ControlsCard(const engine::Input& in) {
   prefs.SetInt(keys::kControlsCardShown, 1);
   card->SetActive(true);
   controlsCardSince_ = now;
+  controlsCardPressed_ = false;
+  HoldGameForCard(true);
+}
+
+void UIManager::HoldGameForCard(bool hold) {
+  // The world waits while the player reads: no meter drains, nobody hunts, no deadline runs.
+  // Escape pauses through the game manager, which then owns the time scale and the music.
+  if (hold == cardHoldsGame_) return;
+  cardHoldsGame_ = hold;
+  if (hold) {
+    scene().time().timeScale = 0.f;
+  } else if (!GameManager::Paused()) {
+    scene().time().timeScale = 1.f;
+  }
+  if (engine::AudioSource* music = AudioManager::currentMusic.get()) {
+    if (hold) music->Pause();
+    else if (!GameManager::Paused()) music->UnPause();
+  }
 }
 
 }  // namespace quarnel

@@ -3,6 +3,7 @@
 // that the running game has just reached.
 #include <charconv>
 #include <cmath>
+#include <limits>
 #include <cstdio>
 
 #include "engine/core/float_text.h"
@@ -24,7 +25,11 @@ using namespace menu_widgets;
 namespace {
 constexpr int kDone = -1;
 
-int WholeMinutes(float seconds) { return static_cast<int>(std::floor(seconds / 60.f)); }
+int WholeMinutes(float seconds) {
+  const double minutes = std::floor(double(seconds) / 60.0);
+  if (!(minutes > 0)) return 0;  // NaN too
+  return minutes >= double(std::numeric_limits<int>::max()) ? std::numeric_limits<int>::max() : int(minutes);
+}
 
 // "0/1" for a slot without a target, else current/needed.
 std::string EventProgress(engine::Prefs& prefs, int slot) {

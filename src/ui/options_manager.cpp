@@ -24,6 +24,8 @@
 #include "engine/ui/text.h"
 #include "engine/ui/toggle.h"
 #include "game/game_manager.h"
+#include "game_base/applied_options.h"
+#include "game_base/game_events.h"
 #include "game_base/profile_keys.h"
 #include "game_base/scene_names.h"
 #include "player/player_movement.h"
@@ -43,7 +45,7 @@ using scene_paths::kBrightnessSlider;
 using scene_paths::kBrightnessValue;
 using scene_paths::kOptionsBody;
 constexpr const char* kCaptionText = scene_paths::kPlayCaptionText;
-constexpr float kShippedFieldOfView = 65.f;
+constexpr float kShippedFieldOfView = AppliedOptions::kShippedFieldOfView;
 constexpr double kCaptionSeconds = 3.0;
 constexpr size_t kCaptionLines = 3;
 constexpr float kCaptionWidth = 760.f;  // canvas units at the normal text size
@@ -58,12 +60,8 @@ constexpr float kFilterSeconds = 0.35f;
 constexpr float kFilterFloor = 0.45f;
 constexpr float kHudScales[] = {1.f, 1.25f, 1.5f};
 
-// Cached for the per-frame readers; kept without a manager so tests of the look work alone.
-struct Applied {
-  float mouse = 1.f, touch = 1.f, fov = kShippedFieldOfView;
-  bool reducedFlashing = false, captions = false;
-  int hudTextSize = 0;
-} gApplied;
+// Cached for the per-frame readers (the base's, as the player's managers read them too).
+AppliedOptions& gApplied = AppliedOptions::Now();
 
 const std::pair<const char*, const char*> kToggleRows[] = {
     {below::kOptionFullscreenToggle, keys::kSettingsFullscreen},
@@ -125,14 +123,7 @@ float OptionsManager::Read(const engine::Prefs& prefs, const SliderOption& o) {
   return std::clamp(v, o.min, o.max);
 }
 
-Vec2 OptionsManager::MouseLookScale() {
-  // The look turns the body by |x| and tilts the camera by |y| degrees per count; the mouse
-  // gets the same degrees per count on both axes.
-  float ratio = 1.f;
-  if (PlayerMovement* pm = PlayerMovement::instance)
-    if (std::fabs(pm->sensitivity.y) > 1e-6f) ratio = std::fabs(pm->sensitivity.x / pm->sensitivity.y);
-  return Vec2(gApplied.mouse, gApplied.mouse * ratio);
-}
+Vec2 OptionsManager::MouseLookScale() { return PlayerMovement::MouseLookScale(); }
 
 float OptionsManager::TouchLookScale() { return gApplied.touch; }
 float OptionsManager::FieldOfView() { return gApplied.fov; }
@@ -142,7 +133,12 @@ float OptionsManager::HudTextScale() { return kHudScales[std::clamp(gApplied.hud
 
 // ---- lifecycle
 
-void OptionsManager::AfterAwake() { gApplied = Applied{}; }
+void OptionsManager::AfterAwake() {
+  gApplied = AppliedOptions{};
+  // Entities and the level rules report the sounds they start; the captions name them.
+  Hear<game_events::EntitySoundPlayed>(
+      [](const game_events::EntitySoundPlayed& e) { CaptionSound(e.sound, e.position, e.maxDistance); });
+}
 
 void OptionsManager::AddBindings(engine::Bindings& b) {
   b.Add("OptionsManager.OpenOptionsMenu", this, &OptionsManager::OpenOptionsMenu);

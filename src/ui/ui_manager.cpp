@@ -15,11 +15,13 @@
 #include "engine/ui/text.h"
 #include "entities/entity_manager.h"
 #include "game/game_manager.h"
+#include "ui/chase_glare.h"
 #include "ui/options_manager.h"
 #include "game/level_event_manager.h"
 #include "player/game_mechanics.h"
 #include "player/player_movement.h"
 #include "world/world_generator.h"
+#include "game_base/localized_text.h"
 #include "game_base/scene_names.h"
 
 namespace quarnel {
@@ -57,8 +59,27 @@ void UIManager::AddBindings(engine::Bindings& b) {
   AddMenuBindings(b);
 }
 
+void UIManager::AfterAwake() {
+  BecomeCurrent();
+  // An entity's (or a level's crowd's) tint of the whole screen.
+  Hear<game_events::EntityEffectShown>([this](const game_events::EntityEffectShown& e) { EntityEffect(e.colour, e.alpha); });
+}
+
+void UIManager::BeforeDestroy() { StopBeingCurrent(); }
+
+void UIManager::ShowPaused(bool paused) {
+  ShowOrHideUI(paused ? pauseMenuUI.get() : playUI.get());
+  if (paused) OpenPauseMenu();
+}
+
+void UIManager::ShowDeathScreen() {
+  ShowOrHideUI(deathScreenUI.get());
+  OpenDeathScreen();
+}
+
 void UIManager::Start() {
   engine::Scene& s = scene();
+  ChaseGlare::Install(s);
   gui = s.Find(scene_paths::kGui);
   mainMenuUI = s.Find(scene_paths::kMainMenu);
   settingsMenu = s.Find(scene_paths::kSettingsMenu);
@@ -133,14 +154,21 @@ void UIManager::SetPlayerMovementEnabled(bool enabled, bool resetLook) {
   if (resetLook) pm->xRotation = 0.f;
 }
 
-engine::Routine UIManager::FadeThroughBlack(engine::Routine midpoint, bool holdWhilePaused) {
+engine::Routine UIManager::FadeThroughBlack(engine::Routine midpoint, bool holdWhilePaused,
+                                            std::function<bool()> superseded) {
   const FadeLength f = ComputeFadeLength();
   const int n = f.n, h = f.h;
+  auto gone = [&] { return superseded && superseded(); };
   for (int i = 1; i <= n; ++i) {
     SetOverlay("Transition", Color(0, 0, 0, FadeAlpha(i, h)));
     if (i == h + 1) co_await std::move(midpoint);
+    if (gone()) co_return;
     co_await engine::NextFrame{};
-    if (holdWhilePaused && GameManager::Paused()) co_await engine::Until{[] { return !GameManager::Paused(); }};
+    // A fade held for a paused game would otherwise wait for good once the player leaves to
+    // the menu, whose game stays paused.
+    if (holdWhilePaused && GameManager::Paused())
+      co_await engine::Until{[&] { return !GameManager::Paused() || gone(); }};
+    if (gone()) co_return;
   }
   // Short fades (a slow first frame gives N = 2) end before the ramp has cleared: every fade
   // ends on its clear colour, or the screen would stay black for good.
@@ -160,13 +188,15 @@ engine::Routine UIManager::ScreenTransitionMidpoint(bool startGame) {
   co_return;
 }
 
-engine::Routine UIManager::LevelTransitionMidpoint(std::string levelName, bool doorSound) {
+engine::Routine UIManager::LevelTransitionMidpoint(std::string levelName, bool doorSound, int era) {
   if (WorldGenerator* wg = WorldGenerator::instance) wg->DeleteRooms();
   if (EntityManager* em = EntityManager::instance) em->DeleteEntities(false);
   if (GameManager* gm = GameManager::instance) gm->ChangeLevelProperties(levelName, true);
   if (WorldGenerator* wg = WorldGenerator::instance) wg->StartNewGame();
   LevelEventManager::StartLevel();
-  co_await engine::WaitRealSeconds{2.0};
+  const double until = time().realTime + 2.0;
+  co_await engine::Until{[this, until, era] { return time().realTime >= until - 1e-9 || Superseded(era); }};
+  if (Superseded(era)) co_return;
   if (AudioManager::instance) AudioManager::instance->LevelAmbientSound(true);
   if (doorSound) AudioManager::Play(sound_names::kCloseDoor);
   // Paused during the wait (the app went to the background): the pause menu came up and
@@ -179,6 +209,7 @@ engine::Routine UIManager::LevelTransitionMidpoint(std::string levelName, bool d
 
 engine::Routine UIManager::UITransition(bool startGame) {
   ++transitionsRunning_;
+  ++screenEra_;
   SetPlayerMovementEnabled(false, false);
   if (AudioManager::instance) AudioManager::instance->LevelAmbientSound(false);
   InteractableUI(nullptr);
@@ -189,12 +220,14 @@ engine::Routine UIManager::UITransition(bool startGame) {
 
 engine::Routine UIManager::UILevelTransition(std::string levelName, bool doorSound) {
   ++transitionsRunning_;
+  const int era = screenEra_;
   SetPlayerMovementEnabled(false, false);
   if (AudioManager::instance) AudioManager::instance->LevelAmbientSound(false);
   if (doorSound) AudioManager::Play(sound_names::kOpenDoor);
   InteractableUI(nullptr);
-  co_await FadeThroughBlack(LevelTransitionMidpoint(std::move(levelName), doorSound), true);
-  SetPlayerMovementEnabled(true, true);
+  co_await FadeThroughBlack(LevelTransitionMidpoint(std::move(levelName), doorSound, era), true,
+                            [this, era] { return Superseded(era); });
+  if (!Superseded(era)) SetPlayerMovementEnabled(true, true);
   --transitionsRunning_;
 }
 
@@ -227,16 +260,7 @@ engine::Routine UIManager::EntityEffectFadeOut(engine::Ref<engine::Image> image)
 
 void UIManager::UpdateLocalizedText(Node* textNode, std::optional<std::string> newTableEntryReference,
                                     std::optional<std::string> additionalText) {
-  if (!textNode) return;
-  auto* lt = textNode->GetComponent<engine::LocalizedText>();
-  if (!lt) return;
-  // Refill first, so the appended part is not lost to a later refresh of the same entry.
-  if (newTableEntryReference)
-    lt->SetEntryKey(*newTableEntryReference);
-  else
-    lt->Refresh();
-  if (additionalText)
-    if (auto* t = textNode->GetComponent<engine::Text>()) t->SetText(t->text() + *additionalText);
+  SetLocalizedText(textNode, std::move(newTableEntryReference), std::move(additionalText));
 }
 
 void UIManager::Inspect(engine::FieldList& f) {

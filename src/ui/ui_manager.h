@@ -2,6 +2,7 @@
 // The game's screens: one shown at a time, only that one taking input, and the fades to black
 // that hide every big change of the world.
 #include <array>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -9,6 +10,7 @@
 #include "engine/core/inspection.h"
 #include "engine/core/math.h"
 #include "game_base/manager.h"
+#include "game_base/screens.h"
 #include "game_base/update_order.h"
 
 namespace engine {
@@ -19,7 +21,7 @@ class PanelGroup;
 
 namespace quarnel {
 
-class UIManager : public Manager<UIManager>, public engine::Inspectable {
+class UIManager : public Manager<UIManager>, public engine::Inspectable, public Screens {
  public:
   static constexpr const char* kName = "UIManager";
 
@@ -30,6 +32,8 @@ class UIManager : public Manager<UIManager>, public engine::Inspectable {
   engine::NodeRef player;  // "Player"
 
   int UpdateOrder() const override { return update_order::kUI; }
+  void AfterAwake() override;
+  void BeforeDestroy() override;
   void Start() override;
   void Update() override;
 
@@ -76,6 +80,17 @@ class UIManager : public Manager<UIManager>, public engine::Inspectable {
   static float FadeAlpha(int i, int h);
   int transitionsRunning() const { return transitionsRunning_; }
 
+  // ---- the screens as the flow and the managers ask for them
+  int TransitionsRunning() const override { return transitionsRunning_; }
+  engine::Routine ScreenTransition(bool startGame) override { return UITransition(startGame); }
+  engine::Routine LevelTransition(std::string levelName, bool doorSound) override {
+    return UILevelTransition(std::move(levelName), doorSound);
+  }
+  void ShowPaused(bool paused) override;
+  void ShowPauseMenuAsItStands() override { ShowOrHideUI(pauseMenuUI.get()); }
+  void ShowDeathScreen() override;
+  void RefreshUpgrades() override { OpenUpgradeMenu(); }
+
   void Inspect(engine::FieldList& fields) override;
 
  private:
@@ -84,10 +99,15 @@ class UIManager : public Manager<UIManager>, public engine::Inspectable {
   void SetPlayerMovementEnabled(bool enabled, bool resetLook);
   // The transition overlay's ramp, shared by both transitions: up to black, `midpoint` run to
   // its end on the black frame, back to clear, and clear at the end whatever the frame count.
-  // With `holdWhilePaused` the ramp stands still while the game is paused.
-  engine::Routine FadeThroughBlack(engine::Routine midpoint, bool holdWhilePaused);
+  // With `holdWhilePaused` the ramp stands still while the game is paused. `superseded` ends the
+  // ramp where it stands, overlay and input left to whoever took over.
+  engine::Routine FadeThroughBlack(engine::Routine midpoint, bool holdWhilePaused,
+                                   std::function<bool()> superseded = {});
   engine::Routine ScreenTransitionMidpoint(bool startGame);
-  engine::Routine LevelTransitionMidpoint(std::string levelName, bool doorSound);
+  engine::Routine LevelTransitionMidpoint(std::string levelName, bool doorSound, int era);
+  // A screen transition (to the menu, into a new game) starts a new era: a level transition of
+  // an earlier one belongs to a game that is gone and ends without touching the new screens.
+  bool Superseded(int era) const { return era != screenEra_; }
   void AddBindings(engine::Bindings& b) override;
   void AddMenuBindings(engine::Bindings& b);  // menus.cpp
   // Desktop and gamepad conventions beyond the touch design: leaving a sub-menu with Escape or
@@ -96,14 +116,18 @@ class UIManager : public Manager<UIManager>, public engine::Inspectable {
   void DesktopConventions();
   void BackOutOfSubMenu(const engine::Input& input);
   void ControlsCard(const engine::Input& input);
+  void HoldGameForCard(bool hold);
   void PlaceDrinkButton(const engine::Input& input);
   void FocusOpenedScreen(engine::Node* screen);
   void FillSummary(engine::Node* screen, const char* valuesPath);
   void FillPauseMission(engine::Node* parent, int m123, bool reported);
   void RefreshMissionTime();
   int transitionsRunning_ = 0;
+  int screenEra_ = 0;  // screen transitions begun
   std::string boardDate_;           // the date the shown mission board was filled for
   double controlsCardSince_ = -1;  // real time the card was shown, -1 while it is not
+  bool controlsCardPressed_ = false;  // something was pressed since it came up
+  bool cardHoldsGame_ = false;        // the time scale is held at 0 for the card
   bool drinkAtTop_ = false;        // the drink button sits by the flashlight, away from the hidden touch buttons
   std::array<engine::Vec2, 4> drinkTouchPlace_{};  // its authored anchors, pivot and position
 };

@@ -10,13 +10,15 @@
 #include "engine/core/metrics.h"
 #include "engine/core/scene.h"
 #include "engine/nav/nav_mesh_world.h"
+#include "engine/nav/nav_room.h"
 #include "engine/physics/physics_world.h"
 #include "engine/render/light.h"
-#include "entities/entity_manager.h"
+#include "game_base/chance.h"
+#include "game_base/game_events.h"
 #include "game_base/play_state.h"
+#include "game_base/player_state.h"
 #include "game_base/retire.h"
 #include "game_base/scene_names.h"
-#include "player/game_mechanics.h"
 #include "game_base/item_weights.h"
 #include "game_base/layers.h"
 
@@ -43,10 +45,6 @@ bool AnyTemplateFits(const std::vector<std::shared_ptr<const Room>>& rooms, int 
   return false;
 }
 
-// A chance of `chance` in `outOf`, by a whole number drawn in [1, outOf]: 0 never, outOf or more always.
-bool Roll(engine::Random& rnd, int chance, int outOf) { return rnd.Range(1, outOf + 1) <= chance; }
-
-constexpr int kPercent = 100;
 
 bool ParseSlotNumber(const std::string& name, int& out) {
   if (name.empty()) return false;
@@ -144,6 +142,11 @@ void WorldGenerator::StartNewGame() {
   if (!play) return;
   currentLevel = play->currentLevel;
   StockLevel();
+  // Each variant's walkable data, once: a change of room then places it instead of building.
+  if (auto* nav = engine::NavMeshWorld::Of(scene()))
+    navigation_.Prepare(currentLevel, nav->settings());
+  else
+    navigation_.Clear();
   possibleRooms = currentLevel.rooms;
   generatedRooms.clear();
   currentRoom.reset();
@@ -230,19 +233,23 @@ Node* WorldGenerator::AddRoom(Vec3 exitPosition, int exitRotation, std::shared_p
   // Cloned straight into place, so colliders and the navigation mesh see the room only once.
   const Node& source = *tmpl->gameObjects[variant - 1];
   Node* rooms = scene().Find(scene_paths::kRooms);
-  Node* root = scene().Place(stock_.Take(source), rooms, exitPosition - offset, source.localRotation());
+  std::unique_ptr<Node> copy = stock_.Take(source);
+  // Marked before it enters, so its colliders never shape navigation tiles of their own.
+  auto navData = navigation_.DataOf(source);
+  if (navData) copy->AddComponent<engine::NavRoom>();
+  Node* root = scene().Place(std::move(copy), rooms, exitPosition - offset, source.localRotation());
   generatedRooms.push_back(std::make_shared<GeneratedRoom>(root, tmpl, variant, join, oldRoom.get()));
 
-  CreateObjects(root, variant);
+  std::vector<int> looks;
+  CreateObjects(root, variant, &looks);
+  if (auto* navRoom = root->GetComponent<engine::NavRoom>()) navRoom->Set(navData, std::move(looks));
   // Entities come in at a room's spawn point (here, or later by a level's rule) and wait there
   // for the navigation mesh: its tile is built before the rest of the room.
   if (auto* nav = engine::NavMeshWorld::Of(scene()))
     if (Node* spawn = root->Find(std::to_string(variant) + "/Spawnpoint")) nav->BuildFirst(spawn->position());
-  if (oldRoom && !currentLevel.entities.empty()) {
-    if (Roll(rnd, currentLevel.entitySpawnrate, kPercent)) {
-      if (Node* spawn = root->Find(std::to_string(variant) + "/" + template_names::kSpawnpoint)) SpawnEntity(spawn->position(), root);
-    }
-  }
+  // The entity population decides whether one comes in at the spawn point.
+  game_events::Publish(game_events::RoomPlaced{root, root->Find(std::to_string(variant) + "/" + template_names::kSpawnpoint),
+                                               oldRoom != nullptr, &currentLevel, &stock_});
   return root;
 }
 
@@ -310,7 +317,7 @@ void WorldGenerator::CheckCurrentRoom() {
                               std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count());
   }
   // Entities follow the rooms they stand in: parked, shown again, or destroyed with them.
-  if (EntityManager* em = EntityManager::instance) em->CheckRooms();
+  game_events::Publish(game_events::RoomsChecked{});
   if (entered && engine::Metrics::recording())
     engine::Metrics::Record("roomChangeWithEntities",
                             std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count());
@@ -332,10 +339,10 @@ void WorldGenerator::DeleteRooms() {
 // ---- furnishing
 
 InventoryCounts WorldGenerator::CurrentInventory() const {
-  return GameMechanics::instance ? GameMechanics::instance->Inventory() : InventoryCounts{};
+  return PlayerState::current() ? PlayerState::current()->Inventory() : InventoryCounts{};
 }
 
-void WorldGenerator::CreateObjects(Node* transform, int variant) {
+void WorldGenerator::CreateObjects(Node* transform, int variant, std::vector<int>* looks) {
   engine::Random& rnd = random();
   const std::string v = std::to_string(variant);
   std::vector<NodeRef> lights;
@@ -363,8 +370,10 @@ void WorldGenerator::CreateObjects(Node* transform, int variant) {
   std::vector<Node*> itemSlots;
   std::vector<std::shared_ptr<const RoomObject>> itemObjects;
   Node* objects = transform->Find(v + "/" + template_names::kObjects);
+  if (looks && objects) looks->assign(objects->childCount(), -1);
   if (objects && !currentLevel.roomObjects.empty()) {
-    for (Node* slot : objects->children()) {
+    for (size_t slotIndex = 0; slotIndex < objects->childCount(); ++slotIndex) {
+      Node* slot = objects->child(slotIndex);
       int number = 0;
       if (!ParseSlotNumber(slot->name(), number)) continue;
       std::shared_ptr<const RoomObject> placed;
@@ -380,6 +389,7 @@ void WorldGenerator::CreateObjects(Node* transform, int variant) {
         continue;
       }
       const auto& look = placed->gameObjects[rnd.Range(0, static_cast<int>(placed->gameObjects.size()))];
+      if (looks) (*looks)[slotIndex] = navigation_.LookIndex(number, look.get());
       Node* clone = scene().Place(stock_.Take(*look), slot);
       clone->SetName(placed->objectName);
       if (slot->childCount() >= 2) clone->SetSiblingIndex(0);
@@ -435,13 +445,6 @@ void WorldGenerator::CreatePointLight(Node* parent) {
   light->intensity = kLampIntensity;
   // The renderer casts no shadows and bounces no light, as a lamp light wants.
   light->cullingMask = layers::kLampLightMask;
-}
-
-void WorldGenerator::SpawnEntity(Vec3 position, Node* room) {
-  if (currentLevel.entities.empty()) return;
-  const auto& tmpl = currentLevel.entities[random().Range(0, static_cast<int>(currentLevel.entities.size()))];
-  Node* clone = scene().Place(stock_.Take(*tmpl), nullptr, position, tmpl->localRotation());
-  if (EntityManager* em = EntityManager::instance) em->AddEntity(clone, room);
 }
 
 // ---- the main-menu backdrop

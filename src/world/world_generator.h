@@ -12,6 +12,7 @@
 #include "game_base/update_order.h"
 #include "records/content_model.h"
 #include "game_base/item_weights.h"
+#include "world/room_navigation.h"
 
 namespace quarnel {
 
@@ -58,8 +59,9 @@ class WorldGenerator : public Manager<WorldGenerator>, public engine::Inspectabl
   static std::vector<Exitpoint> CombinedExits(const Room& room, int variant);
 
   // ---- furnishing, lights and entities
-  void CreateObjects(engine::Node* transform, int variant);
-  void SpawnEntity(engine::Vec3 position, engine::Node* room);
+  // `looks`, when given, receives the look each slot of "<variant>/Objects" got (its index
+  // among the looks that slot may get, -1 for none), for the room's navigation.
+  void CreateObjects(engine::Node* transform, int variant, std::vector<int>* looks = nullptr);
   static void CreatePointLight(engine::Node* parent);
   engine::Routine CreateLightOverTime(std::vector<engine::NodeRef> parents);
 
@@ -93,6 +95,7 @@ class WorldGenerator : public Manager<WorldGenerator>, public engine::Inspectabl
 
   // Copies of the level's templates made ahead of the changes of room that take them.
   const engine::CloneStock& stock() const { return stock_; }
+  engine::CloneStock& stock() { return stock_; }
 
   void Inspect(engine::FieldList& fields) override;
 
@@ -103,6 +106,7 @@ class WorldGenerator : public Manager<WorldGenerator>, public engine::Inspectabl
   void StockLevel();
   int gameStartRepeats_ = 0;
   engine::CloneStock stock_;
+  RoomNavigation navigation_;
   uint64_t changeFrame_ = ~0ull;  // frame of the last change of room
 };
 

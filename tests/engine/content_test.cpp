@@ -4,6 +4,7 @@
 #include <fstream>
 
 #include "engine/content/content_db.h"
+#include "engine/core/localization.h"
 #include "mini_game.h"
 #include "test_support.h"
 
@@ -97,4 +98,43 @@ TEST(Content, InvalidJsonNamesTheFile) {
     db.Open(dir);
   });
   EXPECT_EQ(error.rfind("levels.json: not valid JSON", 0), 0u) << error;
+}
+
+// Whatever stops the JSON reader, a number beyond the range of a double as much as a syntax
+// error, the content folder and the string tables report it as the file's fault and say where.
+TEST(Content, EveryJsonReadErrorNamesTheFileAndThePlace) {
+  struct Case {
+    const char* what;
+    std::string text;
+    const char* place;  // where the message says the fault lies
+    const char* detail;  // and what it is
+  };
+  const Case cases[] = {
+      {"a number beyond double range", "{\n  \"a\": 1e999\n}", "line 2, column 8", "number overflow parsing '1e999'"},
+      {"a negative one, deep inside", "{\"a\": [1, {\"b\": -1E+400}]}", "line 1, column 17", "number overflow parsing '-1E+400'"},
+      {"a syntax error", "{\n\n  \"a\" 1}", "line 3, column 7", "syntax error"},
+      {"a text cut short", "{\"a\": [", "line 1, column 8", "unexpected end of input"},
+      {"nesting beyond the limit", std::string(300, '[') + std::string(300, ']'), "", "nested deeper than 256 levels"},
+  };
+  for (const Case& c : cases) {
+    const std::string text = c.text;
+    // The content folder.
+    const std::string error = LoadError([&](ContentDb& db) {
+      auto dir = testing_support::TempDir("badjson");
+      std::ofstream(dir / "levels.json") << text;
+      db.Open(dir);
+    });
+    EXPECT_EQ(error.rfind("levels.json: ", 0), 0u) << c.what << ": " << error;
+    EXPECT_NE(error.find(c.place), std::string::npos) << c.what << ": " << error;
+    EXPECT_NE(error.find(c.detail), std::string::npos) << c.what << ": " << error;
+    // A string table.
+    auto strings = testing_support::TempDir("badstrings");
+    std::ofstream(strings / "en.json") << text;
+    engine::Localization l;
+    std::string why;
+    EXPECT_FALSE(l.LoadFolder(strings, &why)) << c.what;
+    EXPECT_NE(why.find("en.json"), std::string::npos) << c.what << ": " << why;
+    EXPECT_NE(why.find(c.place), std::string::npos) << c.what << ": " << why;
+    EXPECT_NE(why.find(c.detail), std::string::npos) << c.what << ": " << why;
+  }
 }

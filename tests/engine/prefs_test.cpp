@@ -3,6 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <bit>
+#include <csignal>
+#include <random>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
@@ -14,6 +18,7 @@
 #include <tuple>
 
 #include "engine/core/log.h"
+#include "engine/core/profile_lock.h"
 #include "test_support.h"
 
 namespace {
@@ -541,6 +546,85 @@ TEST_F(PrefsTest, StaleTemporariesOfKilledSavesAreRemoved) {
   EXPECT_TRUE(FilesStartingWith("profile.json.tmp-").empty());
   EXPECT_TRUE(fs::exists(dir / "other.json.tmp-keep"));
   EXPECT_EQ(Prefs(file).GetInt("level"), 1);
+}
+
+// A save killed at any moment leaves a profile that loads one of the saved states, and at no
+// moment is the profile without a backup: an observer watching the folder while saves run
+// never finds it missing.
+TEST_F(PrefsTest, NoKillAndNoMomentLeavesTheProfileWithoutItsBackup) {
+  SaveTwice();  // a main file and a backup from the start
+  std::mt19937 rng(7);
+  int missingSeen = 0, stats = 0;
+  for (int round = 0; round < 12; ++round) {
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      Log::SetEcho(false);
+      Prefs p(file);
+      for (int i = 1;; ++i) {
+        p.SetInt("saves", i);
+        p.Save();
+      }
+    }
+    // Watch for a while, then kill at a random moment of the saves.
+    const int watches = 2000 + static_cast<int>(rng() % 20000);
+    for (int i = 0; i < watches; ++i) {
+      struct stat st {};
+      ++stats;
+      if (::stat((file.string() + ".bak").c_str(), &st) != 0) ++missingSeen;
+    }
+    ::kill(child, SIGKILL);
+    ::waitpid(child, nullptr, 0);
+    ASSERT_TRUE(fs::exists(file.string() + ".bak")) << "round " << round;
+    LogCapture quiet;
+    Prefs after(file);
+    EXPECT_EQ(after.GetInt("level"), 4) << "round " << round << ": the saved values, not defaults";
+    EXPECT_EQ(quiet.Count(LogType::Warning), 0) << "round " << round << ": " << (quiet.lines.empty() ? "" : quiet.lines[0].second);
+    Prefs(file).RemoveStaleTemporaries();
+  }
+  EXPECT_EQ(missingSeen, 0) << "the backup was missing at " << missingSeen << " of " << stats << " looks";
+}
+
+// The lock file is opened without following links and written only when it is the game's own.
+TEST(ProfileLockFile, NeverWritesThroughALinkOrOverAFileItDidNotMake) {
+  const fs::path dir = testing_support::TempDir("lock");
+  const fs::path profile = dir / "profile.json", lock = dir / "profile.json.lock";
+  const std::string pid = std::to_string(::getpid()) + "\n";
+  struct Case {
+    const char* what;
+    std::function<void()> prepare;
+    bool held;
+    std::function<void()> check;
+  } cases[] = {
+      {"no lock file yet", [] {}, true, [&] { EXPECT_EQ(ReadText(lock), pid); }},
+      {"a link named like the lock",
+       [&] {
+         WriteText(dir / "victim.txt", "precious");
+         fs::create_symlink(dir / "victim.txt", lock);
+       },
+       false, [&] { EXPECT_EQ(ReadText(dir / "victim.txt"), "precious"); }},
+      {"a dangling link named like the lock", [&] { fs::create_symlink(dir / "nowhere.txt", lock); }, false,
+       [&] { EXPECT_FALSE(fs::exists(dir / "nowhere.txt")) << "nothing made at the link's target"; }},
+      {"some other file by that name", [&] { WriteText(lock, "notes of someone else\n"); }, true,
+       [&] { EXPECT_EQ(ReadText(lock), "notes of someone else\n"); }},
+      {"a lock file an earlier game left", [&] { WriteText(lock, "99999999\n"); }, true,
+       [&] { EXPECT_EQ(ReadText(lock), pid); }},
+  };
+  for (const Case& c : cases) {
+    fs::remove(lock);
+    fs::remove(dir / "victim.txt");
+    c.prepare();
+    LogCapture quiet;
+    engine::ProfileLock l;
+    std::string why;
+    EXPECT_TRUE(l.Acquire(profile, &why)) << c.what << ": " << why;
+    EXPECT_EQ(l.held(), c.held) << c.what;
+    c.check();
+    if (c.held) {
+      engine::ProfileLock second;  // a second holder is refused while the first holds it
+      EXPECT_FALSE(second.Acquire(profile, &why)) << c.what;
+    }
+  }
 }
 
 }  // namespace

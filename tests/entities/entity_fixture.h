@@ -4,6 +4,7 @@
 // a navigation mesh built on the main thread, the nodes "Entities" and "DeletedRooms" and an
 // EntityManager. Entities are built in code with the node layout of an entity template.
 // Every frame is one physics step of 0.02 s.
+#include "audio/audio_manager.h"
 #include "engine/audio/audio_clip.h"
 #include "engine/audio/audio_source.h"
 #include "engine/audio/audio_system.h"

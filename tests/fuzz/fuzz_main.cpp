@@ -58,6 +58,8 @@ struct Budget {
   double Elapsed() const { return std::chrono::duration<double>(Clock::now() - start).count(); }
 };
 
+uint64_t g_seed = 0;  // the run's seed, printed with every report
+
 struct Report {
   std::string target;
   uint64_t cases = 0, refused = 0, skipped = 0, findings = 0;
@@ -67,7 +69,7 @@ struct Report {
     json j = {{"fuzz", target},      {"cases", cases},
               {"seconds", std::round(seconds * 100) / 100},
               {"casesPerSecond", seconds > 0 ? std::round(cases / seconds * 10) / 10 : 0.0},
-              {"refused", refused},  {"findings", findings}};
+              {"refused", refused},  {"findings", findings}, {"seed", g_seed}};
     if (skipped) j["skipped"] = skipped;
     for (auto& [k, v] : extra.items()) j[k] = v;
     std::cout << j.dump() << std::endl;
@@ -75,6 +77,26 @@ struct Report {
 };
 
 fs::path g_findings = fs::temp_directory_path() / "quarnel-fuzz-findings";
+// Every case a run ever found stays here, one folder per target, and the suite replays them all
+// (`quarnel_fuzz replay`): a fault once mended cannot come back unnoticed.
+fs::path g_corpus = QUARNEL_SOURCE_DIR "/tests/fuzz/corpus";
+
+std::string CaseName(const std::string& input) {
+  uint64_t h = 1469598103934665603ull;
+  for (unsigned char c : input) h = (h ^ c) * 1099511628211ull;
+  char buf[17];
+  std::snprintf(buf, sizeof buf, "%016llx", static_cast<unsigned long long>(h));
+  return buf;
+}
+
+// Keeps a found case as `relative` under the target's folder of the corpus.
+void KeepInCorpus(const std::string& target, const fs::path& relative, const std::string& input) {
+  std::error_code ec;
+  const fs::path file = g_corpus / target / relative;
+  fs::create_directories(file.parent_path(), ec);
+  std::ofstream(file, std::ios::binary) << input;
+  if (!ec) std::fprintf(stderr, "quarnel_fuzz: %s: kept as %s\n", target.c_str(), file.c_str());
+}
 
 void SaveFinding(Report& r, const std::string& what, const std::string& input, const std::string& name = "") {
   ++r.findings;
@@ -82,7 +104,8 @@ void SaveFinding(Report& r, const std::string& what, const std::string& input, c
   const fs::path file = g_findings / (r.target + "-" + std::to_string(r.findings) + (name.empty() ? "" : "-" + name));
   std::ofstream(file, std::ios::binary) << input;
   // Straight to stderr: the game's own stream is muted while a case runs.
-  std::fprintf(stderr, "quarnel_fuzz: %s: %s (input saved as %s)\n", r.target.c_str(), what.c_str(), file.c_str());
+  std::fprintf(stderr, "quarnel_fuzz: %s: %s (input saved as %s; seed %llu)\n", r.target.c_str(), what.c_str(),
+               file.c_str(), static_cast<unsigned long long>(g_seed));
 }
 
 // ---- mutation
@@ -219,6 +242,31 @@ Snapshot Take(const engine::Prefs& p) {
   return s;
 }
 
+// One damaged profile (and now and then a backup beside it) in the empty folder `dir`: what
+// went wrong, or "" when nothing did. `refused` tells that nothing of it could be used.
+std::string CheckProfileCase(const fs::path& dir, const std::string& input, const std::string* backup, bool& refused) {
+  const fs::path file = dir / "profile.json";
+  for (auto& e : fs::directory_iterator(dir)) fs::remove_all(e.path());
+  WriteFile(file, input);
+  if (backup) WriteFile(dir / "profile.json.bak", *backup);
+  try {
+    Snapshot before;
+    {
+      engine::Prefs p(file);
+      before = Take(p);
+      p.SetInt("Fuzz Touched", 1);
+      before.values["Fuzz Touched"] = {engine::Prefs::Type::Int, "1"};
+      if (!p.Save()) return "a save in a writable folder failed: " + p.saveStatus().lastError;
+    }
+    engine::Prefs again(file);
+    if (!(Take(again) == before)) return "values changed across a save and a load";
+    refused = before.values.size() == 1;
+  } catch (const std::exception& e) {
+    return std::string("an exception escaped: ") + e.what();
+  }
+  return "";
+}
+
 Report FuzzProfile(Budget budget, uint64_t seed) {
   Report r{"profile"};
   std::mt19937_64 rng(seed);
@@ -253,26 +301,17 @@ Report FuzzProfile(Budget budget, uint64_t seed) {
         doc["checksum"] = engine::Prefs::Checksum(doc["values"].dump());
       input = doc.dump(rng() % 2 ? 2 : -1);
     }
-    for (auto& e : fs::directory_iterator(dir)) fs::remove_all(e.path());
-    WriteFile(file, input);
-    if (rng() % 3 == 0) WriteFile(dir / "profile.json.bak", rng() % 2 ? valid : MutateBytes(valid, rng));
-    try {
-      Snapshot before;
-      {
-        engine::Prefs p(file);
-        before = Take(p);
-        p.SetInt("Fuzz Touched", 1);
-        before.values["Fuzz Touched"] = {engine::Prefs::Type::Int, "1"};
-        if (!p.Save()) {
-          SaveFinding(r, "a save in a writable folder failed: " + p.saveStatus().lastError, input);
-          continue;
-        }
-      }
-      engine::Prefs again(file);
-      if (!(Take(again) == before)) SaveFinding(r, "values changed across a save and a load", input);
-      if (before.values.size() == 1) ++r.refused;  // nothing of it could be used
-    } catch (const std::exception& e) {
-      SaveFinding(r, std::string("an exception escaped: ") + e.what(), input);
+    std::optional<std::string> backup;
+    if (rng() % 3 == 0) backup = rng() % 2 ? valid : MutateBytes(valid, rng);
+    bool refused = false;
+    const std::string why = CheckProfileCase(dir, input, backup ? &*backup : nullptr, refused);
+    if (!why.empty()) {
+      SaveFinding(r, why, input);
+      const std::string name = CaseName(input + backup.value_or(""));
+      KeepInCorpus("profile", name + ".json", input);
+      if (backup) KeepInCorpus("profile", name + ".json.bak", *backup);
+    } else if (refused) {
+      ++r.refused;
     }
   }
   fs::remove_all(dir);
@@ -303,25 +342,69 @@ std::unique_ptr<engine::App> MakeGame(const fs::path& content, const fs::path& p
 // content error naming the file, or the game starts and runs a few seconds of frames without
 // an exception in the log.
 
-Report FuzzContent(Budget budget, uint64_t seed) {
-  Report r{"content"};
-  std::mt19937_64 rng(seed);
-  const fs::path dir = fs::temp_directory_path() / ("quarnel-fuzz-content-" + std::to_string(::getpid()));
-  fs::remove_all(dir);
-  fs::create_directories(dir);
-  fs::copy(kContent, dir / "content", fs::copy_options::recursive);
-  std::vector<fs::path> files, roomPlans;
-  for (auto& e : fs::recursive_directory_iterator(dir / "content"))
-    if (e.is_regular_file() && e.path().extension() == ".json") {
-      files.push_back(e.path());
-      if (fs::relative(e.path(), dir / "content").begin()->string() == "rooms") roomPlans.push_back(e.path());
-    }
-  std::sort(files.begin(), files.end());
-  std::sort(roomPlans.begin(), roomPlans.end());
+// The content folder `content` (a copy) with `file` in it replaced by `input`: what went wrong,
+// or "" when start-up refused it with a content error or the game started and played. The
+// file is put back afterwards.
+struct ContentOutcome {
+  std::string finding;
+  bool refused = false, started = false;
+};
+
+ContentOutcome CheckContentCase(const fs::path& content, const fs::path& file, const std::string& input, uint64_t seed) {
+  ContentOutcome o;
+  const std::string original = ReadFile(file);
+  WriteFile(file, input);
+  const std::string name = fs::relative(file, content).generic_string();
   int exceptions = 0;
   const int listener = engine::Log::AddListener([&](const std::string&, const std::string&, engine::LogType t) {
     if (t == engine::LogType::Exception) ++exceptions;
   });
+  try {
+    Quiet quiet;
+    auto app = MakeGame(content, content.parent_path() / "profile.json", seed);
+    const int status = app->Boot();
+    if (status != 0) {
+      o.refused = true;
+      if (quiet.sink.str().find("content error") == std::string::npos)
+        o.finding = "start-up stopped without a content error for " + name + ": " + quiet.sink.str().substr(0, 300);
+    } else {
+      o.started = true;
+      // A game on the selected level, through its start fade, and a few seconds of play.
+      engine::ScriptRunner runner(*app, quiet.sink, quiet.sink);
+      runner.RunText("call GameManager.StartNewGame\nframes 150\n", "content-fuzz");
+      if (exceptions)
+        o.finding = "an exception was logged in play with " + name + " changed: " + quiet.sink.str().substr(0, 300);
+    }
+  } catch (const std::exception& e) {
+    o.finding = "an exception escaped start-up with " + name + " changed: " + e.what();
+  }
+  engine::Log::RemoveListener(listener);
+  WriteFile(file, original);
+  std::error_code ec;
+  fs::remove(content.parent_path() / "profile.json", ec);
+  return o;
+}
+
+fs::path CopyContent(const fs::path& dir) {
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  fs::copy(kContent, dir / "content", fs::copy_options::recursive);
+  return dir / "content";
+}
+
+Report FuzzContent(Budget budget, uint64_t seed) {
+  Report r{"content"};
+  std::mt19937_64 rng(seed);
+  const fs::path dir = fs::temp_directory_path() / ("quarnel-fuzz-content-" + std::to_string(::getpid()));
+  const fs::path content = CopyContent(dir);
+  std::vector<fs::path> files, roomPlans;
+  for (auto& e : fs::recursive_directory_iterator(content))
+    if (e.is_regular_file() && e.path().extension() == ".json") {
+      files.push_back(e.path());
+      if (fs::relative(e.path(), content).begin()->string() == "rooms") roomPlans.push_back(e.path());
+    }
+  std::sort(files.begin(), files.end());
+  std::sort(roomPlans.begin(), roomPlans.end());
   uint64_t started = 0;
   while (budget.More()) {
     ++budget.done;
@@ -336,33 +419,15 @@ Report FuzzContent(Budget budget, uint64_t seed) {
       MutateTree(doc, rng);
       input = doc.dump(1);
     }
-    WriteFile(file, input);
-    const std::string name = fs::relative(file, dir / "content").generic_string();
-    try {
-      Quiet quiet;
-      exceptions = 0;
-      auto app = MakeGame(dir / "content", dir / "profile.json", rng());
-      const int status = app->Boot();
-      if (status != 0) {
-        ++r.refused;
-        if (quiet.sink.str().find("content error") == std::string::npos)
-          SaveFinding(r, "start-up stopped without a content error for " + name, input, fs::path(name).filename().string());
-      } else {
-        ++started;
-        // A game on the selected level, through its start fade, and a few seconds of play.
-        engine::ScriptRunner runner(*app, quiet.sink, quiet.sink);
-        runner.RunText("call GameManager.StartNewGame\nframes 150\n", "content-fuzz");
-        if (exceptions)
-          SaveFinding(r, "an exception was logged in play with " + name + " changed: " + quiet.sink.str().substr(0, 300),
-                      input, fs::path(name).filename().string());
-      }
-    } catch (const std::exception& e) {
-      SaveFinding(r, "an exception escaped start-up with " + name + " changed: " + e.what(), input,
-                  fs::path(name).filename().string());
+    const ContentOutcome o = CheckContentCase(content, file, input, rng());
+    if (o.refused) ++r.refused;
+    if (o.started) ++started;
+    if (!o.finding.empty()) {
+      const fs::path relative = fs::relative(file, content);
+      SaveFinding(r, o.finding, input, relative.filename().string());
+      KeepInCorpus("content", fs::path(CaseName(input)) / relative, input);
     }
-    WriteFile(file, original);
   }
-  engine::Log::RemoveListener(listener);
   fs::remove_all(dir);
   r.cases = budget.done;
   r.seconds = budget.Elapsed();
@@ -535,13 +600,18 @@ Report FuzzScript(Budget budget, uint64_t seed) {
       const int status = runner.RunText(line + "\n", "fuzz");
       ++statuses[status];
       if (status == 2) ++r.refused;
-      if (status < 0 || status > 2) SaveFinding(r, "status " + std::to_string(status) + " for: " + line, history);
+      if (status < 0 || status > 2) {
+        SaveFinding(r, "status " + std::to_string(status) + " for: " + line, history);
+        KeepInCorpus("script", CaseName(history) + ".script", history);
+      }
       if (std::string why = CheckState(*app, false); !why.empty()) {
         SaveFinding(r, why + " after: " + line, history);
+        KeepInCorpus("script", CaseName(history) + ".script", history);
         boot();
       }
     } catch (const std::exception& e) {
       SaveFinding(r, std::string("an exception escaped: ") + e.what() + " for: " + line, history);
+      KeepInCorpus("script", CaseName(history) + ".script", history);
       boot();
     }
     if (app->quitting() || history.size() > 200000) boot();
@@ -554,6 +624,85 @@ Report FuzzScript(Budget budget, uint64_t seed) {
   for (auto [k, n] : statuses) s[std::to_string(k)] = n;
   r.extra["statuses"] = s;
   return r;
+}
+
+// ---- the corpus: every case kept, run again with the checks that found it.
+
+// The lines of a kept script case, one by one on a freshly started game.
+std::string CheckScriptCase(const fs::path& dir, const std::string& history, uint64_t seed) {
+  Quiet quiet;
+  auto app = MakeGame(kContent, dir / "profile.json", seed);
+  if (app->Boot() != 0) return "the real content does not start: " + quiet.sink.str().substr(0, 300);
+  std::istringstream lines(history);
+  for (std::string line; std::getline(lines, line) && !app->quitting();) {
+    try {
+      engine::ScriptRunner runner(*app, quiet.sink, quiet.sink);
+      const int status = runner.RunText(line + "\n", "corpus");
+      if (status < 0 || status > 2) return "status " + std::to_string(status) + " for: " + line;
+      if (std::string why = CheckState(*app, false); !why.empty()) return why + " after: " + line;
+    } catch (const std::exception& e) {
+      return std::string("an exception escaped: ") + e.what() + " for: " + line;
+    }
+  }
+  return "";
+}
+
+int Replay(uint64_t seed) {
+  Report r{"corpus"};
+  Budget budget;
+  const fs::path dir = fs::temp_directory_path() / ("quarnel-fuzz-corpus-" + std::to_string(::getpid()));
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  auto fail = [&](const fs::path& kept, const std::string& why) {
+    ++r.findings;
+    std::fprintf(stderr, "quarnel_fuzz: corpus: %s: %s\n", kept.c_str(), why.c_str());
+  };
+  auto sorted = [](const fs::path& folder) {
+    std::vector<fs::path> v;
+    std::error_code ec;
+    for (auto& e : fs::directory_iterator(folder, ec)) v.push_back(e.path());
+    std::sort(v.begin(), v.end());
+    return v;
+  };
+  // Profiles: "<case>.json", with "<case>.json.bak" beside it when the case had a backup.
+  const fs::path profiles = dir / "profile";
+  fs::create_directories(profiles);
+  for (const fs::path& kept : sorted(g_corpus / "profile")) {
+    if (kept.extension() != ".json") continue;
+    ++r.cases;
+    Quiet quiet;
+    const fs::path bak = fs::path(kept.string() + ".bak");
+    const std::optional<std::string> backup = fs::exists(bak) ? std::optional(ReadFile(bak)) : std::nullopt;
+    bool refused = false;
+    if (std::string why = CheckProfileCase(profiles, ReadFile(kept), backup ? &*backup : nullptr, refused); !why.empty())
+      fail(kept, why);
+    if (refused) ++r.refused;
+  }
+  // Content: "<case>/<path in the content folder>", the one file the case changed.
+  const fs::path content = CopyContent(dir / "content-copy");
+  for (const fs::path& kept : sorted(g_corpus / "content")) {
+    for (auto& e : fs::recursive_directory_iterator(kept)) {
+      if (!e.is_regular_file()) continue;
+      ++r.cases;
+      const fs::path target = content / fs::relative(e.path(), kept);
+      if (!fs::exists(target)) {
+        fail(e.path(), "names no file of the content folder");
+        continue;
+      }
+      const ContentOutcome o = CheckContentCase(content, target, ReadFile(e.path()), seed);
+      if (o.refused) ++r.refused;
+      if (!o.finding.empty()) fail(e.path(), o.finding);
+    }
+  }
+  // Scripts: "<case>.script", the lines since the game started.
+  for (const fs::path& kept : sorted(g_corpus / "script")) {
+    ++r.cases;
+    if (std::string why = CheckScriptCase(dir, ReadFile(kept), seed); !why.empty()) fail(kept, why);
+  }
+  fs::remove_all(dir);
+  r.seconds = budget.Elapsed();
+  r.Print();
+  return r.findings ? 1 : 0;
 }
 
 // ---- the soak: a bot plays through every level, menu and transition for a while.
@@ -684,8 +833,10 @@ int Soak(double minutes, uint64_t seed) {
 int main(int argc, char** argv) {
   std::vector<std::string> targets;
   Budget budget;
-  uint64_t seed = 1;
+  // A fresh seed each run unless one is given; every report prints it, so a failure repeats.
+  uint64_t seed = std::random_device{}() % 1000000000;
   double minutes = 1;
+  bool replay = false;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
     auto next = [&]() -> std::string {
@@ -700,19 +851,24 @@ int main(int argc, char** argv) {
     else if (a == "--seed") seed = std::stoull(next());
     else if (a == "--minutes") minutes = std::stod(next());
     else if (a == "--findings") g_findings = next();
+    else if (a == "--corpus") g_corpus = next();
+    else if (a == "replay") replay = true;
     else if (a == "profile" || a == "content" || a == "script" || a == "soak") targets.push_back(a);
     else {
-      std::cerr << "usage: quarnel_fuzz [profile] [content] [script] [--cases N | --seconds S] [--seed N] [--findings DIR]\n"
+      std::cerr << "usage: quarnel_fuzz [profile] [content] [script] [--cases N | --seconds S] [--seed N] [--findings DIR] [--corpus DIR]\n"
+                   "       quarnel_fuzz replay [--corpus DIR]\n"
                    "       quarnel_fuzz soak [--minutes M] [--seed N]\n";
       return 2;
     }
   }
   if (!budget.cases && budget.seconds <= 0) budget.cases = 100;
-  if (targets.empty()) targets = {"profile", "content", "script"};
+  g_seed = seed;
+  if (targets.empty() && !replay) targets = {"profile", "content", "script"};
   // Sounds are made once into a cache of the run's own, never the player's.
   const fs::path data = fs::temp_directory_path() / ("quarnel-fuzz-data-" + std::to_string(::getpid()));
   ::setenv("XDG_DATA_HOME", data.c_str(), 1);
   int status = 0;
+  if (replay) status |= Replay(seed);
   for (const std::string& t : targets) {
     if (t == "soak") {
       status |= Soak(minutes, seed);

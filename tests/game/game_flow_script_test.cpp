@@ -2,9 +2,12 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <functional>
+#include <optional>
 
 #include <nlohmann/json.hpp>
 
+#include "engine/app/app.h"
 #include "engine/core/prefs.h"
 #include "test_support.h"
 
@@ -75,4 +78,41 @@ TEST(GameScript, DesktopPlaysLikeADesktopGame) {
   // Quit went out through the quit hook: the profile on disk has the game's values.
   engine::Prefs saved(r.profile);
   EXPECT_EQ(saved.GetInt("Controls Card Shown"), 1);
+}
+
+// The first game's controls card holds the world still, and goes at a key or at a tap.
+TEST(GameScript, ControlsCardWaitsForAnyPress) {
+  for (const char* script : {"controls_card.script", "controls_card_tap.script"}) {
+    const RunResult r = RunGameScript(script);
+    EXPECT_EQ(r.status, 0) << script << ": " << r.Output();
+  }
+}
+
+// The save as the game closes fails: a run says so and ends with its own exit status instead of
+// 0, and a file-size limit makes that save fail like a full disk instead of killing the game.
+TEST(GameScript, AFailedSaveAtQuitIsReportedAndEndsTheRunWithItsOwnStatus) {
+  struct Case {
+    const char* what;
+    std::function<std::filesystem::path(const std::filesystem::path&)> profile;
+    std::optional<uint64_t> fileSizeLimit;
+  } cases[] = {
+      {"a file-size limit of one byte", [](const std::filesystem::path& dir) { return dir / "profile.json"; }, 1},
+      {"a file where the profile's folder should be",
+       [](const std::filesystem::path& dir) {
+         std::ofstream(dir / "saves") << "not a folder";
+         return dir / "saves" / "profile.json";
+       },
+       std::nullopt},
+  };
+  for (const Case& c : cases) {
+    const auto dir = testing_support::TempDir("quitsave");
+    const auto script = dir / "play.script";
+    std::ofstream(script) << "prefs set \"Controls Card Shown\" 1\npress GUI/MainMenu/Play\nframes 180\nquit\n";
+    const RunResult r =
+        RunGameScript(script.string(), {.profile = c.profile(dir), .fileSizeLimit = c.fileSizeLimit});
+    EXPECT_EQ(r.status, engine::App::kExitSaveFailed) << c.what << ":\n" << r.Output();
+    // Under the limit the run's own output files are cut short too; its status is what tells.
+    if (!c.fileSizeLimit)
+      EXPECT_NE(r.err.find("could not be saved as the game closed"), std::string::npos) << c.what << ":\n" << r.err;
+  }
 }

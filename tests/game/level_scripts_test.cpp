@@ -8,8 +8,10 @@
 namespace {
 
 // Runs a script of tests/scripts on the profile `profile`; the output when it fails.
-testing::AssertionResult Passes(const std::string& script, const std::filesystem::path& profile, uint64_t seed = 3) {
-  const testing_support::RunResult r = testing_support::RunGameScript(script, {.seed = seed, .profile = profile});
+testing::AssertionResult Passes(const std::string& script, const std::filesystem::path& profile, uint64_t seed = 3,
+                                std::vector<std::string> args = {}) {
+  const testing_support::RunResult r =
+      testing_support::RunGameScript(script, {.seed = seed, .args = std::move(args), .profile = profile});
   if (r.status == 0) return testing::AssertionSuccess();
   return testing::AssertionFailure() << script << " ended with " << r.status << ":\n" << r.Output();
 }
@@ -21,7 +23,9 @@ testing::AssertionResult Passes(const std::string& script, const std::filesystem
 TEST(LevelScripts, LevelZeroBringsAnEntityToAStandingPlayer) {
   for (int seed : {5, 4, 6}) {
     const auto dir = testing_support::TempDir("standing" + std::to_string(seed));
-    EXPECT_TRUE(Passes("level0_standing.script", dir / "p.json", seed));
+    // Started the day before the script's pinned date, so that its game draws that day's
+    // missions (a clock never goes back past a day the missions have seen).
+    EXPECT_TRUE(Passes("level0_standing.script", dir / "p.json", seed, {"--date", "2026-03-01 10:00:00"}));
   }
 }
 
@@ -30,12 +34,12 @@ TEST(LevelScripts, LevelZeroPointSevenFlickersAndComesBack) {
   EXPECT_TRUE(Passes("level0_7_flicker.script", dir / "p.json"));
 }
 
-TEST(LevelScripts, LevelRunIsSurvivedRunningAndDeadlyWalking) {
+TEST(LevelScripts, LevelRunCatchesARunnerWhoOnlyHoldsForward) {
   const auto dir = testing_support::TempDir("chase");
   EXPECT_TRUE(Passes("level_run_chase.script", dir / "p.json"));
   engine::Prefs saved(dir / "p.json");
-  // The 160 s track pays at its 50, 100 and 150 s marks; the death saved them.
-  EXPECT_EQ(saved.GetInt("Galactic Slushie"), 3);
+  // The death saved the game's statistics.
+  EXPECT_GT(saved.GetFloat("Stats Playtime"), 5.f);
 }
 
 TEST(LevelScripts, AFaultInPlayRestartsTheLevelAndInTheMenuQuitsSaving) {
@@ -44,4 +48,15 @@ TEST(LevelScripts, AFaultInPlayRestartsTheLevelAndInTheMenuQuitsSaving) {
   ASSERT_TRUE(Passes("raise_in_menu.script", dir / "menu.json"));
   engine::Prefs saved(dir / "menu.json");
   EXPECT_EQ(saved.GetInt("Galactic Slushie"), 17);
+}
+
+// Seeds where a Bacteria placed next to the first room would reach a standing player in about
+// ten seconds: the start grace keeps them alive past it; walking out of the room ends it early.
+TEST(LevelScripts, LevelZeroStartGraceHoldsTheHuntersBack) {
+  for (int seed : {2, 5, 33}) {
+    const auto dir = testing_support::TempDir("grace" + std::to_string(seed));
+    EXPECT_TRUE(Passes("start_grace.script", dir / "p.json", seed));
+  }
+  const auto dir = testing_support::TempDir("grace_leave");
+  EXPECT_TRUE(Passes("start_grace_leave.script", dir / "p.json", 3));
 }

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <limits>
 
+#include "audio/audio_manager.h"
 #include "engine/audio/audio_listener.h"
 #include "engine/core/prefs.h"
 #include "engine/render/camera.h"

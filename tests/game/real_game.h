@@ -9,6 +9,7 @@
 #include "engine/app/engine_setup.h"
 #include "engine/core/log.h"
 #include "engine/input/input.h"
+#include "entities/entity_manager.h"
 #include "game/game_manager.h"
 #include "game_setup.h"
 #include "test_support.h"
@@ -38,6 +39,8 @@ struct RealGame {
     quarnel::SetUpGame(*app);
     const int status = app->Boot();
     EXPECT_EQ(status, 0) << "the game did not boot";
+    // The card and the start grace have tests of their own; here a game starts as it plays on.
+    if (status == 0) app->prefs().SetInt("Controls Card Shown", 1);
     return status == 0;
   }
   // Boots afresh with `seed` and starts a game in `level` straight from start-up, the level
@@ -47,7 +50,7 @@ struct RealGame {
     app->prefs().SetString("Selected Level", level);
     quarnel::GameManager::instance->ChangeLevelProperties(level, false);
     quarnel::GameManager::instance->StartNewGame();
-    Frames(70);
+    Frames(70 - WithoutGrace());
     return !quarnel::GameManager::instance->gamePaused;
   }
   ~RealGame() { engine::Log::SetEcho(true); }
@@ -76,8 +79,20 @@ struct RealGame {
     quarnel::GameManager::instance->SelectLevel(level);
     Frames(70);
     quarnel::GameManager::instance->StartNewGame();
-    Frames(70);
+    Frames(70 - WithoutGrace());
     ASSERT_FALSE(quarnel::GameManager::instance->gamePaused);
+  }
+  // Runs frames until the level has started its grace and ends it there, before any entity
+  // has stepped under it: the frames it ran.
+  int WithoutGrace() {
+    auto* em = quarnel::EntityManager::instance;
+    int n = 0;
+    while (em && !em->grace && n < 69 && !app->quitting()) {
+      Frames(1);
+      ++n;
+    }
+    if (em) em->StartGrace(0.f);
+    return n;
   }
   int Transitions() const { return quarnel::UIManager::instance->transitionsRunning(); }
 };

@@ -86,6 +86,9 @@ TEST(SceneNames, TheShippedContentHasEveryNameAndARenameStopsTheStart) {
        "/gameObjects/0: template \"furniture/desk\" has no child \"Item\"", "furniture/furniture.json: "},
       {"sounds/entities/smiler.json", "\"soundName\": \"Smiler Idle\"", "\"soundName\": \"Smiler Idles\"",
        "needs a record named \"Smiler Idle\""},
+      // A level's entity that is no entity: its clones would pile up at the scene root.
+      {"levels/level0.json", "\"entities/smiler\"", "\"entities/smiler\", \"levels/level_run_crowd\"",
+       "levels/level0.json: /entities/2: the template \"Level Run Crowd\" has no entity component"},
   };
   {
     const auto [status, err] = BootWith("", "", "");

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <fstream>
+#include <limits>
 #include <set>
 
 #include "engine/content/content_db.h"
@@ -12,6 +13,7 @@
 #include "engine/core/scene.h"
 #include "game/game_manager.h"
 #include "game_base/object_manager.h"
+#include "game_base/profile_keys.h"
 #include "game/game_content.h"
 #include "missions/mission_content.h"
 #include "missions/mission_manager.h"
@@ -158,7 +160,8 @@ TEST_F(Missions, TheDrawSkipsYesterdaysOpenMissionsOnly) {
   for (int day = 4; day < 60; ++day) {
     // Yesterday: slots 1 and 2 open at 0 and 1, slot 3 open at 0.
     Slots(0, 1, 0);
-    SetDate(2026, 3, day % 28 + 1, 10);
+    const LocalDateTime date = LocalDateTime{2026, 3, 1}.AddDays(day);  // each day a new one
+    SetDate(date.year, date.month, date.day, 10);
     prefs.SetString("Date", "yesterday");
     MissionManager::CheckDay();
     EXPECT_TRUE(Slot(1) >= 2 && Slot(2) >= 2 && Slot(1) != Slot(2)) << Slot(1) << " " << Slot(2);
@@ -294,6 +297,120 @@ TEST_F(Missions, RewardsFollowTheStreakAndTheStreakFollowsTheDays) {
   SetDate(2027, 1, 1);
   MissionManager::CheckDay();
   EXPECT_EQ(prefs.GetInt("Mission Streak"), 5);
+}
+
+// A clock moved both ways: set back, it neither draws, pays nor resets the streak, and the
+// day's missions wait as they are; toggled between two dates, it draws once for each.
+TEST_F(Missions, AClockSetBackChangesNothingUntilItPassesTheLatestDayAgain) {
+  Begin();
+  Slots(2, 4, 1, 0, 0, 600);
+  prefs.SetInt("Mission Streak", 6);
+  prefs.SetString("Streak Date", "02-03-2026");  // yesterday's three were all done
+  prefs.SetInt("Galactic Slushie", 0);
+  auto draws = [&] {
+    return std::count_if(logged.begin(), logged.end(), [](auto& l) { return l.rfind("New Missions", 0) == 0; });
+  };
+  const auto drawnBefore = draws();
+
+  // A day behind, at the board and at a new start alike: the streak and the day stay.
+  SetDate(2026, 3, 2, 23);
+  MissionManager::CheckDay();
+  {
+    engine::Scene again;
+    again.UsePrefs(&prefs);
+    again.clock().Set(LocalDateTime{2026, 3, 2, 23}, 0);
+    engine::Node* n = again.CreateNode("Managers");
+    auto* other = n->AddComponent<MissionManager>();
+    other->missions = mm->missions;
+    other->missions3 = mm->missions3;
+    again.Frame(1.0 / 60);
+    MissionManager::instance = mm;
+  }
+  EXPECT_EQ(draws(), drawnBefore);
+  EXPECT_EQ(prefs.GetString("Date"), "03-03-2026");
+  EXPECT_EQ(prefs.GetInt("Mission Streak"), 6);
+  EXPECT_EQ(Slot(1), 2);
+  // Nothing counts or pays while the clock is behind.
+  MissionManager::TriggerEncounterEntity("Smiler");
+  MissionManager::TriggerSurviveTime(600);
+  EXPECT_EQ(Slot(1), 2);
+  EXPECT_EQ(Slot(3), 1);
+  EXPECT_EQ(Balance(), 0);
+
+  // Back on the day: the same missions, paid as usual.
+  SetDate(2026, 3, 3, 23);
+  MissionManager::CheckDay();
+  EXPECT_EQ(draws(), drawnBefore);
+  MissionManager::TriggerEncounterEntity("Smiler");
+  EXPECT_EQ(Slot(1), -1);
+  EXPECT_EQ(Balance(), 6);
+
+  // Toggled between two days ten times: one draw for the later day, none for going back.
+  for (int i = 0; i < 10; ++i) {
+    SetDate(2026, 3, i % 2 ? 3 : 4, 12);
+    MissionManager::CheckDay();
+  }
+  EXPECT_EQ(draws(), drawnBefore + 1);
+  EXPECT_EQ(prefs.GetString("Date"), "04-03-2026");
+  EXPECT_EQ(prefs.GetString("Missions Latest Day"), "04-03-2026");
+  EXPECT_EQ(prefs.GetInt("Mission Streak"), 0) << "the day of the 3rd was not finished";
+}
+
+// Values a hand-edited profile may hold: a reward on a balance near the integer limit, and a
+// streak and mission times out of any range, read into range at start.
+TEST_F(Missions, RewardsSaturateAndTheDayIsReadIntoRangeAtStart) {
+  const float inf = std::numeric_limits<float>::infinity(), nan = std::numeric_limits<float>::quiet_NaN();
+  struct Case {
+    const char* what;
+    int streak;
+    float needed3, current3;
+    int wantStreak;
+    float wantNeeded3, wantCurrent3;
+  } cases[] = {
+      {"in range", 3, 450, 100, 3, 450, 100},
+      {"a negative streak", -5, 450, 0, 0, 450, 0},
+      {"a streak beyond any calendar", 2147483647, 450, 0, kMaxMissionStreak, 450, 0},
+      {"a target of NaN", 0, nan, 0, 0, 450, 0},
+      {"a target of infinity", 0, inf, 0, 0, 450, 0},
+      {"a target of 3e38", 0, 3e38f, 0, 0, 450, 0},
+      {"a target of -3e38", 0, -3e38f, 0, 0, 450, 0},
+      {"progress of NaN", 0, 450, nan, 0, 450, 0},
+      {"progress beyond the target", 0, 450, 3e38f, 0, 450, 0},
+  };
+  for (const Case& c : cases) {
+    engine::Prefs p;
+    engine::Scene sc;
+    sc.UsePrefs(&p);
+    sc.clock().Set(LocalDateTime{2026, 3, 3, 9}, 0);
+    p.SetString("Date", "03-03-2026");
+    p.SetInt("Missions1", 2);
+    p.SetInt("Missions2", 4);
+    p.SetInt("Missions3", 0);  // play 450 s
+    p.SetInt("Mission Streak", c.streak);
+    p.SetFloat("Missions3 Needed", c.needed3);
+    p.SetFloat("Missions3 Current", c.current3);
+    p.SetInt("Galactic Slushie", 2147483646);
+    engine::Node* n = sc.CreateNode("Managers");
+    auto* om = n->AddComponent<ObjectManager>();
+    om->levels.push_back(Level{});
+    n->AddComponent<GameManager>();
+    auto* m = n->AddComponent<MissionManager>();
+    m->missions = {M(MissionType::findItem, "a"), M(MissionType::findItem, "b"), M(MissionType::encounterEntity, "Smiler"),
+                   M(MissionType::findItem, "c"), M(MissionType::interactEntrance, "vent")};
+    m->missions3 = {M(MissionType::playtime, "play", {300, 450}), M(MissionType::surviveTime, "survive", {600})};
+    sc.Frame(1.0 / 60);
+    EXPECT_EQ(p.GetInt("Mission Streak"), c.wantStreak) << c.what;
+    EXPECT_EQ(p.GetFloat("Missions3 Needed"), c.wantNeeded3) << c.what;
+    EXPECT_EQ(p.GetFloat("Missions3 Current"), c.wantCurrent3) << c.what;
+    // A reward at the limit holds there instead of wrapping negative.
+    MissionManager::TriggerEncounterEntity("Smiler");
+    EXPECT_EQ(p.GetInt("Missions1"), -1) << c.what;
+    EXPECT_EQ(p.GetInt("Galactic Slushie"), 2147483647) << c.what;
+    // Play time finishes the mission only once it is really played.
+    MissionManager::TriggerPlayTime(inf);
+    MissionManager::TriggerPlayTime(nan);
+    EXPECT_TRUE(std::isfinite(p.GetFloat("Missions3 Current"))) << c.what;
+  }
 }
 
 TEST(MissionRecord, ACopySharesTheTargetsOfItsRecord) {

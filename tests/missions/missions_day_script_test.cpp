@@ -6,7 +6,9 @@
 #include "test_support.h"
 
 TEST(MissionsDayScript, DrawCompleteSpendAndKeepTheStreak) {
-  const testing_support::RunResult r = testing_support::RunGameScript("missions_day.script");
+  const testing_support::RunResult r = testing_support::RunGameScript(
+      // The game starts the day before the script's first date: the clock only moves forward.
+      "missions_day.script", {.args = {"--date", "2026-03-02 09:00:00"}});
   const std::string text = r.Output();
   ASSERT_EQ(r.status, 0) << text;
   // Each of the three dates the script visits drew once and logged its line.

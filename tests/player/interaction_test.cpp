@@ -1,5 +1,6 @@
 // The player's hands: the interaction ray and its prompt, items, keys, doors, vents, the level
 // trigger and hiding in a locker.
+#include "game_base/game_events.h"
 #include "game_base/scene_names.h"
 #include "player_fixture.h"
 #include "ui/ui_manager.h"
@@ -9,16 +10,18 @@ using namespace player_test;
 namespace {
 
 struct Hands : PlayerWorld {
-  std::vector<std::pair<std::string, std::string>> reported;  // (trigger, name) sent to the missions
+  // (the missions' trigger, name) for each game event the hands published
+  std::vector<std::pair<std::string, std::string>> reported;
+  std::vector<quarnel::game_events::Subscription> heard;
 
   void SetUp() override {
     PlayerWorld::SetUp();
-    // The daily missions' triggers, as their manager will register them.
-    for (const char* trigger : {"TriggerFindItem", "TriggerInteractItem", "TriggerInteractEntrance"})
-      bindings.Add<void, std::string>(std::string("MissionManager.") + trigger,
-                                      std::function<void(std::string)>([this, trigger](std::string name) {
-                                        reported.emplace_back(trigger, name);
-                                      }));
+    // What the daily missions hear, by the triggers they pass it to.
+    using namespace quarnel::game_events;
+    heard.push_back(Subscribe<ItemFound>([this](const ItemFound& e) { reported.emplace_back("TriggerFindItem", e.item); }));
+    heard.push_back(Subscribe<ItemUsed>([this](const ItemUsed& e) { reported.emplace_back("TriggerInteractItem", e.item); }));
+    heard.push_back(Subscribe<EntranceUsed>(
+        [this](const EntranceUsed& e) { reported.emplace_back("TriggerInteractEntrance", e.entrance); }));
     Begin();
     Frames(3);  // settle on the floor
   }

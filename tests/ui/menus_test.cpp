@@ -87,6 +87,7 @@ struct RealMenus : ::testing::Test {
     ASSERT_TRUE(when);
     scene().clock().Set(*when, scene().time().realTime);
     prefs().SetString("Date", when->FormatDate());
+    prefs().SetString("Missions Latest Day", when->FormatDate());
     const int s[] = {s1, s2, s3};
     const float n[] = {n1, n2, n3};
     for (int i = 1; i <= 3; ++i) {

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <ctime>
 #include <iostream>
+#include <time.h>
 
 #include "engine/app/script_runner.h"
 #include "engine/core/log.h"
@@ -22,6 +23,17 @@ App::HostFactory& WindowFactory() {
   return factory;
 }
 volatile std::sig_atomic_t gSignalled = 0;
+// The main thread's own CPU time: on a shared machine wall time swings with the others' load,
+// this far less. Zero where the platform has no such clock.
+double ThreadCpuSeconds() {
+#if defined(CLOCK_THREAD_CPUTIME_ID) && !defined(__EMSCRIPTEN__)
+  timespec ts{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+  return double(ts.tv_sec) + double(ts.tv_nsec) * 1e-9;
+#else
+  return 0;
+#endif
+}
 void OnSignal(int) { gSignalled = 1; }
 }  // namespace
 
@@ -78,6 +90,8 @@ int App::LoadAndBuild() {
 
   scene_ = std::make_unique<Scene>();
   scene_->random().Seed(options_.seed ? *options_.seed : static_cast<uint64_t>(std::time(nullptr)));
+  if (options_.startDate)
+    if (auto when = LocalDateTime::ParseIso(*options_.startDate)) scene_->clock().Set(*when, scene_->time().realTime);
   scene_->SetService<App>(this);
   scene_->UsePrefs(prefs_.get());
   scene_->UseLocalization(&strings_);
@@ -132,6 +146,9 @@ int App::Boot() {
 }
 
 int App::Run() {
+  // Past a file-size limit (ulimit -f) a write fails with EFBIG, which the save reports like a
+  // full disk, instead of the signal ending the game on the spot.
+  std::signal(SIGXFSZ, SIG_IGN);
   if (int status = Boot(); status != 0) return status;
   std::signal(SIGINT, OnSignal);
   std::signal(SIGTERM, OnSignal);
@@ -144,6 +161,7 @@ int App::Run() {
   }
   if (options_.benchmarkSteps) PrintBenchmark();
   Shutdown();
+  if (finalSaveFailed_ && status == 0) status = kExitSaveFailed;
   return status;
 }
 
@@ -162,7 +180,8 @@ void App::PrintBenchmark() const {
                       {"frameMsP99", at(0.99)},
                       {"frameMsMax", sorted.back() * 1e3},
                       {"stepMsMean", t.stepCount ? total * 1e3 / t.stepCount : 0.0},
-                      {"fasterThanRealTime", total > 0 ? t.realTime / total : 0.0}};
+                      {"fasterThanRealTime", total > 0 ? t.realTime / total : 0.0},
+                      {"cpuFasterThanRealTime", frameCpuSeconds_ > 0 ? t.realTime / frameCpuSeconds_ : 0.0}};
   // What the game timed itself, such as each room change.
   for (const auto& [name, samples] : Metrics::All()) {
     if (samples.empty()) continue;
@@ -221,14 +240,17 @@ void App::RunFrame() {
   if (!preparations_.empty()) Prepare(kFrameSliceSeconds);  // work asked for after start-up
   if (options_.benchmarkSteps) {
     const auto t0 = std::chrono::steady_clock::now();
+    const double cpu0 = ThreadCpuSeconds();
     scene_->Frame(dt);
     frameSeconds_.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
+    frameCpuSeconds_ += ThreadCpuSeconds() - cpu0;
     if (scene_->time().stepCount >= *options_.benchmarkSteps && !options_.scriptPath.empty()) Quit();
   } else {
     scene_->Frame(dt);
   }
   host_->EndFrame();
-  if (gSignalled || scene_->quitRequested()) Quit();
+  if (quitNoticeUntil_ >= 0 && (scene_->time().realTime >= quitNoticeUntil_ || gSignalled)) FinishQuit();
+  else if (gSignalled || scene_->quitRequested()) Quit();
   if constexpr (platform::kBrowser) SaveSoon();
 }
 
@@ -252,9 +274,34 @@ void App::SetBackground(bool background) {
 
 void App::Quit() {
   if (quitting_ || !scene_) return;
-  quitting_ = true;
+  if (quitNoticeUntil_ >= 0) {  // closed again while the notice is up
+    FinishQuit();
+    return;
+  }
   scene_->NotifyApplicationQuit();
-  if (prefs_->dirty()) prefs_->Save();
+  if (!prefs_->dirty() || prefs_->Save()) {
+    quitting_ = true;
+    return;
+  }
+  // The game just played is only in memory. The player is told before the app closes where
+  // there is a screen to tell it on (the save notice is up already); a run without one says
+  // so on stderr and in its exit status.
+  finalSaveFailed_ = true;
+  std::cerr << "quarnel: the profile " << prefs_->file().string() << " could not be saved as the game closed ("
+            << prefs_->saveStatus().lastError << "); what was played since the last good save is lost\n";
+  if (!options_.headless && !platform::kBrowser && host_ && !shutDown_) {
+    scene_->time().timeScale = 0.f;
+    quitNoticeUntil_ = scene_->time().realTime + kQuitNoticeSeconds;
+    return;
+  }
+  quitting_ = true;
+}
+
+void App::FinishQuit() {
+  // One more try at the end of the notice: the disk may have room again.
+  if (prefs_->dirty() && prefs_->Save()) finalSaveFailed_ = false;
+  quitNoticeUntil_ = -1;
+  quitting_ = true;
 }
 
 void App::Shutdown() {

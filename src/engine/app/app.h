@@ -67,9 +67,15 @@ class App {
   // The app goes to the background (true) or comes back (false): the app-pause hook, and the
   // profile is flushed on the way out.
   void SetBackground(bool background);
-  // The app-quit hook runs and the profile is flushed; the loop ends after this frame.
+  // The app-quit hook runs and the profile is flushed; the loop ends after this frame. When
+  // that last save fails, a window run stays open a few seconds more for the save notice
+  // (another Quit, a second close, ends it at once), and the exit status is kExitSaveFailed.
   void Quit();
   bool quitting() const { return quitting_; }
+  // The exit status of a run whose last save failed: the game just played is not on disk.
+  static constexpr int kExitSaveFailed = 3;
+  static constexpr double kQuitNoticeSeconds = 4.0;
+  bool finalSaveFailed() const { return finalSaveFailed_; }
 
  private:
   int LoadAndBuild();
@@ -97,8 +103,12 @@ class App {
   static constexpr int kSaveSoonRetrySeconds = 30;
   std::chrono::steady_clock::time_point nextSaveSoon_{};
   std::vector<double> frameSeconds_;  // wall time of each frame, when benchmarking
+  double frameCpuSeconds_ = 0;        // the main thread's CPU time in those frames
   bool quitting_ = false;
   bool shutDown_ = false;
+  bool finalSaveFailed_ = false;
+  double quitNoticeUntil_ = -1;  // real time the closing notice ends; < 0 while none is up
+  void FinishQuit();
 };
 
 }  // namespace engine

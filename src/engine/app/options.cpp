@@ -3,6 +3,8 @@
 #include <charconv>
 #include <cstdio>
 
+#include "engine/core/clock.h"
+
 namespace engine {
 
 std::string Usage() {
@@ -21,6 +23,7 @@ std::string Usage() {
          "  --touch               the mouse acts as a finger\n"
          "  --safe-area L,T,R,B   pixels a notch or home bar covers at each edge (a phone's safe area)\n"
          "  --benchmark N         run N physics steps of scripted play and print figures\n"
+         "  --date \"YYYY-MM-DD HH:MM:SS\"  the local date and time the game starts at (tests, checks)\n"
          "  --help\n";
 }
 
@@ -111,6 +114,13 @@ ParseResult ParseCommandLine(int argc, const char* const* argv) {
         r.error = "--safe-area needs LEFT,TOP,RIGHT,BOTTOM in pixels, got \"" + s + "\"";
         return r;
       }
+    } else if (f == "--date") {
+      if (!value(s)) return r;
+      if (!LocalDateTime::ParseIso(s)) {
+        r.error = "--date needs \"YYYY-MM-DD HH:MM:SS\", got \"" + s + "\"";
+        return r;
+      }
+      o.startDate = s;
     } else if (f == "--benchmark") {
       if (!number(n)) return r;
       o.benchmarkSteps = n;

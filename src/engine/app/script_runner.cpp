@@ -671,7 +671,9 @@ int ScriptRunner::Date(Line& l) {
 int ScriptRunner::Quit(Line& l) {
   if (l.argc != 0) return Malformed(l, "quit takes nothing");
   app_.Quit();
-  l.stop = true;
+  // A window run whose last save failed stays open a moment for the notice; the lines after
+  // `quit` run during it (the script's end closes it at once).
+  if (app_.quitting() || !app_.finalSaveFailed()) l.stop = true;
   return 0;
 }
 

@@ -387,8 +387,8 @@ SoundRecipe LoadSoundRecipeFile(const std::filesystem::path& file) {
   Json json;
   try {
     json = Json::parse(text.str());
-  } catch (const std::exception& e) {
-    throw ContentError(file.string(), "", std::string("not valid JSON: ") + e.what());
+  } catch (const nlohmann::json::exception&) {
+    throw ContentError(file.string(), "", "not valid JSON at " + JsonReadError(text.str()));
   }
   JsonReader r(json, file.string());
   r.Skip("type");

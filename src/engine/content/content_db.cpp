@@ -41,8 +41,10 @@ void ContentDb::Open(const std::filesystem::path& folder) {
     Json json;
     try {
       json = Json::parse(text);
-    } catch (const Json::parse_error& e) {
-      throw ContentError(name, "", std::string("not valid JSON: ") + e.what());
+    } catch (const nlohmann::json::exception&) {
+      // Any failure of the reader, a number beyond the range of a double as much as a syntax
+      // error, is this file's fault.
+      throw ContentError(name, "", "not valid JSON at " + JsonReadError(text));
     }
     AddJson(name, json);
   }
@@ -96,6 +98,13 @@ std::any& ContentDb::Load(const std::string& id, std::type_index expected) {
     r.Skip("id");
     e.value = type.load(r, *this);
     r.Finish();
+  } catch (const ContentError&) {
+    e.loading = false;
+    throw;
+  } catch (const nlohmann::json::exception& x) {
+    // A loader that asked the JSON library for a value it does not hold; still this asset's fault.
+    e.loading = false;
+    throw ContentError(e.file, e.path, std::string("cannot be read: ") + x.what());
   } catch (...) {
     e.loading = false;
     throw;
@@ -111,6 +120,11 @@ void ContentDb::LoadAll() {
 std::string ContentDb::TypeOf(const std::string& id) const {
   auto it = index_.find(id);
   return it == index_.end() ? "" : it->second.type;
+}
+
+std::pair<std::string, std::string> ContentDb::Where(const std::string& id) const {
+  auto it = index_.find(id);
+  return it == index_.end() ? std::pair<std::string, std::string>{} : std::pair{it->second.file, it->second.path};
 }
 
 std::vector<std::string> ContentDb::Ids(const std::string& typeName) const {

@@ -62,6 +62,9 @@ class ContentDb {
   bool Has(const std::string& id) const { return index_.count(id) != 0; }
   std::string TypeOf(const std::string& id) const;
   std::vector<std::string> Ids(const std::string& typeName = "") const;
+  // Where an asset was authored: its file and the JSON path of the asset inside it ("" for
+  // an asset that is a whole file); both empty for an unknown id.
+  std::pair<std::string, std::string> Where(const std::string& id) const;
   // A reference field inside `r`: the id string under `key`, resolved to a T.
   template <class T>
   std::shared_ptr<const T> Reference(JsonReader& r, const std::string& key, bool required = true) {

@@ -61,10 +61,9 @@ bool ParseTable(const fs::path& file, std::map<std::string, std::string, std::le
   Json root;
   try {
     root = Json::parse(text.str(), onEvent);
-  } catch (const Json::parse_error& e) {
-    std::string detail = e.what();
-    if (auto cut = detail.find("] "); cut != std::string::npos) detail.erase(0, cut + 2);
-    errors->push_back(name + ": not valid JSON at byte " + std::to_string(e.byte) + ": " + detail);
+  } catch (const nlohmann::json::exception&) {
+    // A number beyond the range of a double stops the reader as a syntax error does.
+    errors->push_back(name + ": not valid JSON at " + JsonReadError(text.str()));
     return false;
   }
   if (!root.is_object()) {

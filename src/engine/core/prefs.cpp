@@ -507,7 +507,8 @@ bool Prefs::Save() {
   }
   // Every failure below leaves the old file as it was and the values dirty in memory.
   auto fail = [&](const std::string& what, int error = 0, SaveFailure kind = SaveFailure::Other) {
-    if (error == ENOSPC || error == EDQUOT) kind = SaveFailure::DiskFull;
+    // A file-size limit (EFBIG) leaves the player in the same place as a full disk.
+    if (error == ENOSPC || error == EDQUOT || error == EFBIG) kind = SaveFailure::DiskFull;
     else if (error == EACCES || error == EPERM || error == EROFS) kind = SaveFailure::NoPermission;
     else if (error == EISDIR || error == ENOTDIR) kind = SaveFailure::NotAFile;
     ++saveStatus_.failures;
@@ -563,14 +564,20 @@ bool Prefs::Save() {
     Document doc = state == ReadState::Read ? ParseDocument(previous) : Document{};
     if (state == ReadState::Read && doc.error.empty()) {
       fs::path backup = WithSuffix(file_, ".bak");
-      ::unlink(backup.c_str());
-      // A hard link keeps the main file in place throughout. Where links are not supported
-      // the rename leaves a moment without a main file, which loading covers by reading
-      // the backup.
-      if (::link(file_.c_str(), backup.c_str()) != 0 &&
-          ::rename(file_.c_str(), backup.c_str()) != 0) {
-        Log::Warning("Prefs: could not keep a backup of " + file_.string() + ": " + ErrnoText());
+      // A hard link under a temporary name, renamed over the old backup: the main file stays
+      // in place throughout, and at every moment one backup or the other is there. Where
+      // links are not supported the main file itself is renamed over the backup, which leaves
+      // a moment without a main file that loading covers by reading the backup.
+      const fs::path linked = WithSuffix(file_, ".tmp-bak-" + std::to_string(::getpid()));
+      ::unlink(linked.c_str());  // left by a save of this process id that was killed
+      bool kept = false;
+      if (::link(file_.c_str(), linked.c_str()) == 0) {
+        kept = ::rename(linked.c_str(), backup.c_str()) == 0;
+        if (!kept) ::unlink(linked.c_str());
+      } else {
+        kept = ::rename(file_.c_str(), backup.c_str()) == 0;
       }
+      if (!kept) Log::Warning("Prefs: could not keep a backup of " + file_.string() + ": " + ErrnoText());
     } else {
       SetAside(file_, state == ReadState::Read ? doc.error : "unreadable");
     }

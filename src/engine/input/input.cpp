@@ -92,6 +92,18 @@ bool Input::GetPadButton(const std::string& name) const { return Held(pad_, Norm
 bool Input::GetPadButtonDown(const std::string& name) const { return Held(padDown_, Normalize(name)); }
 bool Input::GetPadButtonUp(const std::string& name) const { return Held(padUp_, Normalize(name)); }
 
+bool Input::AnyPressDown() const {
+  for (const auto& [name, down] : keysDown_)
+    if (down) return true;
+  for (const auto& [name, down] : padDown_)
+    if (down) return true;
+  for (bool down : mouseDown_)
+    if (down) return true;
+  for (const Touch& t : touches_)
+    if (t.phase == TouchPhase::Began) return true;
+  return false;
+}
+
 float Input::GetPadAxis(const std::string& axis) const {
   auto it = padAxes_.find(Normalize(axis));
   return it == padAxes_.end() ? 0.f : it->second;

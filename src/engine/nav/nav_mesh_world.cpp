@@ -1,6 +1,7 @@
 #include "engine/nav/nav_mesh_world.h"
 
 #include <DetourAlloc.h>
+#include <DetourCommon.h>
 #include <DetourNavMesh.h>
 #include <DetourNavMeshQuery.h>
 
@@ -12,6 +13,7 @@
 #include "engine/core/log.h"
 #include "engine/core/scene.h"
 #include "engine/nav/nav_agent.h"
+#include "engine/nav/nav_room.h"
 #include "engine/nav/tile_build_queue.h"
 #include "engine/physics/collider.h"
 
@@ -36,6 +38,11 @@ constexpr size_t kMaxKept = 1024;   // in all: a few megabytes
 constexpr int kMaxCorners = 256;
 constexpr uint64_t kLeavingHoldFrames = 2;  // see SubmitDirtyTiles
 constexpr int kQueryNodes = 4096;
+// The column of tiles prepared rooms sit in, a layer each: far beyond any grid tile of the world
+// (12.8 units a tile puts it millions of units away). Detour links tiles of one column wherever
+// their edges meet, and links and queries at most this many there.
+constexpr int kRoomColumn = -(1 << 20);
+constexpr size_t kMaxLinkedRooms = 32;
 const Vec3 kEndpointExtents(2.f, 4.f, 2.f);      // how far a path's ends may lie from the mesh
 const Vec3 kFarTargetExtents(20.f, 20.f, 20.f);  // an off-mesh target still pulls towards the mesh
 
@@ -100,13 +107,20 @@ NavMeshWorld::NavMeshWorld(Scene& scene, PhysicsWorld& physics, const NavMeshSet
   endHook_ = scene_->AddStageHook(Stage::EndOfFrame, "navigation tiles", [this] { EndOfFrame(); });
   physics_->AddListener(this);
   for (Collider* c : physics_->colliders())
-    if (!c->isTrigger() && Relevant(c->layer())) MarkTiles(c->worldBounds());
+    if (!c->isTrigger() && Relevant(c->layer())) {
+      if (UnderPreparedRoom(*c))
+        prepared_.insert(c);
+      else
+        MarkTiles(c->worldBounds());
+    }
   for (NavAgent* a : scene_->root().GetComponentsInChildren<NavAgent>())
     if (a->isActiveAndEnabled()) a->OnEnable();
 }
 
 NavMeshWorld::~NavMeshWorld() {
   queue_.reset();  // workers stop before the data they could hand back goes
+  for (auto& [id, room] : rooms_)
+    if (room.owner) room.owner->Detach();
   for (NavAgent* a : agents_) a->Detach();
   agents_.clear();
   if (physics_) physics_->RemoveListener(this);
@@ -123,6 +137,25 @@ bool NavMeshWorld::Relevant(int layer) const {
   return layer >= 0 && layer < 32 && (((settings_.walkableLayers | settings_.obstacleLayers) >> layer) & 1u);
 }
 
+bool NavMeshWorld::UnderPreparedRoom(const Collider& c) {
+  for (const Node* n = c.nodePtr(); n; n = n->parent())
+    if (n->GetComponent<NavRoom>()) return true;
+  return false;
+}
+
+bool NavMeshWorld::Prepared(const Collider& c) const { return prepared_.count(&c) != 0; }
+
+void NavMeshWorld::ExcludeColliders(const Node& root) {
+  for (Collider* c : root.GetComponentsInChildren<Collider>(true)) {
+    // Only those in the world: one that is not is noted as it enters, and one never in the world
+    // might be destroyed unseen, leaving its address behind.
+    if (!c->inWorld() || !prepared_.insert(c).second || c->isTrigger() || !Relevant(c->layer())) continue;
+    // It may have shaped tiles already (it came before the room was marked as prepared).
+    forgotten_.push_back(c);
+    changes_.push_back({c->worldBounds(), false});
+  }
+}
+
 void NavMeshWorld::ColliderChanged(const ColliderEvent& e) {
   // Not timed into the main-thread figure: a change of room brings a few hundred of these in the
   // middle of the maze's own work, whose timing holds them already, and two clock reads each
@@ -130,17 +163,23 @@ void NavMeshWorld::ColliderChanged(const ColliderEvent& e) {
   switch (e.kind) {
     case ColliderEvent::Kind::Added:
       if (e.isTrigger || !Relevant(e.layer)) return;
+      if (UnderPreparedRoom(*e.collider)) {
+        prepared_.insert(e.collider);
+        return;
+      }
       forgotten_.push_back(e.collider);
       changes_.push_back({e.after, true});
       break;
     case ColliderEvent::Kind::Removed:
       // A collider that just became a trigger leaves with the new flag: judge by layer alone.
-      if (!Relevant(e.layerBefore)) return;
+      // One of a prepared room's never shaped a tile (a room being destroyed may have lost its
+      // mark already, which only rebuilds tiles that had nothing of it).
+      if (prepared_.erase(e.collider) || !Relevant(e.layerBefore)) return;
       forgotten_.push_back(e.collider);
       changes_.push_back({e.before, false});
       break;
     case ColliderEvent::Kind::Moved:
-      if (e.isTrigger || (!Relevant(e.layer) && !Relevant(e.layerBefore))) return;
+      if (e.isTrigger || (!Relevant(e.layer) && !Relevant(e.layerBefore)) || Prepared(*e.collider)) return;
       forgotten_.push_back(e.collider);
       changes_.push_back({e.before, false});
       changes_.push_back({e.after, true});
@@ -183,79 +222,11 @@ void NavMeshWorld::MarkTiles(const Bounds& b, bool arriving) {
     }
 }
 
-namespace {
-
-// A box square to the world, given to the builder as a box: no triangles to make, hash and
-// compare, which was over half of gathering a change of room's tile inputs. Its top is level, so
-// walkable wherever it is on a walkable layer. False when it stands at an angle.
-bool AsBox(NavGeometry& g, const Vec3 (&corners)[8], bool walkable) {
-  if (!SetAxisAlignedBox(g, corners, walkable ? NavGeometry::kWalkable : NavGeometry::kBlocked)) return false;
-  g.Seal();
-  return true;
-}
-
-void FromTriangles(NavGeometry& g, const std::vector<Vec3>& positions, const std::vector<uint32_t>& indices,
-                   bool walkable, bool wound, float maxSlopeDegrees) {
-  g.vertices.reserve(positions.size() * 3);
-  for (const Vec3& p : positions) g.vertices.insert(g.vertices.end(), {p.x, p.y, p.z});
-  g.triangles.assign(indices.begin(), indices.end());
-  const float cosSlope = std::cos(glm::radians(maxSlopeDegrees));
-  g.areas.resize(indices.size() / 3, NavGeometry::kBlocked);
-  if (walkable) {
-    for (size_t t = 0; t < g.areas.size(); ++t) {
-      const Vec3& a = positions[indices[3 * t]];
-      const Vec3 n = glm::cross(positions[indices[3 * t + 1]] - a, positions[indices[3 * t + 2]] - a);
-      const float len = glm::length(n);
-      if (len <= 0.f) continue;
-      // Authored meshes may be wound either way: only their slope can be trusted.
-      const float up = (wound ? n.y : std::fabs(n.y)) / len;
-      if (up >= cosSlope) g.areas[t] = NavGeometry::kWalkable;
-    }
-  }
-  if (wound) DetectAxisAlignedBox(g);
-  g.Seal();
-}
-
-}  // namespace
-
 const std::vector<std::shared_ptr<const NavGeometry>>& NavMeshWorld::GeometryOf(Collider* c) {
   auto it = geometry_.find(c);
   if (it != geometry_.end()) return it->second;
   auto& pieces = geometry_[c];
-  const bool walkable = (settings_.walkableLayers >> c->layer()) & 1u;
-  // Nearly every collider of the maze is a box square to the world, or a set of them.
-  if (const auto* set = dynamic_cast<const BoxSetCollider*>(c)) {
-    for (size_t i = 0; i < set->boxes().size(); ++i) {
-      auto g = std::make_shared<NavGeometry>();
-      Vec3 corners[8];
-      set->WorldCorners(i, corners);
-      g->bounds = {corners[0], corners[0]};
-      for (const Vec3& p : corners) g->bounds.Encapsulate(p);
-      if (!AsBox(*g, corners, walkable)) {  // the node stands at an angle
-        std::vector<Vec3> positions;
-        std::vector<uint32_t> indices;
-        set->AppendWorldTriangles(i, positions, indices);
-        FromTriangles(*g, positions, indices, walkable, true, settings_.agentMaxSlope);
-      }
-      pieces.push_back(std::move(g));
-    }
-    return pieces;
-  }
-  auto g = std::make_shared<NavGeometry>();
-  g->bounds = c->worldBounds();
-  if (const auto* box = dynamic_cast<const BoxCollider*>(c)) {
-    Vec3 corners[8];
-    box->WorldCorners(corners);
-    if (AsBox(*g, corners, walkable)) {
-      pieces.push_back(std::move(g));
-      return pieces;
-    }
-  }
-  std::vector<Vec3> positions;
-  std::vector<uint32_t> indices;
-  c->AppendWorldTriangles(positions, indices);
-  FromTriangles(*g, positions, indices, walkable, c->hasOutwardWinding(), settings_.agentMaxSlope);
-  pieces.push_back(std::move(g));
+  AppendNavGeometry(*c, (settings_.walkableLayers >> c->layer()) & 1u, settings_, pieces);
   return pieces;
 }
 
@@ -367,6 +338,7 @@ NavTileInput NavMeshWorld::TileInput(int tileX, int tileZ) {
   physics_->CollidersInBounds(area, settings_.walkableLayers | settings_.obstacleLayers, found_, QueryTriggers::Ignore);
   input.pieces.reserve(found_.size() + 8);
   for (Collider* c : found_) {
+    if (Prepared(*c)) continue;
     const auto& pieces = GeometryOf(c);
     if (pieces.size() == 1) {
       input.pieces.push_back(pieces.front());
@@ -511,6 +483,13 @@ void NavMeshWorld::EndOfFrame() {
   // Everything that moved, appeared or was destroyed this frame is known now, so a room change
   // (new room cloned, old one destroyed) goes out as one build per tile.
   if (physics_) physics_->SyncTransforms();
+  // Prepared rooms that moved go where they stand now.
+  if (!rooms_.empty()) {
+    std::vector<NavRoom*> owners;
+    for (const auto& [id, room] : rooms_)
+      if (room.owner) owners.push_back(room.owner);
+    for (NavRoom* o : owners) o->Follow();
+  }
   const auto start = SteadyClock::now();
   if (settings_.awaitBuilds) {
     for (;;) {
@@ -540,7 +519,9 @@ void NavMeshWorld::RebuildAll() {
   Flush();
   for (int i = 0; i < mesh_->getMaxTiles(); ++i) {
     const dtMeshTile* tile = const_cast<const dtNavMesh*>(mesh_)->getTile(i);
-    if (tile && tile->header) mesh_->removeTile(mesh_->getTileRef(tile), nullptr, nullptr);
+    // Prepared rooms stay: nothing of theirs is built from colliders.
+    if (tile && tile->header && tile->header->x != kRoomColumn)
+      mesh_->removeTile(mesh_->getTileRef(tile), nullptr, nullptr);
   }
   ++version_;
   // Tiles still waiting (the physics world gone meanwhile) stay waiting.
@@ -557,7 +538,7 @@ void NavMeshWorld::RebuildAll() {
   keptByAge_.clear();
   if (physics_)
     for (Collider* c : physics_->colliders())
-      if (!c->isTrigger() && Relevant(c->layer())) MarkTiles(c->worldBounds());
+      if (!c->isTrigger() && Relevant(c->layer()) && !Prepared(*c)) MarkTiles(c->worldBounds());
   Flush();
 }
 
@@ -609,9 +590,191 @@ uint32_t NavMeshWorld::NearestPoly(const Vec3& point, const Vec3& halfExtents, i
   FillFilter(areaMask, filter);
   dtPolyRef ref = 0;
   float p[3] = {0, 0, 0};
-  if (!dtStatusSucceed(query_->findNearestPoly(&point.x, &halfExtents.x, &filter, &ref, p))) return 0;
+  bool over = false;
+  if (!dtStatusSucceed(query_->findNearestPoly(&point.x, &halfExtents.x, &filter, &ref, p, &over))) return 0;
+  if (!rooms_.empty()) {
+    // The same measure as Detour's: straight over a polygon, only the height beyond a climb counts.
+    float score = 0;
+    if (ref) {
+      const float dy = std::fabs(point.y - p[1]) - settings_.agentMaxClimb;
+      score = over ? (dy > 0 ? dy * dy : 0.f) : glm::dot(point - Vec3(p[0], p[1], p[2]), point - Vec3(p[0], p[1], p[2]));
+    }
+    Vec3 roomPoint;
+    float roomScore = 0;
+    if (const uint32_t r = NearestRoomPoly(point, halfExtents, filter, roomPoint, roomScore); r && (!ref || roomScore < score)) {
+      ref = r;
+      p[0] = roomPoint.x;
+      p[1] = roomPoint.y;
+      p[2] = roomPoint.z;
+    }
+  }
   if (ref && nearest) *nearest = Vec3(p[0], p[1], p[2]);
   return ref;
+}
+
+uint32_t NavMeshWorld::NearestRoomPoly(const Vec3& point, const Vec3& halfExtents, const dtQueryFilter& filter,
+                                       Vec3& nearest, float& score) const {
+  const Bounds box{point - halfExtents, point + halfExtents};
+  dtPolyRef best = 0;
+  float bestScore = 1e30f;
+  for (const auto& [id, room] : rooms_) {
+    if (!room.bounds.Intersects(box)) continue;
+    const dtMeshTile* tile = mesh_->getTileByRef(room.ref);
+    if (!tile || !tile->header || !tile->bvTree) continue;
+    // Detour's walk of a tile's bounding-volume tree, over the part of the box inside the tile.
+    const float* tbmin = tile->header->bmin;
+    const float* tbmax = tile->header->bmax;
+    const float qfac = tile->header->bvQuantFactor;
+    unsigned short qmin[3], qmax[3];
+    for (int a = 0; a < 3; ++a) {
+      const float lo = dtClamp((&box.min.x)[a], tbmin[a], tbmax[a]) - tbmin[a];
+      const float hi = dtClamp((&box.max.x)[a], tbmin[a], tbmax[a]) - tbmin[a];
+      qmin[a] = static_cast<unsigned short>(static_cast<int>(qfac * lo) & 0xfffe);
+      qmax[a] = static_cast<unsigned short>(static_cast<int>(qfac * hi + 1) | 1);
+    }
+    const dtPolyRef base = mesh_->getPolyRefBase(tile);
+    const dtBVNode* node = &tile->bvTree[0];
+    const dtBVNode* end = &tile->bvTree[tile->header->bvNodeCount];
+    while (node < end) {
+      const bool overlap = dtOverlapQuantBounds(qmin, qmax, node->bmin, node->bmax);
+      const bool leaf = node->i >= 0;
+      if (leaf && overlap) {
+        const dtPolyRef ref = base | static_cast<dtPolyRef>(node->i);
+        // As the filter's own test (which Debian's library keeps out of line).
+        const unsigned short flags = tile->polys[node->i].flags;
+        if ((flags & filter.getIncludeFlags()) != 0 && (flags & filter.getExcludeFlags()) == 0) {
+          float c[3];
+          bool over = false;
+          query_->closestPointOnPoly(ref, &point.x, c, &over);
+          const Vec3 q(c[0], c[1], c[2]);
+          float d;
+          if (over) {
+            const float dy = std::fabs(point.y - q.y) - tile->header->walkableClimb;
+            d = dy > 0 ? dy * dy : 0.f;
+          } else {
+            d = glm::dot(point - q, point - q);
+          }
+          if (d < bestScore) {
+            bestScore = d;
+            best = ref;
+            nearest = q;
+          }
+        }
+      }
+      node += (overlap || leaf) ? 1 : -node->i;
+    }
+  }
+  score = bestScore;
+  return best;
+}
+
+// ---- prepared rooms
+
+namespace {
+
+// The parts of Detour tile data that hold positions, laid out as Detour lays them.
+struct TileLayout {
+  dtMeshHeader* header;
+  float* verts;
+  dtPoly* polys;
+  float* detailVerts;
+  dtOffMeshConnection* offMesh;
+};
+
+TileLayout LayoutOf(unsigned char* data) {
+  TileLayout t{};
+  t.header = reinterpret_cast<dtMeshHeader*>(data);
+  const dtMeshHeader& h = *t.header;
+  unsigned char* d = data + dtAlign4(sizeof(dtMeshHeader));
+  t.verts = reinterpret_cast<float*>(d);
+  d += dtAlign4(sizeof(float) * 3 * h.vertCount);
+  t.polys = reinterpret_cast<dtPoly*>(d);
+  d += dtAlign4(sizeof(dtPoly) * h.polyCount);
+  d += dtAlign4(sizeof(dtLink) * h.maxLinkCount);
+  d += dtAlign4(sizeof(dtPolyDetail) * h.detailMeshCount);
+  t.detailVerts = reinterpret_cast<float*>(d);
+  d += dtAlign4(sizeof(float) * 3 * h.detailVertCount);
+  d += dtAlign4(sizeof(unsigned char) * 4 * h.detailTriCount);
+  d += dtAlign4(sizeof(dtBVNode) * h.bvNodeCount);
+  t.offMesh = reinterpret_cast<dtOffMeshConnection*>(d);
+  return t;
+}
+
+void Move(float* v, const Vec3& by) {
+  v[0] += by.x;
+  v[1] += by.y;
+  v[2] += by.z;
+}
+
+}  // namespace
+
+uint32_t NavMeshWorld::PlaceRoom(std::shared_ptr<const NavRoomData> data, const Vec3& origin,
+                                 const std::vector<int>& lookOfSlot, NavRoom* owner) {
+  if (!data || !Finite(origin)) return 0;
+  const auto start = SteadyClock::now();
+  PlacedRoom room;
+  room.bounds = {data->bounds.min + origin, data->bounds.max + origin};
+  room.owner = owner;
+  if (!data->tile.empty()) {
+    if (data->tile.size() < sizeof(dtMeshHeader)) return 0;
+    auto layer = std::find(roomLayers_.begin(), roomLayers_.end(), 0);
+    room.layer = static_cast<int>(layer - roomLayers_.begin());
+    if (layer == roomLayers_.end()) roomLayers_.push_back(0);
+    if (rooms_.size() == kMaxLinkedRooms)
+      Log::Warning("NavMeshWorld: more than " + std::to_string(kMaxLinkedRooms) +
+                   " prepared rooms at once; the newest are not linked to all the others");
+    auto* copy = static_cast<unsigned char*>(dtAlloc(data->tile.size(), DT_ALLOC_PERM));
+    if (!copy) return 0;
+    std::memcpy(copy, data->tile.data(), data->tile.size());
+    TileLayout t = LayoutOf(copy);
+    t.header->x = t.header->y = kRoomColumn;
+    t.header->layer = room.layer;
+    Move(t.header->bmin, origin);
+    Move(t.header->bmax, origin);
+    for (int i = 0; i < t.header->vertCount; ++i) Move(&t.verts[3 * i], origin);
+    for (int i = 0; i < t.header->detailVertCount; ++i) Move(&t.detailVerts[3 * i], origin);
+    for (int i = 0; i < t.header->offMeshConCount; ++i) {
+      Move(&t.offMesh[i].pos[0], origin);
+      Move(&t.offMesh[i].pos[3], origin);
+    }
+    // What stands in the slots closes the floor under it; everything else is walkable area 0.
+    const std::vector<uint8_t> closed = data->ClosedPolys(lookOfSlot);
+    for (int i = 0; i < t.header->polyCount; ++i)
+      t.polys[i].flags = static_cast<size_t>(i) < closed.size() && closed[i] ? 0 : 1;
+    dtTileRef ref = 0;
+    const int size = static_cast<int>(data->tile.size());
+    if (!dtStatusSucceed(mesh_->addTile(copy, size, DT_TILE_FREE_DATA, 0, &ref))) {
+      dtFree(copy);
+      Log::Error("NavMeshWorld: a prepared room could not be added (the mesh holds at most " +
+                 std::to_string(settings_.maxTiles) + " tiles)");
+      return 0;
+    }
+    room.ref = ref;
+    roomLayers_[room.layer] = 1;
+  }
+  const uint32_t id = ++nextRoom_ ? nextRoom_ : ++nextRoom_;
+  rooms_[id] = room;
+  ++version_;
+  ++stats_.roomsPlaced;
+  const double spent = Since(start);
+  stats_.roomSeconds += spent;
+  stats_.mainThreadSeconds += spent;
+  return id;
+}
+
+void NavMeshWorld::RemoveRoom(uint32_t id) {
+  auto it = rooms_.find(id);
+  if (it == rooms_.end()) return;
+  const auto start = SteadyClock::now();
+  if (it->second.ref) {
+    mesh_->removeTile(it->second.ref, nullptr, nullptr);
+    roomLayers_[it->second.layer] = 0;
+  }
+  rooms_.erase(it);
+  ++version_;
+  const double spent = Since(start);
+  stats_.roomSeconds += spent;
+  stats_.mainThreadSeconds += spent;
 }
 
 std::optional<Vec3> NavMeshWorld::SamplePosition(const Vec3& point, float maxDistance, int areaMask) {

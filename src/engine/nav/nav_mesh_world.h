@@ -14,6 +14,7 @@
 // frames when others gained something); agents move in the Navigation stage, after the swap.
 #include <cstdint>
 #include <memory>
+#include <map>
 #include <optional>
 #include <set>
 #include <unordered_map>
@@ -32,6 +33,8 @@ class dtQueryFilter;
 namespace engine {
 
 class NavAgent;
+class NavRoom;
+struct NavRoomData;
 class TileBuildQueue;
 
 // Area masks select areas by bit; area 0 ("walkable", mask 1) is the only one the builder makes.
@@ -85,12 +88,28 @@ class NavMeshWorld : public ColliderListener {
   // into it or its border (benchmarks build tiles from it directly).
   NavTileInput TileInput(int tileX, int tileZ);
 
+  // ---- rooms from prepared data (see nav_room.h)
+  // Puts a copy of a room's prepared tile into the mesh with the room's frame at `origin`,
+  // closing the polygons under the looks standing in its slots (an index into each slot's looks,
+  // -1 for none), and links it to the rooms already there where their doorways meet. Returns
+  // the room's number for RemoveRoom (0 when the mesh holds no more).
+  // `owner`, when given, is asked at the end of each frame whether its room moved.
+  uint32_t PlaceRoom(std::shared_ptr<const NavRoomData> data, const Vec3& origin, const std::vector<int>& lookOfSlot,
+                     NavRoom* owner = nullptr);
+  void RemoveRoom(uint32_t id);
+  // The colliders under `root` shape no tile from now on (NavRoom calls it as it is placed, for
+  // a room that entered before it was marked); the tiles they shaped are built again.
+  void ExcludeColliders(const Node& root);
+  size_t roomCount() const { return rooms_.size(); }
+
   struct Stats {
     uint64_t tilesBuilt = 0;
     uint64_t tilesReused = 0;      // put back from an earlier build of the same input
     uint64_t staleResults = 0;     // tiles built from inputs that changed meanwhile
     double mainThreadSeconds = 0;  // spent gathering inputs, marking and swapping tiles
     double workerSeconds = 0;      // spent building tiles
+    uint64_t roomsPlaced = 0;
+    double roomSeconds = 0;  // spent placing and removing prepared rooms (in mainThreadSeconds too)
   };
   const Stats& stats() const { return stats_; }
 
@@ -143,6 +162,11 @@ class NavMeshWorld : public ColliderListener {
   // The pieces a collider gives the mesh: one, or one per box of a set of boxes.
   const std::vector<std::shared_ptr<const NavGeometry>>& GeometryOf(Collider* c);
   bool Relevant(int layer) const;
+  // A collider of a room placed from prepared data (a NavRoom on its node or above) shapes no
+  // tile: noted as it enters, forgotten as it leaves.
+  static bool UnderPreparedRoom(const Collider& c);
+  bool Prepared(const Collider& c) const;
+  std::unordered_set<const Collider*> prepared_;
   void Register(NavAgent* agent);
   void Unregister(NavAgent* agent);
 
@@ -183,6 +207,19 @@ class NavMeshWorld : public ColliderListener {
     uint64_t stamp = 0;  // when last built or used
   };
   std::unordered_map<uint64_t, std::vector<Kept>> kept_;
+  // Prepared rooms in the mesh: all in one column of tiles, a layer each, far from the tiles
+  // built from colliders, found by their own bounds rather than Detour's grid.
+  struct PlacedRoom {
+    uint64_t ref = 0;  // Detour's tile reference
+    int layer = 0;
+    Bounds bounds;     // world
+    NavRoom* owner = nullptr;
+  };
+  std::map<uint32_t, PlacedRoom> rooms_;  // in the order placed: the same run links them the same
+  std::vector<uint8_t> roomLayers_;  // in use, by layer
+  uint32_t nextRoom_ = 0;
+  uint32_t NearestRoomPoly(const Vec3& point, const Vec3& halfExtents, const dtQueryFilter& filter, Vec3& nearest,
+                           float& score) const;
   std::set<std::pair<uint64_t, uint64_t>> keptByAge_;  // (stamp, tile) of every kept build, oldest first
   uint64_t keptStamp_ = 0;
   uint64_t version_ = 0;

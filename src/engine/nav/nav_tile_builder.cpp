@@ -205,10 +205,21 @@ Bounds NavTileBounds(const NavMeshSettings& s, int tileX, int tileZ) {
 }
 
 NavTileData BuildNavTile(const NavMeshSettings& s, const NavTileInput& input, NavTileStages* stages) {
+  const Bounds tile = NavTileBounds(s, input.tileX, input.tileZ);
+  NavTileArea area;
+  area.minX = tile.min.x;
+  area.minZ = tile.min.z;
+  area.cellsX = area.cellsZ = s.tileSizeCells;
+  return BuildNavTileOver(s, input.pieces, area, input.tileX, input.tileZ, {}, nullptr, stages);
+}
+
+NavTileData BuildNavTileOver(const NavMeshSettings& s, const std::vector<std::shared_ptr<const NavGeometry>>& pieces,
+                             const NavTileArea& area, int tileX, int tileZ, const NavAreaMarker& mark,
+                             NavTilePolys* polysOut, NavTileStages* stages) {
   NavTileData out;
-  out.tileX = input.tileX;
-  out.tileZ = input.tileZ;
-  if (input.pieces.empty()) return out;
+  out.tileX = tileX;
+  out.tileZ = tileZ;
+  if (pieces.empty() || area.cellsX <= 0 || area.cellsZ <= 0) return out;
 
   rcConfig cfg;
   std::memset(&cfg, 0, sizeof(cfg));
@@ -223,29 +234,28 @@ NavTileData BuildNavTile(const NavMeshSettings& s, const NavTileInput& input, Na
   cfg.minRegionArea = static_cast<int>(s.regionMinCells * s.regionMinCells);
   cfg.mergeRegionArea = static_cast<int>(s.regionMergeCells * s.regionMergeCells);
   cfg.maxVertsPerPoly = DT_VERTS_PER_POLYGON;
-  cfg.tileSize = s.tileSizeCells;
+  cfg.tileSize = std::max(area.cellsX, area.cellsZ);
   cfg.borderSize = s.borderCells();
-  cfg.width = cfg.tileSize + cfg.borderSize * 2;
-  cfg.height = cfg.width;
+  cfg.width = area.cellsX + cfg.borderSize * 2;
+  cfg.height = area.cellsZ + cfg.borderSize * 2;
   cfg.detailSampleDist = s.detailSampleDistance < 0.9f ? 0.f : s.cellSize * s.detailSampleDistance;
   cfg.detailSampleMaxError = s.cellHeight * s.detailSampleMaxError;
 
   // The heightfield covers the tile plus a border, so erosion near the edge sees its neighbours.
-  const Bounds tile = NavTileBounds(s, input.tileX, input.tileZ);
   const float border = static_cast<float>(cfg.borderSize) * cfg.cs;
   float minY = 1e30f, maxY = -1e30f;
-  for (const auto& p : input.pieces) {
+  for (const auto& p : pieces) {
     minY = std::min(minY, p->bounds.min.y);
     maxY = std::max(maxY, p->bounds.max.y);
   }
   // Heights are stored in 13 bits of cells; a taller stack is cut from the top.
   maxY = std::min(maxY, minY + cfg.ch * static_cast<float>(RC_SPAN_MAX_HEIGHT - 1));
-  cfg.bmin[0] = tile.min.x - border;
+  cfg.bmin[0] = area.minX - border;
   cfg.bmin[1] = minY;
-  cfg.bmin[2] = tile.min.z - border;
-  cfg.bmax[0] = tile.max.x + border;
+  cfg.bmin[2] = area.minZ - border;
+  cfg.bmax[0] = area.minX + static_cast<float>(area.cellsX) * cfg.cs + border;
   cfg.bmax[1] = maxY;
-  cfg.bmax[2] = tile.max.z + border;
+  cfg.bmax[2] = area.minZ + static_cast<float>(area.cellsZ) * cfg.cs + border;
 
   BuildContext ctx;
   RecastBuild b;
@@ -259,7 +269,7 @@ NavTileData BuildNavTile(const NavMeshSettings& s, const NavTileInput& input, Na
   if (!b.solid || !rcCreateHeightfield(&ctx, *b.solid, cfg.width, cfg.height, cfg.bmin, cfg.bmax, cfg.cs, cfg.ch))
     return fail("heightfield");
   std::vector<const NavGeometry*> boxes;
-  for (const auto& p : input.pieces) {
+  for (const auto& p : pieces) {
     if (p->axisAlignedBox) {
       boxes.push_back(p.get());
       continue;
@@ -294,6 +304,7 @@ NavTileData BuildNavTile(const NavMeshSettings& s, const NavTileInput& input, Na
   b.solid = nullptr;
   clock.Lap(NavTileStages::kCompact);
   if (!rcErodeWalkableArea(&ctx, cfg.walkableRadius, *b.compact)) return fail("erode");
+  if (mark) mark(*b.compact);
   clock.Lap(NavTileStages::kErode);
   switch (s.partition) {
     case NavMeshSettings::Partition::Watershed:
@@ -332,6 +343,22 @@ NavTileData BuildNavTile(const NavMeshSettings& s, const NavTileInput& input, Na
   if (b.polys->nverts >= 0xffff) return fail("too many vertices in one tile");
   if (b.polys->npolys > s.maxPolysPerTile) return fail("too many polygons in one tile");
 
+  if (polysOut) {
+    const int nvp = b.polys->nvp;
+    polysOut->areas.assign(b.polys->areas, b.polys->areas + b.polys->npolys);
+    polysOut->centres.resize(b.polys->npolys);
+    for (int i = 0; i < b.polys->npolys; ++i) {
+      const unsigned short* p = &b.polys->polys[i * 2 * nvp];
+      Vec3 sum(0.f);
+      int n = 0;
+      for (int j = 0; j < nvp && p[j] != RC_MESH_NULL_IDX; ++j, ++n) {
+        const unsigned short* v = &b.polys->verts[p[j] * 3];
+        sum += Vec3(b.polys->bmin[0] + v[0] * b.polys->cs, b.polys->bmin[1] + v[1] * b.polys->ch,
+                    b.polys->bmin[2] + v[2] * b.polys->cs);
+      }
+      polysOut->centres[i] = n ? sum / static_cast<float>(n) : Vec3(0.f);
+    }
+  }
   // Area 0 is the walkable area; a query's area mask selects areas by bit, through the flags.
   for (int i = 0; i < b.polys->npolys; ++i) {
     b.polys->areas[i] = 0;
@@ -357,8 +384,8 @@ NavTileData BuildNavTile(const NavMeshSettings& s, const NavTileInput& input, Na
   params.walkableHeight = s.agentHeight;
   params.walkableRadius = s.agentRadius;
   params.walkableClimb = s.agentMaxClimb;
-  params.tileX = input.tileX;
-  params.tileY = input.tileZ;
+  params.tileX = tileX;
+  params.tileY = tileZ;
   params.tileLayer = 0;
   std::memcpy(params.bmin, b.polys->bmin, sizeof(params.bmin));
   std::memcpy(params.bmax, b.polys->bmax, sizeof(params.bmax));

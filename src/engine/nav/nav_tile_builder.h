@@ -3,12 +3,15 @@
 // mesh, safe to run on a worker thread.
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "engine/nav/nav_mesh_settings.h"
 #include "engine/physics/bounds.h"
+
+struct rcCompactHeightfield;
 
 namespace engine {
 
@@ -70,5 +73,23 @@ struct NavTileStages {
 // World-space bounds of a tile, without the border.
 Bounds NavTileBounds(const NavMeshSettings& settings, int tileX, int tileZ);
 NavTileData BuildNavTile(const NavMeshSettings& settings, const NavTileInput& input, NavTileStages* stages = nullptr);
+
+// A rectangle of whole cells to build one tile over (a room's floor rather than a grid tile);
+// the border of BuildNavTile lies around it.
+struct NavTileArea {
+  float minX = 0, minZ = 0;
+  int cellsX = 0, cellsZ = 0;
+};
+// Called on the eroded heightfield before regions are made: may give cells other areas (1 to
+// 62), which then come out as polygons of their own.
+using NavAreaMarker = std::function<void(rcCompactHeightfield&)>;
+// Each polygon's area as regions gave it (before all become walkable) and its centre.
+struct NavTilePolys {
+  std::vector<uint8_t> areas;
+  std::vector<Vec3> centres;
+};
+NavTileData BuildNavTileOver(const NavMeshSettings& settings, const std::vector<std::shared_ptr<const NavGeometry>>& pieces,
+                             const NavTileArea& area, int tileX, int tileZ, const NavAreaMarker& mark = {},
+                             NavTilePolys* polys = nullptr, NavTileStages* stages = nullptr);
 
 }  // namespace engine

@@ -41,6 +41,8 @@ struct DrawBatch {
   uint32_t instanceCount = 0;
   bool transparent = false;
   int lightmapIndex = -1;  // into FramePlan::lightmaps; -1 draws without baked light
+  int firstBone = -1;      // skinned: its skin matrices start here in FramePlan::bones (one instance)
+  int boneCount = 0;
 };
 
 // A light map as the lit shader samples it.
@@ -70,6 +72,7 @@ struct FrameStats {
   int lightAssignments = 0; // sum over instances of the lights each uses
   int lightmapped = 0;      // instances drawn with a light map
   uint64_t triangles = 0;
+  int skinned = 0;          // skinned bodies drawn (one call each)
 };
 
 struct FramePlan {
@@ -81,6 +84,7 @@ struct FramePlan {
   QualitySettings quality;
   std::vector<GpuLight> lights;
   std::vector<DrawInstance> instances;
+  std::vector<Mat4> bones;  // skin matrices of the skinned batches
   std::vector<DrawBatch> batches;  // opaque first (sorted by shader, material, light map, mesh), then transparent far to near
   std::vector<FrameLightmap> lightmaps;  // the light-map list, re-read only when it changed
   uint64_t lightmapsRevision = 0;

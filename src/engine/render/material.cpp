@@ -5,7 +5,11 @@
 namespace engine {
 
 const std::vector<ShaderInfo>& ShaderInfo::All() {
-  static const std::vector<ShaderInfo> all = {{"Standard", true}, {"Unlit", false}};
+  static const std::vector<ShaderInfo> all = {{"Standard", true},
+                                                 {"Unlit", false},
+                                                 {"Creature Wet", true, 0},
+                                                 {"Creature Pale", true, 1},
+                                                 {"Creature Matte", true, 2}};
   return all;
 }
 

@@ -14,9 +14,12 @@ namespace engine {
 
 // The shaders materials can name. "Standard" is lit (ambient, lights, fog); "Unlit" shows colour
 // times texture plus emission, still fogged. Lookup by name, as content and code refer to them.
+// The "Creature" shaders light a skinned body and add its surface from noise (no texture) and a
+// faint rim in the material's emission colour, so a body stays findable in the dark.
 struct ShaderInfo {
   std::string name;
   bool lit = true;
+  int surface = -1;  // creature surfaces: 0 wet ("Creature Wet"), 1 pale skin, 2 matte black; -1 none
   static const ShaderInfo* Find(const std::string& name);  // null for an unknown name
   static const std::vector<ShaderInfo>& All();
 };

@@ -36,6 +36,14 @@ Mesh::Mesh(std::vector<Vertex> vertices, std::vector<uint32_t> indices, std::str
   if (bounds_.empty()) bounds_ = Aabb{};
 }
 
+Mesh::Mesh(std::vector<Vertex> vertices, std::vector<uint32_t> indices, std::string name, std::vector<SkinWeight> skin,
+           std::shared_ptr<const Skeleton> skeleton)
+    : Mesh(std::move(vertices), std::move(indices), std::move(name)) {
+  skin_ = std::move(skin);
+  skin_.resize(vertices_.size());
+  skeleton_ = std::move(skeleton);
+}
+
 void MeshBuilder::AddVertex(const Mat4& t, const glm::mat3& nm, Vec3 p, Vec3 normal, Vec2 uv) {
   Vertex v;
   v.position = Vec3(t * Vec4(p, 1.f));

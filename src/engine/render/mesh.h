@@ -33,9 +33,21 @@ struct Vertex {
   Vec2 uv{0.f};
 };
 
+// A skinned vertex follows two bones; the weights sum to one.
+struct SkinWeight {
+  uint8_t bones[4] = {0, 0, 0, 0};  // the first two are used; four keep the GPU layout aligned
+  float weights[2] = {1.f, 0.f};
+};
+static_assert(sizeof(SkinWeight) == 12, "the skin buffer layout expects 12 bytes");
+
+struct Skeleton;
+
 class Mesh {
  public:
   Mesh(std::vector<Vertex> vertices, std::vector<uint32_t> indices, std::string name = "");
+  // A skinned mesh: one weight per vertex, over `skeleton`.
+  Mesh(std::vector<Vertex> vertices, std::vector<uint32_t> indices, std::string name, std::vector<SkinWeight> skin,
+       std::shared_ptr<const Skeleton> skeleton);
 
   const std::vector<Vertex>& vertices() const { return vertices_; }
   const std::vector<uint32_t>& indices() const { return indices_; }
@@ -43,6 +55,9 @@ class Mesh {
   const Aabb& bounds() const { return bounds_; }  // local space
   const std::string& name() const { return name_; }
   uint64_t id() const { return id_; }  // unique per mesh in the process; the GPU cache key
+  bool skinned() const { return skeleton_ != nullptr; }
+  const std::vector<SkinWeight>& skin() const { return skin_; }  // empty unless skinned
+  const std::shared_ptr<const Skeleton>& skeleton() const { return skeleton_; }
 
  private:
   std::vector<Vertex> vertices_;
@@ -50,6 +65,8 @@ class Mesh {
   Aabb bounds_;
   std::string name_;
   uint64_t id_;
+  std::vector<SkinWeight> skin_;
+  std::shared_ptr<const Skeleton> skeleton_;
 };
 
 using MeshPtr = std::shared_ptr<const Mesh>;

@@ -8,6 +8,7 @@
 #include "engine/core/layers.h"
 #include "engine/render/animator.h"
 #include "engine/render/camera.h"
+#include "engine/render/creature_content.h"
 #include "engine/render/light.h"
 #include "engine/render/mesh_renderer.h"
 #include "engine/render/post_processing.h"
@@ -242,6 +243,16 @@ void RegisterRenderAssets(ContentDb& db) {
 
 void RegisterRenderComponents(ComponentRegistry& registry) {
   registry.Register<MeshRenderer>("MeshRenderer", [](MeshRenderer& c, JsonReader& r, ContentDb& db) {
+    if (r.Has("body")) {
+      if (r.Has("mesh")) r.Fail("body", "a renderer shows a \"mesh\" or a \"body\", not both");
+      r.Object("body", [&](JsonReader& body) {
+        c.mesh = ReadBodyRecipe(body);
+        for (auto it = body.json().begin(); it != body.json().end(); ++it) body.Skip(it.key());
+      }, true);
+      c.material = ReadMaterialField(r, "material", db);
+      if (!c.material) r.Fail("material", "missing required field");
+      return;
+    }
     if (!r.Has("mesh")) r.Fail("mesh", "missing required field");
     const Json& m = r.json().at("mesh");
     if (m.is_string()) {
@@ -313,6 +324,35 @@ void RegisterRenderComponents(ComponentRegistry& registry) {
     r.Optional("legSwingDegrees", c.legSwingDegrees);
     r.Optional("armSwingDegrees", c.armSwingDegrees);
     r.Optional("bobHeight", c.bobHeight);
+    r.Optional("faceAlive", c.faceAlive);
+    r.Optional("speedFromMotion", c.speedFromMotion);
+    r.Object("gait", [&](JsonReader& g) { c.gait = ReadGait(g); });
+    if (r.Has("attachments")) {
+      r.Skip("attachments");
+      const Json& a = r.json().at("attachments");
+      if (!a.is_object()) r.Fail("attachments", "expected an object of node paths to bone names");
+      for (auto it = a.begin(); it != a.end(); ++it) {
+        if (!it.value().is_string()) r.Fail("attachments/" + it.key(), "expected a bone name");
+        c.attachments.emplace_back(it.key(), it.value().get<std::string>());
+      }
+    }
+  });
+  // A gait needs a skinned body below whose skeleton has every bone it and the attachments name.
+  registry.RegisterTreeCheck<Animator>([](const Animator& c, const Node& n, JsonReader& r) {
+    if (!c.gait) return;
+    const MeshRenderer* body = nullptr;
+    for (const MeshRenderer* m : n.GetComponentsInChildren<MeshRenderer>(true))
+      if (m->mesh && m->mesh->skinned()) {
+        body = m;
+        break;
+      }
+    if (!body) r.Fail("gait", "no renderer with a \"body\" below " + n.name());
+    std::string error;
+    if (!ResolvedGait(c.gait, body->mesh->skeleton(), &error)) r.Fail("gait", error);
+    for (const auto& [path, bone] : c.attachments) {
+      if (!n.Find(path)) r.Fail("attachments", "no node \"" + path + "\" below " + n.name());
+      if (body->mesh->skeleton()->Find(bone) < 0) r.Fail("attachments", "no bone \"" + bone + "\" for \"" + path + "\"");
+    }
   });
 }
 

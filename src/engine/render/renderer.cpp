@@ -9,6 +9,7 @@
 #include "engine/render/light.h"
 #include "engine/render/lightmaps.h"
 #include "engine/render/mesh_renderer.h"
+#include "engine/render/skeleton.h"
 #include "engine/render/ui_draw_list.h"
 
 namespace engine {
@@ -192,6 +193,7 @@ const FramePlan& Renderer::BuildFrame() {
   plan_.viewportPixels = viewport_;
   plan_.instances.clear();
   plan_.batches.clear();
+  plan_.bones.clear();
   plan_.lights.clear();
   st.objectsTotal = static_cast<int>(renderers_.size());
   st.lightsTotal = static_cast<int>(lights_.size());
@@ -258,11 +260,21 @@ const FramePlan& Renderer::BuildFrame() {
     DrawBatch* batch = plan_.batches.empty() ? nullptr : &plan_.batches.back();
     // The light map is bound per draw call (GLSL ES 3.00 cannot pick a sampler per instance),
     // so renderers in different maps split the batch; the place within the map is per instance.
-    if (!batch || batch->mesh.get() != r->mesh.get() || batch->material != r->material.get() ||
-        batch->transparent != transparent || batch->lightmapIndex != it.lightmap) {
+    // A skinned body has its own pose, so it is a draw call of its own.
+    const bool skinned = r->mesh->skinned();
+    if (!batch || skinned || batch->firstBone >= 0 || batch->mesh.get() != r->mesh.get() ||
+        batch->material != r->material.get() || batch->transparent != transparent || batch->lightmapIndex != it.lightmap) {
       plan_.batches.push_back({r->mesh, r->material.get(), static_cast<uint32_t>(plan_.instances.size()), 0, transparent,
                                it.lightmap});
       batch = &plan_.batches.back();
+      if (skinned) {
+        const size_t n = r->mesh->skeleton()->bones.size();
+        batch->firstBone = static_cast<int>(plan_.bones.size());
+        batch->boneCount = static_cast<int>(n);
+        if (r->boneMatrices.size() == n) plan_.bones.insert(plan_.bones.end(), r->boneMatrices.begin(), r->boneMatrices.end());
+        else plan_.bones.resize(plan_.bones.size() + n, Mat4(1.f));
+        ++st.skinned;
+      }
     }
     DrawInstance inst;
     inst.model = r->node().localToWorld();
@@ -293,6 +305,7 @@ void Renderer::Inspect(FieldList& f) {
   f.AddReadOnly("lightsVisible", [&s] { return s.lightsVisible; });
   f.AddReadOnly("lightsTotal", [&s] { return s.lightsTotal; });
   f.AddReadOnly("lightmapped", [&s] { return s.lightmapped; });
+  f.AddReadOnly("skinned", [&s] { return s.skinned; });
   f.AddReadOnly("qualityLevel", [] { return Quality::level(); });
 }
 

@@ -35,7 +35,7 @@ struct RenderSettings {
 };
 
 // Scripts read the last frame's figures as "Renderer.drawCalls", "Renderer.batches",
-// "Renderer.objectsVisible", "Renderer.lightsVisible", "Renderer.lightmapped",
+// "Renderer.objectsVisible", "Renderer.lightsVisible", "Renderer.lightmapped", "Renderer.skinned",
 // "Renderer.qualityLevel" (window runs).
 class Renderer : public Handled, public Inspectable {
  public:

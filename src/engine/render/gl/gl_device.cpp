@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "engine/core/log.h"
+#include "engine/render/gl/creature_shaders.h"
 #include "engine/render/gl/driver_allocations.h"
 #include "engine/render/gl/gl.h"
 #include "engine/render/post_processing.h"
@@ -93,11 +94,12 @@ struct GlDevice::Program {
 
 struct GlDevice::GpuMesh {
   std::weak_ptr<const Mesh> source;
-  GLuint vao = 0, vbo = 0, ibo = 0;
+  GLuint vao = 0, vbo = 0, ibo = 0, skinVbo = 0;
   GLsizei indexCount = 0;
   ~GpuMesh() {
     glDeleteVertexArrays(1, &vao);
     glDeleteBuffers(1, &vbo);
+    if (skinVbo) glDeleteBuffers(1, &skinVbo);
     glDeleteBuffers(1, &ibo);
   }
 };
@@ -106,7 +108,8 @@ bool GlDevice::CheckShaders(shaders::Dialect dialect, std::string* error) {
   DriverAllocationScope unchecked;
   const std::pair<const char*, const char*> all[] = {{shaders::kLitVertex, shaders::kLitFragment},
                                                      {shaders::kPostVertex, shaders::kPostFragment},
-                                                     {shaders::kUiVertex, shaders::kUiFragment}};
+                                                     {shaders::kUiVertex, shaders::kUiFragment},
+                                                     {shaders::kCreatureVertex, shaders::kCreatureFragment}};
   for (auto& [vs, fs] : all) {
     GLuint p = Link(vs, fs, dialect, error);
     if (!p) return false;
@@ -143,7 +146,8 @@ bool GlDevice::Init(std::string* error) {
     return out->id != 0;
   };
   if (!make(shaders::kLitVertex, shaders::kLitFragment, lit_) || !make(shaders::kPostVertex, shaders::kPostFragment, post_) ||
-      !make(shaders::kUiVertex, shaders::kUiFragment, ui_))
+      !make(shaders::kUiVertex, shaders::kUiFragment, ui_) ||
+      !make(shaders::kCreatureVertex, shaders::kCreatureFragment, creature_))
     return false;
 
   glGenVertexArrays(1, &emptyVao_);
@@ -297,6 +301,15 @@ const GlDevice::GpuMesh& GlDevice::MeshFor(const MeshPtr& mesh) {
   glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, sizeof(Vertex), reinterpret_cast<void*>(offsetof(Vertex, normal)));
   glEnableVertexAttribArray(2);
   glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, sizeof(Vertex), reinterpret_cast<void*>(offsetof(Vertex, uv)));
+  if (mesh->skinned() && mesh->skin().size() == mesh->vertices().size()) {
+    glGenBuffers(1, &g.skinVbo);
+    glBindBuffer(GL_ARRAY_BUFFER, g.skinVbo);
+    glBufferData(GL_ARRAY_BUFFER, mesh->skin().size() * sizeof(SkinWeight), mesh->skin().data(), GL_STATIC_DRAW);
+    glEnableVertexAttribArray(9);
+    glVertexAttribIPointer(9, 2, GL_UNSIGNED_BYTE, sizeof(SkinWeight), reinterpret_cast<void*>(offsetof(SkinWeight, bones)));
+    glEnableVertexAttribArray(10);
+    glVertexAttribPointer(10, 2, GL_FLOAT, GL_FALSE, sizeof(SkinWeight), reinterpret_cast<void*>(offsetof(SkinWeight, weights)));
+  }
   // Instance attributes read the shared instance buffer; each batch points them at its slice.
   glBindBuffer(GL_ARRAY_BUFFER, instanceVbo_);
   for (GLuint i = 3; i <= 8; ++i) {
@@ -387,6 +400,59 @@ void GlDevice::DrawScene(const FramePlan& plan) {
   SrgbWrites(false);
 }
 
+// The per-frame uniforms the lit and creature programs share; `p` must be in use.
+void GlDevice::SetFrameUniforms(Program& p, const FramePlan& plan) {
+  const FrameUniforms& f = plan.frame;
+  glUniformMatrix4fv(p["uViewProjection"], 1, GL_FALSE, &f.viewProjection[0][0]);
+  glUniform3fv(p["uCameraPosition"], 1, &f.cameraPosition[0]);
+  glUniform3fv(p["uAmbient"], 1, &f.ambient[0]);
+  glUniform3fv(p["uFogColor"], 1, &f.fogColor[0]);
+  glUniform3f(p["uFog"], f.fogStart, f.fogEnd, f.fog ? 1.f : 0.f);
+  const GLsizei n = static_cast<GLsizei>(std::min<size_t>(plan.lights.size(), kMaxFrameLights));
+  if (n > 0) {
+    std::vector<Vec4> pr(n), ci(n), dir(n);
+    for (GLsizei i = 0; i < n; ++i) {
+      pr[i] = plan.lights[i].positionRange;
+      ci[i] = plan.lights[i].colorInner;
+      dir[i] = plan.lights[i].directionOuter;
+    }
+    glUniform4fv(p["uLightPositionRange"], n, &pr[0][0]);
+    glUniform4fv(p["uLightColorInner"], n, &ci[0][0]);
+    glUniform4fv(p["uLightDirectionOuter"], n, &dir[0][0]);
+  }
+  glUniform1i(p["uAlbedoMap"], 0);
+  glUniform1i(p["uLightmap"], 1);
+  glUniform1i(p["uLightmapDir"], 2);
+}
+
+void GlDevice::DrawSkinned(const FramePlan& plan, const DrawBatch& b, bool& frameSet) {
+  Program& p = *creature_;
+  glUseProgram(p.id);
+  if (!frameSet) {
+    SetFrameUniforms(p, plan);
+    frameSet = true;
+  }
+  const Material& m = *b.material;
+  const Color albedo = SrgbToLinear(m.color);
+  glUniform4fv(p["uAlbedo"], 1, &albedo[0]);
+  glUniform3f(p["uRim"], m.emission.r, m.emission.g, m.emission.b);
+  glUniform1f(p["uSmoothness"], std::clamp(m.smoothness, 0.f, 1.f));
+  glUniform1i(p["uSurface"], m.shader ? std::max(m.shader->surface, 0) : 0);
+  const int count = std::min(b.boneCount, shaders::kCreatureMaxBones);
+  if (b.firstBone >= 0 && static_cast<size_t>(b.firstBone + count) <= plan.bones.size() && count > 0)
+    glUniformMatrix4fv(p["uBones"], count, GL_FALSE, &plan.bones[static_cast<size_t>(b.firstBone)][0][0]);
+  const GpuMesh& g = MeshFor(b.mesh);
+  glBindVertexArray(g.vao);
+  glBindBuffer(GL_ARRAY_BUFFER, instanceVbo_);
+  const size_t base = static_cast<size_t>(b.firstInstance) * sizeof(DrawInstance);
+  for (GLuint c = 0; c < 4; ++c)
+    glVertexAttribPointer(3 + c, 4, GL_FLOAT, GL_FALSE, sizeof(DrawInstance), reinterpret_cast<void*>(base + 16 * c));
+  glVertexAttribIPointer(7, 4, GL_UNSIGNED_INT, sizeof(DrawInstance), reinterpret_cast<void*>(base + 64));
+  glVertexAttribPointer(8, 4, GL_FLOAT, GL_FALSE, sizeof(DrawInstance),
+                        reinterpret_cast<void*>(base + offsetof(DrawInstance, lightmapScaleOffset)));
+  glDrawElementsInstanced(GL_TRIANGLES, g.indexCount, GL_UNSIGNED_INT, nullptr, static_cast<GLsizei>(b.instanceCount));
+}
+
 void GlDevice::DrawSceneInto(const FramePlan& plan) {
   glBindFramebuffer(GL_FRAMEBUFFER, msaaFbo_ ? msaaFbo_ : sceneFbo_);
   glViewport(0, 0, sceneW_, sceneH_);
@@ -415,32 +481,13 @@ void GlDevice::DrawSceneInto(const FramePlan& plan) {
 
   Program& p = *lit_;
   glUseProgram(p.id);
-  const FrameUniforms& f = plan.frame;
-  glUniformMatrix4fv(p["uViewProjection"], 1, GL_FALSE, &f.viewProjection[0][0]);
-  glUniform3fv(p["uCameraPosition"], 1, &f.cameraPosition[0]);
-  glUniform3fv(p["uAmbient"], 1, &f.ambient[0]);
-  glUniform3fv(p["uFogColor"], 1, &f.fogColor[0]);
-  glUniform3f(p["uFog"], f.fogStart, f.fogEnd, f.fog ? 1.f : 0.f);
-  const GLsizei n = static_cast<GLsizei>(std::min<size_t>(plan.lights.size(), kMaxFrameLights));
-  if (n > 0) {
-    std::vector<Vec4> pr(n), ci(n), dir(n);
-    for (GLsizei i = 0; i < n; ++i) {
-      pr[i] = plan.lights[i].positionRange;
-      ci[i] = plan.lights[i].colorInner;
-      dir[i] = plan.lights[i].directionOuter;
-    }
-    glUniform4fv(p["uLightPositionRange"], n, &pr[0][0]);
-    glUniform4fv(p["uLightColorInner"], n, &ci[0][0]);
-    glUniform4fv(p["uLightDirectionOuter"], n, &dir[0][0]);
-  }
-  glUniform1i(p["uAlbedoMap"], 0);
-  glUniform1i(p["uLightmap"], 1);
-  glUniform1i(p["uLightmapDir"], 2);
+  SetFrameUniforms(p, plan);
   BindLightmap(plan, -1);
 
   const Material* bound = nullptr;
   int boundLightmap = -1;
   bool blending = false;
+  bool creatureFrameSet = false, litInUse = true;
   for (const DrawBatch& b : plan.batches) {
     if (b.transparent != blending) {
       blending = b.transparent;
@@ -449,6 +496,15 @@ void GlDevice::DrawSceneInto(const FramePlan& plan) {
         glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
         glDepthMask(GL_FALSE);
       }
+    }
+    if (b.firstBone >= 0 && b.mesh->skinned()) {
+      DrawSkinned(plan, b, creatureFrameSet);
+      litInUse = false;
+      continue;
+    }
+    if (!litInUse) {
+      glUseProgram(p.id);
+      litInUse = true;
     }
     if (b.material != bound) {
       bound = b.material;

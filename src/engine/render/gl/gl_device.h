@@ -41,6 +41,8 @@ class GlDevice : public RenderDevice {
   void EnsureTargets(const FramePlan& plan);
   void DrawScene(const FramePlan& plan);
   void DrawSceneInto(const FramePlan& plan);
+  void SetFrameUniforms(Program& p, const FramePlan& plan);
+  void DrawSkinned(const FramePlan& plan, const DrawBatch& b, bool& frameSet);
   void DrawPost(const FramePlan& plan);
   void DrawUi(const UiDrawList& ui);
   const GpuMesh& MeshFor(const MeshPtr& mesh);
@@ -50,7 +52,7 @@ class GlDevice : public RenderDevice {
   void BindLightmap(const FramePlan& plan, int index);
   void ReleaseTargets();
 
-  std::unique_ptr<Program> lit_, post_, ui_;
+  std::unique_ptr<Program> lit_, post_, ui_, creature_;
   unsigned emptyVao_ = 0, instanceVbo_ = 0, uiVao_ = 0, uiVbo_ = 0, uiIbo_ = 0, white_ = 0;
   size_t instanceCapacity_ = 0, uiVertexCapacity_ = 0, uiIndexCapacity_ = 0;
   // Offscreen scene (optionally multisampled), resolved scene, final image.

@@ -1,4 +1,4 @@
-#include "player/player_scripting.h"
+#include "diagnostics/player_scripting.h"
 
 #include <algorithm>
 #include <charconv>

@@ -1,0 +1,133 @@
+#include "world/room_navigation.h"
+
+#include <map>
+#include <sstream>
+
+#include "engine/core/log.h"
+#include "engine/core/node.h"
+#include "records/template_names.h"
+#include "world/world_generator.h"
+
+namespace quarnel {
+
+using engine::Node;
+
+namespace {
+
+// Prepared data outlives a game: the next game of the level, or of another level using the same
+// templates, takes it from here. Keyed by template and what else shapes the data; an entry whose
+// template has gone (content loaded again) is never matched, as its template is held weakly.
+struct CacheEntry {
+  std::weak_ptr<const Node> tmpl;
+  std::string key;
+  std::shared_ptr<const engine::NavRoomData> data;
+};
+std::vector<CacheEntry>& Cache() {
+  static std::vector<CacheEntry> cache;
+  return cache;
+}
+
+std::string KeyOf(const std::vector<const Node*>& ordinary, const std::vector<const Node*>& special,
+                  const engine::NavMeshSettings& s) {
+  std::ostringstream k;
+  k << s.cellSize << ' ' << s.cellHeight << ' ' << s.agentRadius << ' ' << s.agentHeight << ' ' << s.agentMaxClimb << ' '
+    << s.agentMaxSlope << ' ' << s.walkableLayers << ' ' << s.obstacleLayers << ' ' << s.edgeMaxError << ' '
+    << s.edgeMaxLength << ' ' << s.regionMinCells << ' ' << s.regionMergeCells << '|';
+  for (const Node* n : ordinary) k << n << ' ';
+  k << '|';
+  for (const Node* n : special) k << n << ' ';
+  return k.str();
+}
+
+int SlotNumber(const std::string& name) {
+  if (name.empty() || name.size() > 6 || name.find_first_not_of("0123456789") != std::string::npos) return -1;
+  return std::stoi(name);
+}
+
+void LooksOf(const std::vector<std::shared_ptr<const RoomObject>>& objects, std::vector<const Node*>& out) {
+  for (const auto& o : objects)
+    for (const auto& look : o->gameObjects)
+      if (look) out.push_back(look.get());
+}
+
+}  // namespace
+
+void RoomNavigation::Clear() {
+  ordinary_.clear();
+  special_.clear();
+  data_.clear();
+}
+
+bool RoomNavigation::PlanOf(const Node& variantTemplate, int variant, const std::vector<const Node*>& ordinaryLooks,
+                            const std::vector<const Node*>& specialLooks, const engine::NavMeshSettings& settings,
+                            engine::NavRoomPlan& plan, std::string& why) {
+  // Slots in the order of the template's "<variant>/Objects" children, as the placed copy has
+  // them when it is furnished; children that are no slot take no look.
+  std::vector<engine::NavRoomSlot> slots;
+  const engine::Vec3 origin(variantTemplate.localToWorld()[3]);
+  const Node* objects = variantTemplate.Find(std::to_string(variant) + "/" + template_names::kObjects);
+  std::vector<engine::Bounds> ordinary, special;
+  for (const Node* look : ordinaryLooks) ordinary.push_back(engine::NavFootprintOf(*look, settings));
+  for (const Node* look : specialLooks) special.push_back(engine::NavFootprintOf(*look, settings));
+  if (objects)
+    for (const Node* slot : objects->children()) {
+      engine::NavRoomSlot s;
+      const engine::Mat4& m = slot->localToWorld();
+      s.position = engine::Vec3(m[3]) - origin;
+      s.rotation = glm::quat_cast(glm::mat3(m));
+      const int number = SlotNumber(slot->name());
+      if (number == WorldGenerator::kOrdinarySlot) s.looks = ordinary;
+      if (number == WorldGenerator::kSpecialSlot) s.looks = special;
+      slots.push_back(std::move(s));
+    }
+  return engine::NavRoomPlanOf(variantTemplate, settings, std::move(slots), plan, why);
+}
+
+void RoomNavigation::Prepare(const Level& level, const engine::NavMeshSettings& settings) {
+  Clear();
+  LooksOf(level.roomObjects, ordinary_);
+  LooksOf(level.specialRoomObjects, special_);
+  const std::string key = KeyOf(ordinary_, special_, settings);
+  auto& cache = Cache();
+  std::erase_if(cache, [](const CacheEntry& e) { return e.tmpl.expired(); });
+  for (const auto& room : level.rooms)
+    for (size_t v = 0; v < room->gameObjects.size(); ++v) {
+      const auto& tmpl = room->gameObjects[v];
+      if (!tmpl || DataOf(*tmpl)) continue;
+      std::shared_ptr<const engine::NavRoomData> data;
+      for (const CacheEntry& e : cache)
+        if (e.key == key && e.tmpl.lock() == tmpl) data = e.data;
+      if (!data) {
+        engine::NavRoomPlan plan;
+        std::string why;
+        if (PlanOf(*tmpl, static_cast<int>(v) + 1, ordinary_, special_, settings, plan, why)) {
+          data = engine::PrepareNavRoom(settings, plan);
+          if (!data->error.empty())
+            engine::Log::Warning("Navigation of room " + tmpl->name() + ": " + data->error);
+        } else {
+          engine::Log::Error("Navigation of room " + tmpl->name() + " cannot be prepared: " + why);
+          continue;
+        }
+        cache.push_back({tmpl, key, data});
+      }
+      data_.emplace_back(tmpl.get(), data);
+    }
+}
+
+std::shared_ptr<const engine::NavRoomData> RoomNavigation::DataOf(const Node& variantTemplate) const {
+  for (const auto& [t, d] : data_)
+    if (t == &variantTemplate) return d;
+  return nullptr;
+}
+
+int RoomNavigation::LookIndex(int slotNumber, const Node* look) const {
+  const auto* list = slotNumber == WorldGenerator::kOrdinarySlot ? &ordinary_
+                     : slotNumber == WorldGenerator::kSpecialSlot ? &special_
+                                                                   : nullptr;
+  if (!list || !look) return -1;
+  for (size_t i = 0; i < list->size(); ++i)
+    if ((*list)[i] == look) return static_cast<int>(i);
+  return -1;
+}
+
+}  // namespace quarnel
