@@ -155,6 +155,7 @@ inline constexpr const char* kUpgradeValue = "Value/Value";
 inline constexpr const char* kUpgradeButton = "Button";
 inline constexpr const char* kUpgradePrice = "Button/Value";
 inline constexpr const char* kUpgradeBalance = "GalacticSlushies/Value/Value";  // below kUpgradeParent
+inline constexpr const char* kUpgradeHint = "Hint";                            // below kUpgradeParent
 
 // Below the pause menu's and the death screen's values.
 inline constexpr const char* kPauseValues = "Panel/Body/Values";

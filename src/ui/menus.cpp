@@ -118,6 +118,7 @@ void UIManager::OpenUpgradeMenu() {
       {below::kUpgradeStamina, keys::kUpgradeStamina},
       {below::kUpgradeSanity, keys::kUpgradeSanity},
       {below::kUpgradeBattery, keys::kUpgradeFlashlight}};
+  bool refused = false;
   for (auto [row, key] : kSkills) {
     const int value = prefs.GetInt(key);
     const int64_t price = UpgradePrice(value);
@@ -126,8 +127,22 @@ void UIManager::OpenUpgradeMenu() {
     SetText(r->Find(below::kUpgradeValue), std::to_string(value));
     SetText(r->Find(below::kUpgradePrice), std::to_string(price));
     SetPressable(r->FindChild(below::kUpgradeButton), balance >= price);
+    refused = refused || balance < price;
   }
   SetText(parent->Find(below::kUpgradeBalance), std::to_string(balance));
+  // A greyed upgrade says why it cannot be bought, instead of ignoring the finger on it.
+  const engine::Localization& words = scene().localization();
+  std::string hint = words.Get(refused ? "ui_upgrades_refused" : "ui_upgrades_hint");
+  if (const size_t at = hint.find("{balance}"); at != std::string::npos) hint.replace(at, 9, std::to_string(balance));
+  SetText(parent->Find(below::kUpgradeHint), hint);
+}
+
+// A game's time with its unit: "42 s" under a minute, "3 min 05 s" after.
+std::string UIManager::PlayTimeText(double seconds) {
+  const int total = static_cast<int>(std::floor(std::max(seconds, 0.0)));
+  if (total < 60) return std::to_string(total) + " s";
+  const int s = total % 60;
+  return std::to_string(total / 60) + " min " + (s < 10 ? "0" : "") + std::to_string(s) + " s";
 }
 
 void UIManager::FillSummary(Node* screen, const char* valuesPath) {
@@ -135,7 +150,7 @@ void UIManager::FillSummary(Node* screen, const char* valuesPath) {
   const int found = GameMechanics::instance ? GameMechanics::instance->galacticSlushies : 0;
   if (values) {
     SetText(values->Find(below::kSummarySlushies), "+ " + std::to_string(found));
-    SetText(values->Find(below::kSummaryTime), std::to_string(static_cast<int>(std::floor(GameManager::GetPlaytime()))));
+    SetText(values->Find(below::kSummaryTime), PlayTimeText(GameManager::GetPlaytime()));
   }
   if (Node* list = Under(screen, below::kSummaryMissions))
     for (int slot = 1; slot <= below::kMissionRows; ++slot) PauseMission(list->child(slot - 1), slot);

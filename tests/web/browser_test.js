@@ -300,6 +300,9 @@ async function main() {
         .reduce((sum, e) => sum + e.transferSize, 0)`);
       console.log(`# page transfer: ${(bytes / 1e6).toFixed(2)} MB`);
       assert(bytes > 0 && bytes < 10e6, `the page transferred ${bytes} bytes, over the 10 MB budget`);
+      // WebGL says so when the game asks it for something it does not know.
+      const glWarnings = phone.warnings.concat(phone.console.map((c) => c.text)).filter((t) => /INVALID_ENUM|INVALID_VALUE|INVALID_OPERATION/.test(t));
+      assert(glWarnings.length === 0, `WebGL warned:\n${glWarnings.join('\n')}`);
       noErrors(phone);
     });
 
@@ -380,7 +383,13 @@ async function main() {
       // Hiding the tab has already left full screen; otherwise the browser's own way out.
       if (await inFullscreen(phone)) await phone.eval('document.exitFullscreen()');
       await phone.waitFor('the full-screen button', async () => (await phone.read('node:GUI/PauseMenu/Fullscreen.activeSelf')) === true, STEP_SECONDS);
+      await framesPass(phone, 2);
       await phone.screenshot(path.join(outDir, 'pause-phone.png'));
+      // The notch and home bar set while playing still hold: the menu keeps out of them too.
+      const safe = { left: 40, right: W - 40, top: 0, bottom: H - 20 };
+      const outside = (await phone.read('ui.elements')).filter((e) => e.control).map((e) => ({ path: e.path, css: e.rect.map((v) => v / SCALE) }))
+        .filter(({ css: [x, y, w, h] }) => x < safe.left - 0.5 || y < safe.top - 0.5 || x + w > safe.right + 0.5 || y + h > safe.bottom + 0.5);
+      assert(outside.length === 0, `pause menu controls in the safe area's margins: ${JSON.stringify(outside)}`);
       await tap(phone, 'GUI/PauseMenu/Fullscreen');
       await phone.waitFor('full screen again', () => inFullscreen(phone), STEP_SECONDS);
       await phone.waitFor('the button to go', async () => (await phone.read('node:GUI/PauseMenu/Fullscreen.activeSelf')) === false, STEP_SECONDS);
@@ -482,6 +491,21 @@ async function main() {
       await desk.waitFor('the pause menu', async () => (await desk.read('GameManager.gamePaused')) === true &&
         (await desk.read('node:GUI/PauseMenu.alpha')) === 1, STEP_SECONDS);
       await desk.screenshot(path.join(outDir, 'escape-desktop.png'));
+      noErrors(desk);
+    });
+
+    await check('on the desktop page a click on the full-screen toggle takes the whole page, at the screen\'s size, and gives it back', async () => {
+      await desk.run('call OptionsManager.OpenOptionsMenu');
+      await desk.waitFor('the options menu', async () => (await desk.read('UIManager.inputScreen')) === 'OptionsMenu' &&
+        (await desk.read('UIManager.transitionsRunning')) === 0, STEP_SECONDS);
+      await click(desk, FULLSCREEN_TOGGLE);
+      await desk.waitFor('the page in full screen', () => inFullscreen(desk), STEP_SECONDS);
+      const fits = () => desk.eval(`(() => { const r = document.getElementById('canvas').getBoundingClientRect();
+        return Math.abs(r.width - innerWidth) < 1 && Math.abs(r.height - innerHeight) < 1; })()`);
+      await desk.waitFor('the canvas at the screen\'s size', fits, STEP_SECONDS);
+      assert((await desk.read(`node:${FULLSCREEN_TOGGLE}.isOn`)) === true, 'the toggle reads off in full screen');
+      await click(desk, FULLSCREEN_TOGGLE);
+      await desk.waitFor('full screen to end', async () => !(await inFullscreen(desk)) && (await desk.read(`node:${FULLSCREEN_TOGGLE}.isOn`)) === false, STEP_SECONDS);
       noErrors(desk);
     });
     await desk.send('Page.close').catch(() => {});
