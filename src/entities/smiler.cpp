@@ -25,23 +25,8 @@ void EntitySmiler::OnDisable() {
   attacking = false;
 }
 
-void EntitySmiler::FixedUpdate() {
-  UpdateStatus();
-  if (!active) {
-    ReappearIfFar(false);
-    if (!active) return;
-  }
-  if (!AgentEnabled() && !EnableAgent()) return;
-  if (!activeRoutine && AgentOnMesh() && !EntityManager::GraceHolds()) {
-    if (HoldsSlot()) activeRoutine = StartRoutine(Status1Routine());
-    else if (!colliderBetween && distance <= triggerRadius) activeRoutine = StartRoutine(Status0Routine());
-  }
-  if (HoldsSlot()) {
-    FacePlayer();
-    if (attacking) TintOverlay(ChargeOverlayAlpha(distance));
-  } else if (ModelShown()) {
-    EntityAppearance(true, false);
-  }
+void EntitySmiler::WhileHoldingSlot() {
+  if (attacking) TintOverlay(ChargeOverlayAlpha(distance));
 }
 
 Vec3 EntitySmiler::PointNearPlayer() const {
@@ -69,7 +54,7 @@ engine::Routine EntitySmiler::Status0Routine() {
 engine::Routine EntitySmiler::Status1Routine() {
   enum class Phase { Lurk, Stare, Charge, End };
   Phase phase = Phase::Lurk;
-  int32_t timer = 0;  // stare pauses completed in this stare
+  starePauses = 0;
   while (phase != Phase::End) {
     switch (phase) {
       case Phase::Lurk: {
@@ -77,7 +62,7 @@ engine::Routine EntitySmiler::Status1Routine() {
           ReportEncounter("Smiler");
           StopAgent();
           PlaySound(sound_names::kSmilerIdle);
-          timer = 0;
+          starePauses = 0;
           phase = Phase::Stare;
           break;
         }
@@ -106,7 +91,7 @@ engine::Routine EntitySmiler::Status1Routine() {
           break;
         }
         if (random().Value() <= kIdleChance) PlaySound(sound_names::kSmilerIdle);
-        if (timer >= kStarePausesBeforeCreep && PlayerFlashlightOn()) {
+        if (starePauses >= kStarePausesBeforeCreep && PlayerFlashlightOn()) {
           if (!AgentHasPath()) {
             co_await engine::WaitSeconds{1.0};
             SetAgentSpeed(walkspeed);
@@ -115,9 +100,9 @@ engine::Routine EntitySmiler::Status1Routine() {
         } else if (AgentHasPath()) {
           StopAgent();
         }
-        if (distance >= kTooCloseUnits && timer <= kLastStarePause) {
+        if (distance >= kTooCloseUnits && starePauses <= kLastStarePause) {
           co_await engine::WaitSeconds{kStarePauseSeconds};
-          ++timer;
+          ++starePauses;
         } else {
           phase = Phase::Charge;
         }
@@ -162,6 +147,7 @@ engine::Routine EntitySmiler::Status1Routine() {
 void EntitySmiler::Inspect(engine::FieldList& f) {
   Entity::Inspect(f);
   f.Add("attacking", attacking);
+  f.Add("starePauses", starePauses);
   f.AddReadOnly("activeRoutine", [this] { return static_cast<bool>(activeRoutine); }, "bool");
 }
 

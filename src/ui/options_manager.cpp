@@ -83,7 +83,6 @@ std::string Format(std::string pattern, const std::string& arg) {
   return pattern;
 }
 
-Color Lerp(const Color& a, const Color& b, float t) { return a + (b - a) * std::clamp(t, 0.f, 1.f); }
 }  // namespace
 
 // ---- the options
@@ -417,15 +416,17 @@ void OptionsManager::Apply(const std::string& key) {
 }
 
 void OptionsManager::ApplyHudTextSize() {
-  // The texts a player reads while playing; the buttons' labels and key hints sit in fixed
-  // boxes beside other controls and keep their size.
+  // Every text a player reads while playing: the prompt, the item counts, the captions and the
+  // play buttons' labels and key hints. The controls card is a page of its own, laid out in
+  // columns, and keeps its size.
   const float scale = HudTextScale();
   std::vector<Node*> stack;
-  for (const char* path : {scene_paths::kPlayInteraction, scene_paths::kPlayItems, scene_paths::kPlayCaptions})
-    if (Node* n = scene().Find(path)) stack.push_back(n);
+  if (Node* n = scene().Find(scene_paths::kPlayUI)) stack.push_back(n);
+  const Node* card = scene().Find(std::string(scene_paths::kPlayUI) + "/Controls Card");
   while (!stack.empty()) {
     Node* n = stack.back();
     stack.pop_back();
+    if (n == card) continue;
     if (auto* t = n->GetComponent<engine::Text>()) {
       auto [it, added] = hudBaseSize_.emplace(t, t->fontSize);
       t->fontSize = it->second * scale;
@@ -459,7 +460,7 @@ void OptionsManager::ApplyFlashFilter() {
   // Follow the rules' filter slowly, so a flicker becomes a gentle dimming, and never sink far
   // below the level's own colour, so a blackout becomes a dip.
   const float dt = std::max(0.f, time().unscaledDeltaTime);
-  shownFilter_ = Lerp(shownFilter_, target, 1.f - std::exp(-dt / kFilterSeconds));
+  shownFilter_ = engine::LerpColor(shownFilter_, target, 1.f - std::exp(-dt / kFilterSeconds));
   // The floor is a brightness, not a colour: a tint the rules chose (the chase's red) keeps its
   // hue and is only lifted, while a blackout rests at a dim copy of the level's own colour. The
   // smoothed state is held at the floor too, so the view comes back from the dip at once.

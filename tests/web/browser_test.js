@@ -195,6 +195,46 @@ async function turnPhone(page, upright) {
     screenOrientation: { type: upright ? 'portraitPrimary' : 'landscapePrimary', angle: upright ? 0 : 90 } });
 }
 
+// Each menu as the game lays it out at this page's size: no control outside the screen (a
+// control in a scrolled list counts where it is visible), every control a finger can hit (44
+// CSS px in its smaller side, where it takes touches) and no letters under 12 CSS px.
+const MENUS = [
+  ['MainMenu', []],
+  ['LevelMenu', ['call UIManager.OpenLevelMenu', 'call UIManager.OpenUI GUI/LevelMenu']],
+  ['UpgradeMenu', ['call UIManager.OpenUpgradeMenu', 'call UIManager.OpenUI GUI/UpgradeMenu']],
+  ['MissionMenu', ['call UIManager.OpenMissionMenu', 'call UIManager.OpenUI GUI/MissionMenu']],
+  ['SettingsMenu', ['call UIManager.OpenSettingsMenu 1', 'call UIManager.OpenUI GUI/SettingsMenu']],
+  ['OptionsMenu', ['call OptionsManager.OpenOptionsMenu']],
+  ['BrightnessMenu', ['call OptionsManager.OpenBrightnessMenu']],
+];
+async function menuFaults(page, width, height) {
+  const faults = [];
+  for (const [name, calls] of MENUS) {
+    for (const c of calls) await page.run(c);
+    await page.waitFor(name, async () => (await page.read('UIManager.inputScreen')) === name &&
+      (await page.read('UIManager.transitionsRunning')) === 0, STEP_SECONDS);
+    await framesPass(page, 2);
+    for (const e of await page.read('ui.elements')) {
+      let [x, y, w, h] = e.touch || e.rect;
+      if (e.clip) {
+        const [cx, cy, cw, ch] = e.clip;
+        const x2 = Math.min(x + w, cx + cw), y2 = Math.min(y + h, cy + ch);
+        x = Math.max(x, cx); y = Math.max(y, cy); w = x2 - x; h = y2 - y;
+        if (w <= 0 || h <= 0) continue;
+      }
+      const css = [x, y, w, h].map((v) => +(v / page.scale).toFixed(1));
+      const where = `${e.path} ${JSON.stringify(css)}`;
+      if (css[0] < -0.5 || css[1] < -0.5 || css[0] + css[2] > width + 0.5 || css[1] + css[3] > height + 0.5) faults.push(`outside the screen: ${where}`);
+      if (e.control && Math.min(css[2], css[3]) < 44) faults.push(`smaller than a finger: ${where}`);
+      if (e.fontPixels !== undefined && e.fontPixels / page.scale < 12) faults.push(`letters of ${(e.fontPixels / page.scale).toFixed(1)} px: ${where}`);
+    }
+  }
+  await page.run('call UIManager.OpenUI GUI/MainMenu');
+  await page.waitFor('the main menu', async () => (await page.read('UIManager.inputScreen')) === 'MainMenu' &&
+    (await page.read('UIManager.transitionsRunning')) === 0, STEP_SECONDS);
+  return faults;
+}
+
 const STICK = 'GUI/PlayUI/Left Controller/Parent/Stick';
 const FULLSCREEN_TOGGLE = 'GUI/OptionsMenu/Panel/Body/Left/Fullscreen/Toggle';
 const TOGGLE = 'GUI/SettingsMenu/Panel/Body Settings/List/Scroll/Setting Button to run/Image';
@@ -260,6 +300,9 @@ async function main() {
         .reduce((sum, e) => sum + e.transferSize, 0)`);
       console.log(`# page transfer: ${(bytes / 1e6).toFixed(2)} MB`);
       assert(bytes > 0 && bytes < 10e6, `the page transferred ${bytes} bytes, over the 10 MB budget`);
+      // WebGL says so when the game asks it for something it does not know.
+      const glWarnings = phone.warnings.concat(phone.console.map((c) => c.text)).filter((t) => /INVALID_ENUM|INVALID_VALUE|INVALID_OPERATION/.test(t));
+      assert(glWarnings.length === 0, `WebGL warned:\n${glWarnings.join('\n')}`);
       noErrors(phone);
     });
 
@@ -300,6 +343,12 @@ async function main() {
       await phone.waitFor('the main menu again', async () => (await phone.read('UIManager.inputScreen')) === 'MainMenu', STEP_SECONDS);
     });
 
+    await check(`every menu fits a ${W}x${H} phone, with controls a finger hits and letters of 12 px`, async () => {
+      const faults = await menuFaults(phone, W, H);
+      assert(faults.length === 0, faults.join('\n'));
+      noErrors(phone);
+    });
+
     await check('a touch on Play starts a game, the controls keep out of the safe area and the stick walks', async () => {
       await startByTouch(phone);
       // A notch on the left and a home bar below, as a phone held sideways has them: the page
@@ -334,7 +383,13 @@ async function main() {
       // Hiding the tab has already left full screen; otherwise the browser's own way out.
       if (await inFullscreen(phone)) await phone.eval('document.exitFullscreen()');
       await phone.waitFor('the full-screen button', async () => (await phone.read('node:GUI/PauseMenu/Fullscreen.activeSelf')) === true, STEP_SECONDS);
+      await framesPass(phone, 2);
       await phone.screenshot(path.join(outDir, 'pause-phone.png'));
+      // The notch and home bar set while playing still hold: the menu keeps out of them too.
+      const safe = { left: 40, right: W - 40, top: 0, bottom: H - 20 };
+      const outside = (await phone.read('ui.elements')).filter((e) => e.control).map((e) => ({ path: e.path, css: e.rect.map((v) => v / SCALE) }))
+        .filter(({ css: [x, y, w, h] }) => x < safe.left - 0.5 || y < safe.top - 0.5 || x + w > safe.right + 0.5 || y + h > safe.bottom + 0.5);
+      assert(outside.length === 0, `pause menu controls in the safe area's margins: ${JSON.stringify(outside)}`);
       await tap(phone, 'GUI/PauseMenu/Fullscreen');
       await phone.waitFor('full screen again', () => inFullscreen(phone), STEP_SECONDS);
       await phone.waitFor('the button to go', async () => (await phone.read('node:GUI/PauseMenu/Fullscreen.activeSelf')) === false, STEP_SECONDS);
@@ -436,6 +491,21 @@ async function main() {
       await desk.waitFor('the pause menu', async () => (await desk.read('GameManager.gamePaused')) === true &&
         (await desk.read('node:GUI/PauseMenu.alpha')) === 1, STEP_SECONDS);
       await desk.screenshot(path.join(outDir, 'escape-desktop.png'));
+      noErrors(desk);
+    });
+
+    await check('on the desktop page a click on the full-screen toggle takes the whole page, at the screen\'s size, and gives it back', async () => {
+      await desk.run('call OptionsManager.OpenOptionsMenu');
+      await desk.waitFor('the options menu', async () => (await desk.read('UIManager.inputScreen')) === 'OptionsMenu' &&
+        (await desk.read('UIManager.transitionsRunning')) === 0, STEP_SECONDS);
+      await click(desk, FULLSCREEN_TOGGLE);
+      await desk.waitFor('the page in full screen', () => inFullscreen(desk), STEP_SECONDS);
+      const fits = () => desk.eval(`(() => { const r = document.getElementById('canvas').getBoundingClientRect();
+        return Math.abs(r.width - innerWidth) < 1 && Math.abs(r.height - innerHeight) < 1; })()`);
+      await desk.waitFor('the canvas at the screen\'s size', fits, STEP_SECONDS);
+      assert((await desk.read(`node:${FULLSCREEN_TOGGLE}.isOn`)) === true, 'the toggle reads off in full screen');
+      await click(desk, FULLSCREEN_TOGGLE);
+      await desk.waitFor('full screen to end', async () => !(await inFullscreen(desk)) && (await desk.read(`node:${FULLSCREEN_TOGGLE}.isOn`)) === false, STEP_SECONDS);
       noErrors(desk);
     });
     await desk.send('Page.close').catch(() => {});
