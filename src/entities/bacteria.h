@@ -44,6 +44,7 @@ class EntityBacteria : public engine::Behaviour<EntityBacteria, WalkerEntity> {
 
   void Inspect(engine::FieldList& fields) override;
   std::string TypeName() const override { return "EntityBacteria"; }
+  std::string HarmCause() const override { return "death_cause_bacteria"; }
 
  protected:
   bool FrameRuns() const override { return !deactivated; }

@@ -138,15 +138,15 @@ void Entity::HitPlayer(int32_t damage) {
   if (m->Sanity() > 3.f)
     SoundPlayer::Play(sound_names::kPlayerHit, 0.f);
   else if (m->Sanity() < 0.f)
-    game_events::Publish(game_events::PlayerKilled{});
+    game_events::Publish(game_events::PlayerKilled{HarmCause()});
 }
 
-void Entity::InstantKillPlayer() {
+void Entity::InstantKillPlayer(const std::string& cause) {
   PlayerState* m = PlayerState::current();
   if (!m) return;
   const int maximum = scene().prefs().GetInt(keys::kUpgradeSanity);
   m->SetSanity(m->Sanity() > maximum * 0.25f ? 0.f : -100.f);
-  if (m->Sanity() < 0.f) game_events::Publish(game_events::PlayerKilled{});
+  if (m->Sanity() < 0.f) game_events::Publish(game_events::PlayerKilled{cause.empty() ? HarmCause() : cause});
 }
 
 // ---- pieces of the species frame

@@ -66,7 +66,10 @@ class Entity : public engine::Component, public engine::Inspectable {
   bool EnableAgent();
   void PlaySound(const std::string& name);
   void HitPlayer(int32_t damage);
-  void InstantKillPlayer();
+  // `cause`: the string-table key the death screen names; empty for the species' own.
+  void InstantKillPlayer(const std::string& cause = {});
+  // The species' key for the death screen: "death_cause_" and the species.
+  virtual std::string HarmCause() const { return "death_cause_unknown"; }
 
   // ---- constants of the perception model and the frame
   static constexpr float kEyeHeight = 1.f;           // units above the entity's position

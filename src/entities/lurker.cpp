@@ -141,7 +141,7 @@ engine::Routine EntityLurker::Status1Routine() {
           if (darkness <= kShakenOff) break;
           if (darkness >= 1.f) {
             co_await engine::WaitSeconds{kAfterStrikeSeconds};
-            InstantKillPlayer();
+            InstantKillPlayer("death_cause_dark");
             break;
           }
         }

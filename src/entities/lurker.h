@@ -59,6 +59,7 @@ class EntityLurker : public engine::Behaviour<EntityLurker, StalkerEntity> {
 
   void Inspect(engine::FieldList& fields) override;
   std::string TypeName() const override { return "EntityLurker"; }
+  std::string HarmCause() const override { return "death_cause_lurker"; }
 
  private:
   int32_t lurkerType_ = 0;

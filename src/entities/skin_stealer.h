@@ -52,6 +52,7 @@ class EntitySkinStealer : public engine::Behaviour<EntitySkinStealer, WalkerEnti
 
   void Inspect(engine::FieldList& fields) override;
   std::string TypeName() const override { return "EntitySkinStealer"; }
+  std::string HarmCause() const override { return "death_cause_skinstealer"; }
 
  protected:
   // Seeing the player: chase; else not holding the slot: wander; else track and search.

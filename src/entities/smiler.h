@@ -43,6 +43,7 @@ class EntitySmiler : public engine::Behaviour<EntitySmiler, StalkerEntity> {
 
   void Inspect(engine::FieldList& fields) override;
   std::string TypeName() const override { return "EntitySmiler"; }
+  std::string HarmCause() const override { return "death_cause_smiler"; }
 
  protected:
   void WhileHoldingSlot() override;  // the white of its charge

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "engine/core/bindings.h"
+#include "engine/core/localization.h"
 #include "engine/core/prefs.h"
 #include "engine/core/scene.h"
 #include "engine/ui/button.h"
@@ -79,7 +80,7 @@ void UIManager::OpenSettingsMenu(int index) {
   } else if (index == 2) {
     const int minutes = static_cast<int>(prefs.GetFloat(keys::kStatsPlaytime) / 60.f);
     SetText(Under(settingsMenu.get(), below::kStatsPlaytime), std::to_string(minutes) + " min");
-    SetText(Under(settingsMenu.get(), below::kStatsTimeRecord), std::to_string(prefs.GetInt(keys::kStatsTimeRecord)) + " sec");
+    SetText(Under(settingsMenu.get(), below::kStatsTimeRecord), std::to_string(prefs.GetInt(keys::kStatsTimeRecord)) + " " + scene().localization().Get("ui_unit_seconds"));
     SetText(Under(settingsMenu.get(), below::kStatsFoundSlushies), std::to_string(prefs.GetInt(keys::kStatsFoundSlushies)));
   }
 }
@@ -104,7 +105,8 @@ void UIManager::OpenLevelMenu() {
   for (const Level& l : catalogue)
     if (Node* level = scroll->FindChild(l.levelNumber))
       UpdateLocalizedText(level->Find(below::kLevelTime), std::nullopt,
-                          std::to_string(prefs.GetInt(keys::LevelTimeRecord(l.levelNumber))) + " sec");
+                          std::to_string(prefs.GetInt(keys::LevelTimeRecord(l.levelNumber))) + " " +
+                              scene().localization().Get("ui_unit_seconds"));
 }
 
 void UIManager::OpenUpgradeMenu() {
@@ -141,6 +143,13 @@ void UIManager::FillSummary(Node* screen, const char* valuesPath) {
 
 void UIManager::OpenPauseMenu() { FillSummary(pauseMenuUI.get(), below::kPauseValues); }
 
-void UIManager::OpenDeathScreen() { FillSummary(deathScreenUI.get(), below::kDeathValues); }
+void UIManager::OpenDeathScreen() {
+  FillSummary(deathScreenUI.get(), below::kDeathValues);
+  // What killed the player, when something did (a death called by a script names nothing).
+  Node* cause = Under(deathScreenUI.get(), below::kDeathCause);
+  const std::string key = GameManager::instance ? GameManager::instance->deathCause : std::string();
+  SetShown(cause, !key.empty());
+  if (!key.empty()) UpdateLocalizedText(cause, key, std::nullopt);
+}
 
 }  // namespace quarnel

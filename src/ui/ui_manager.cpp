@@ -16,6 +16,7 @@
 #include "engine/ui/text.h"
 #include "entities/entity_manager.h"
 #include "game/game_manager.h"
+#include "ui/chase_glare.h"
 #include "ui/options_manager.h"
 #include "game/level_event_manager.h"
 #include "player/game_mechanics.h"
@@ -63,6 +64,7 @@ void UIManager::AfterAwake() {
   BecomeCurrent();
   // An entity's (or a level's crowd's) tint of the whole screen.
   Hear<game_events::EntityEffectShown>([this](const game_events::EntityEffectShown& e) { EntityEffect(e.colour, e.alpha); });
+  HearPlayNotices();
 }
 
 void UIManager::BeforeDestroy() { StopBeingCurrent(); }
@@ -79,6 +81,7 @@ void UIManager::ShowDeathScreen() {
 
 void UIManager::Start() {
   engine::Scene& s = scene();
+  ChaseGlare::Install(s);
   gui = s.Find(scene_paths::kGui);
   mainMenuUI = s.Find(scene_paths::kMainMenu);
   settingsMenu = s.Find(scene_paths::kSettingsMenu);
@@ -263,6 +266,7 @@ void UIManager::UpdateLocalizedText(Node* textNode, std::optional<std::string> n
 
 void UIManager::Inspect(engine::FieldList& f) {
   f.AddReadOnly("transitionsRunning", [this] { return transitionsRunning_; }, "int");
+  f.AddReadOnly("threat", [this] { return threat; }, "float");
   f.AddReadOnly("shownScreens", [this] {
     nlohmann::json shown = nlohmann::json::array();
     if (gui)

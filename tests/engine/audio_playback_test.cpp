@@ -229,6 +229,30 @@ TEST(AudioPlayback, AnInactiveNodeStopsItsSource) {
   EXPECT_EQ(s.audio.sourceCount(), 1u);
 }
 
+TEST(AudioPlayback, ACaptureStartedMidClipHearsItFromWhereItsSourceIs) {
+  // Nothing is mixed until a capture listens; the clip below is silent for its first 0.3 s,
+  // so a voice left at its start would put that silence into the capture.
+  std::vector<float> pcm(kRate);
+  for (size_t i = size_t(0.3 * kRate); i < pcm.size(); ++i) pcm[i] = 0.5f * static_cast<float>(std::sin(0.06 * double(i)));
+  struct Case {
+    const char* what;
+    bool loop;
+    int framesBefore;  // 20 frames: 0.333 s into the clip, past its silent start
+  } cases[] = {{"a one-shot", false, 20}, {"a loop", true, 80}};  // the loop wrapped at 1 s
+  for (const Case& c : cases) {
+    AudioScene s;
+    AudioSource* src = s.Source(AudioClip::FromFloat("late", pcm, kRate));
+    src->loop = c.loop;
+    src->Play();
+    s.Step(c.framesBefore);
+    s.audio.StartCapture();
+    s.Step(3);
+    const AudioCapture mix = s.audio.StopCapture();
+    EXPECT_GT(mix.Rms(0.0, 0.05), 0.15f) << c.what << ": the tone, panned to the middle";
+    EXPECT_NEAR(src->time(), std::fmod((c.framesBefore + 3) * kFrame, 1.0), 1e-5) << c.what;
+  }
+}
+
 TEST(AudioPlayback, SilentOutputKeepsTheSameStateAsLoopback) {
   // The same script on both outputs: what game logic reads must not depend on the device.
   auto run = [](AudioOutputKind kind) {

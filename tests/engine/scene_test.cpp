@@ -336,6 +336,55 @@ TEST(Scene, PassesFollowUpdateOrderThenWakeOrder) {
   EXPECT_EQ(listed, (std::vector<std::string>{"first", "early", "mid", "a", "c", "late"}));
 }
 
+// Passes skip the components that override neither hook, and only those: a hook added in a
+// class derived from a Behaviour, or inherited from a base between, is still called.
+namespace {
+struct Quiet : Behaviour<Quiet> {};
+struct OnlyFixed : Behaviour<OnlyFixed> {
+  int* fixed = nullptr;
+  void FixedUpdate() override { ++*fixed; }
+};
+struct QuietBase : Behaviour<QuietBase> {};
+struct LoudChild : QuietBase {  // no Behaviour of its own
+  int* updates = nullptr;
+  void Update() override { ++*updates; }
+};
+struct UpdatingBase : Component {
+  int* updates = nullptr;
+  void Update() override { ++*updates; }
+};
+struct InheritsUpdate : Behaviour<InheritsUpdate, UpdatingBase> {};
+}  // namespace
+
+TEST(Scene, PassesCallTheHooksAComponentHasAndSkipTheRest) {
+  struct Case {
+    const char* what;
+    unsigned hooks;
+  } cases[] = {
+      {"none", Quiet().PassHooks()},
+      {"fixed", OnlyFixed().PassHooks()},
+      {"derived", LoudChild().PassHooks()},
+      {"inherited", InheritsUpdate().PassHooks()},
+      {"plain", UpdatingBase().PassHooks()},
+  };
+  const unsigned both = Component::kUpdatePass | Component::kFixedUpdatePass;
+  const unsigned want[] = {0u, Component::kFixedUpdatePass, both, Component::kUpdatePass, both};
+  for (size_t i = 0; i < std::size(cases); ++i) EXPECT_EQ(cases[i].hooks, want[i]) << cases[i].what;
+
+  Scene scene;
+  int fixed = 0, childUpdates = 0, inheritedUpdates = 0;
+  Node* n = scene.CreateNode("n");
+  n->AddComponent<Quiet>();
+  n->AddComponent<OnlyFixed>()->fixed = &fixed;
+  n->AddComponent<LoudChild>()->updates = &childUpdates;
+  n->AddComponent<InheritsUpdate>()->updates = &inheritedUpdates;
+  scene.time().timeScale = 1;
+  for (int i = 0; i < 3; ++i) scene.Frame(scene.time().fixedDeltaTime);
+  EXPECT_EQ(fixed, 3);
+  EXPECT_EQ(childUpdates, 3);
+  EXPECT_EQ(inheritedUpdates, 3);
+}
+
 // The validator holds on a scene that woke, moved, switched off and destroyed things inside
 // its passes, and names what is left over when the frame's destruction has not run yet.
 TEST(Scene, ValidateHoldsBetweenFramesAndNamesLeftovers) {

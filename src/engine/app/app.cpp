@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <ctime>
 #include <iostream>
+#include <time.h>
 
 #include "engine/app/script_runner.h"
 #include "engine/core/assert.h"
@@ -23,6 +24,17 @@ App::HostFactory& WindowFactory() {
   return factory;
 }
 volatile std::sig_atomic_t gSignalled = 0;
+// The main thread's own CPU time: on a shared machine wall time swings with the others' load,
+// this far less. Zero where the platform has no such clock.
+double ThreadCpuSeconds() {
+#if defined(CLOCK_THREAD_CPUTIME_ID) && !defined(__EMSCRIPTEN__)
+  timespec ts{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+  return double(ts.tv_sec) + double(ts.tv_nsec) * 1e-9;
+#else
+  return 0;
+#endif
+}
 void OnSignal(int) { gSignalled = 1; }
 }  // namespace
 
@@ -169,7 +181,8 @@ void App::PrintBenchmark() const {
                       {"frameMsP99", at(0.99)},
                       {"frameMsMax", sorted.back() * 1e3},
                       {"stepMsMean", t.stepCount ? total * 1e3 / t.stepCount : 0.0},
-                      {"fasterThanRealTime", total > 0 ? t.realTime / total : 0.0}};
+                      {"fasterThanRealTime", total > 0 ? t.realTime / total : 0.0},
+                      {"cpuFasterThanRealTime", frameCpuSeconds_ > 0 ? t.realTime / frameCpuSeconds_ : 0.0}};
   // What the game timed itself, such as each room change.
   for (const auto& [name, samples] : Metrics::All()) {
     if (samples.empty()) continue;
@@ -245,8 +258,10 @@ void App::RunFrame() {
   if (!preparations_.empty()) Prepare(kFrameSliceSeconds);  // work asked for after start-up
   if (options_.benchmarkSteps) {
     const auto t0 = std::chrono::steady_clock::now();
+    const double cpu0 = ThreadCpuSeconds();
     scene_->Frame(dt);
     frameSeconds_.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
+    frameCpuSeconds_ += ThreadCpuSeconds() - cpu0;
     if (scene_->time().stepCount >= *options_.benchmarkSteps && !options_.scriptPath.empty()) Quit();
   } else {
     scene_->Frame(dt);

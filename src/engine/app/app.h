@@ -103,6 +103,7 @@ class App {
   static constexpr int kSaveSoonRetrySeconds = 30;
   std::chrono::steady_clock::time_point nextSaveSoon_{};
   std::vector<double> frameSeconds_;  // wall time of each frame, when benchmarking
+  double frameCpuSeconds_ = 0;        // the main thread's CPU time in those frames
   bool quitting_ = false;
   bool shutDown_ = false;
   bool finalSaveFailed_ = false;

@@ -188,6 +188,11 @@ void AudioSystem::SetApplicationPaused(bool paused) {
 }
 
 void AudioSystem::StartCapture(double maxSeconds) {
+  // Nobody listened to the loopback until now, so its voices stood still while the sources'
+  // clocks ran on: each starts again from where its source has got to.
+  if (!capturing_)
+    for (AudioSource* s : sources_)
+      if (s->state_.voice >= 0) s->state_.voiceSerial = s->state_.serial - 1;
   capturing_ = true;
   capture_ = AudioCapture{};
   capture_.sampleRate = sampleRate_;
@@ -275,7 +280,10 @@ void AudioSystem::SyncVoice(AudioSource* s) {
 }
 
 void AudioSystem::RenderFrames(int64_t frames) {
-  if (!al_ || al_->kind() != AlOutput::Kind::Loopback) return;
+  // A loopback device is heard only through a capture: mixing for nobody was a sixth of a
+  // headless frame. The software clocks advance all the same, and StartCapture lines the
+  // voices up with them again.
+  if (!al_ || al_->kind() != AlOutput::Kind::Loopback || !capturing_ || capture_.samples.size() >= captureLimit_) return;
   scratch_.resize(kChunkFrames * 2);
   while (frames > 0) {
     const int n = static_cast<int>(std::min<int64_t>(frames, kChunkFrames));

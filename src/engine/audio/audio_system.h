@@ -8,7 +8,9 @@
 //  - Device: the default OpenAL output (window runs). Voices start at the frame's audio stage.
 //  - Loopback: an OpenAL Soft loopback device that this system renders itself, exactly the
 //    samples of each frame's real delta, so playback follows the simulated clock to the sample
-//    (a delayed start lands on its exact sample inside the frame). The mix can be captured.
+//    (a delayed start lands on its exact sample inside the frame). The mix can be captured,
+//    and is rendered only while it is: the voices catch up with their sources when a capture
+//    starts.
 //  - Silent: no device could be opened (one warning): sources keep their state in software
 //    (isPlaying, time, delays, clip ends) exactly as with a device, so game logic is unchanged.
 //

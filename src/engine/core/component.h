@@ -16,6 +16,8 @@
 // order components happen to be listed in content.
 #include <memory>
 #include <string>
+#include <type_traits>
+#include <typeinfo>
 
 #include "engine/core/handle.h"
 #include "engine/core/node.h"
@@ -56,6 +58,11 @@ class Component : public Handled {
   // Place in every pass, lowest first (read once, when the component wakes).
   virtual int UpdateOrder() const { return 0; }
   int updateOrder() const { return updateOrder_; }
+  // The per-frame passes that call this component (read once, when it wakes). Most components
+  // of a room (colliders, lights, meshes) override neither hook, and calling each one's empty
+  // Update every frame was a quarter of a headless frame.
+  enum PassHook : unsigned { kUpdatePass = 1, kFixedUpdatePass = 2 };
+  virtual unsigned PassHooks() const { return kUpdatePass | kFixedUpdatePass; }
 
   // ---- routines
   RoutineHandle StartRoutine(Routine routine);
@@ -91,6 +98,7 @@ class Component : public Handled {
   int routineCount_ = 0;
   size_t awakeIndex_ = 0;  // slot in the scene's list of awake components
   int updateOrder_ = 0;    // UpdateOrder() as read at waking
+  unsigned passHooks_ = kUpdatePass | kFixedUpdatePass;  // PassHooks() as read at waking
 };
 
 // Base for components that can be cloned from templates: copies the fields of Derived.
@@ -99,6 +107,14 @@ class Behaviour : public Base {
  public:
   std::unique_ptr<Component> Clone() const override {
     return std::make_unique<Derived>(static_cast<const Derived&>(*this));
+  }
+  // The hooks Derived (or a base between it and Component) overrides. A class derived from
+  // Derived in turn may add its own, unseen here, so it is called as any component is.
+  unsigned PassHooks() const override {
+    if (typeid(*this) != typeid(Derived)) return Base::PassHooks();
+    constexpr bool update = !std::is_same_v<decltype(&Derived::Update), void (Component::*)()>;
+    constexpr bool fixedUpdate = !std::is_same_v<decltype(&Derived::FixedUpdate), void (Component::*)()>;
+    return (update ? Component::kUpdatePass : 0u) | (fixedUpdate ? Component::kFixedUpdatePass : 0u);
   }
 };
 

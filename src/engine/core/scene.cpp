@@ -97,6 +97,7 @@ void Scene::Guard(Component* c, const char* hook, const std::function<void()>& c
 void Scene::WakeComponent(Component* c) {
   c->awake_ = true;
   c->updateOrder_ = c->UpdateOrder();
+  c->passHooks_ = c->PassHooks();
   if (passDepth_ > 0) {
     c->awakeIndex_ = kWokenInPass;
     wokenInPass_.push_back(c);
@@ -327,7 +328,8 @@ void Scene::RunFixedStep() {
     AwakePass pass(*this);
     for (size_t i = 0; i < awake_.size(); ++i) {
       Component* c = awake_[i];
-      if (c && c->live_ && c->started_) Guard(c, "FixedUpdate", [c] { c->FixedUpdate(); });
+      if (c && c->live_ && c->started_ && (c->passHooks_ & Component::kFixedUpdatePass))
+        Guard(c, "FixedUpdate", [c] { c->FixedUpdate(); });
     }
   }
   RunHooks(Stage::PhysicsSync);
@@ -340,7 +342,7 @@ void Scene::RunUpdates() {
   AwakePass pass(*this);
   for (size_t i = 0; i < awake_.size(); ++i) {
     Component* c = awake_[i];
-    if (c && c->live_ && c->started_) Guard(c, "Update", [c] { c->Update(); });
+    if (c && c->live_ && c->started_ && (c->passHooks_ & Component::kUpdatePass)) Guard(c, "Update", [c] { c->Update(); });
   }
 }
 

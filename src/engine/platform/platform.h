@@ -27,6 +27,10 @@ inline constexpr bool kThreads = false;
 inline constexpr bool kThreads = true;
 #endif
 
+// Where the browser keeps the synthesized sounds between visits: a folder the page stores in
+// IndexedDB (tools/web/sound_cache.js). The desktop uses the user's cache folder instead.
+inline constexpr const char* kBrowserSoundCache = "/quarnel-cache/sounds";
+
 // Calls `frame` once per display frame until it returns false. The desktop loops here and
 // returns; the browser calls it from its animation frame and this never returns (the page
 // goes on running after main).

@@ -15,6 +15,9 @@ class Canvas : public Behaviour<Canvas, UiPart> {
   int sortOrder = 0;  // higher draws on top and takes touches first
 
   std::string TypeName() const override { return "Canvas"; }
+  uint64_t LayoutKey() const override {
+    return MixKey(MixKey(MixKey(kKeySeed, referenceResolution), matchWidthOrHeight), uint64_t(int64_t{sortOrder}));
+  }
   void OnEnable() override;
   void OnDisable() override;
 

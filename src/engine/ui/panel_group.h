@@ -16,6 +16,10 @@ class PanelGroup : public Behaviour<PanelGroup, UiPart> {
   bool navigation = true;       // keyboard and gamepad focus may move to controls below
 
   std::string TypeName() const override { return "PanelGroup"; }
+  uint64_t LayoutKey() const override {
+    const uint64_t flags = uint64_t{interactable} | uint64_t{blocksRaycasts} << 1 | uint64_t{navigation} << 2;
+    return MixKey(MixKey(kKeySeed, alpha), flags);
+  }
 };
 
 // Shows its subtree only for the input the player uses now: touch controls while fingers play
@@ -29,6 +33,9 @@ class DeviceVisibility : public Behaviour<DeviceVisibility, UiPart> {
   std::string keyboard, gamepad;
 
   std::string TypeName() const override { return "DeviceVisibility"; }
+  uint64_t LayoutKey() const override {
+    return MixKey(MixKey(MixKey(kKeySeed, uint64_t{forTouch}), keyboard), gamepad);
+  }
 };
 
 // Clips its subtree (drawing and touches) to its own rect, for lists and scroll views.

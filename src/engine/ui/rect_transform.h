@@ -24,6 +24,10 @@ class RectTransform : public Behaviour<RectTransform, UiPart> {
   bool safeArea = false;       // lay out inside the canvas's safe area instead of the parent
 
   std::string TypeName() const override { return "RectTransform"; }
+  uint64_t LayoutKey() const override {
+    uint64_t h = MixKey(MixKey(MixKey(kKeySeed, anchorMin), anchorMax), pivot);
+    return MixKey(MixKey(MixKey(h, anchoredPosition), sizeDelta), uint64_t{safeArea});
+  }
 
   // The rect in the parent's space for a parent rect, all in canvas units.
   static UiRect Resolve(const UiRect& parent, Vec2 anchorMin, Vec2 anchorMax, Vec2 pivot, Vec2 anchoredPosition,

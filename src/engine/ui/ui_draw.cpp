@@ -132,7 +132,7 @@ void Outline(Batcher& b, const UiAtlas& atlas, UiRect r, float width, const Colo
 
 const UiDrawList& UiSystem::BuildDrawList(Vec2 screenPixels) {
   SetScreenSize(screenPixels);
-  Layout();
+  LayoutIfChanged();
   BuildDraw();
   return drawList_;
 }

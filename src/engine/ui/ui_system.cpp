@@ -28,16 +28,6 @@ Selectable* AsSelectable(const Ref<Component>& r) { return static_cast<Selectabl
 
 }  // namespace
 
-struct WalkState {
-  UiRect clip = kNoClip;
-  float alpha = 1.f;
-  float scale = 1.f;
-  float screenHeight = 0.f;
-  bool blocks = true;
-  bool interactable = true;
-  bool navigation = true;
-  const Canvas* canvas = nullptr;
-};
 
 // ---- installation
 
@@ -83,11 +73,7 @@ void UiSystem::RemoveCanvas(Canvas* canvas) {
 
 // ---- layout
 
-void UiSystem::Layout() {
-  ++layoutCount_;
-  elements_.clear();
-  const Input* input = scene_.GetService<Input>();
-  device_ = input ? input->lastDevice() : InputDevice::None;
+std::vector<Canvas*> UiSystem::RootCanvases() {
   std::erase_if(canvases_, [](const Ref<Component>& c) { return !c; });
   std::vector<Canvas*> roots;
   for (auto& ref : canvases_) {
@@ -99,7 +85,21 @@ void UiSystem::Layout() {
     roots.push_back(c);
   }
   std::stable_sort(roots.begin(), roots.end(), [](Canvas* a, Canvas* b) { return a->sortOrder < b->sortOrder; });
-  for (Canvas* c : roots) {
+  return roots;
+}
+
+void UiSystem::Layout() {
+  ++layoutCount_;
+  elements_.clear();
+  watched_.clear();
+  watchedParts_.clear();
+  const Input* input = scene_.GetService<Input>();
+  device_ = input ? input->lastDevice() : InputDevice::None;
+  laidRoots_ = RootCanvases();
+  laidScreen_ = screen_;
+  laidSafeArea_ = safeArea_;
+  laidOut_ = true;
+  for (Canvas* c : laidRoots_) {
     WalkState s;
     s.scale = c->ScaleFactor(screen_);
     s.screenHeight = screen_.y;
@@ -108,12 +108,117 @@ void UiSystem::Layout() {
     const UiRect full{Vec2(0.f), units};
     // Insets are pixels, top and bottom given in screen terms; canvas units grow upwards.
     const UiRect safe{Vec2(safeArea_.x, safeArea_.w) / s.scale, units - Vec2(safeArea_.z, safeArea_.y) / s.scale};
-    WalkNode(&c->node(), full, safe, s);
+    WalkNode(&c->node(), SIZE_MAX, full, safe, s);
   }
   ApplyTints();
 }
 
-void UiSystem::WalkNode(Node* node, const UiRect& parentRect, const UiRect& safe, WalkState s) {
+UiSystem::Change UiSystem::NodeChanged(const WatchedNode& w) const {
+  const Node* n = w.node.get();
+  if (!n || n->activeSelf() != w.activeSelf || n->childCount() != w.children || n->components().size() != w.components)
+    return Change::Shape;
+  // Moved in the tree: the draw order changed with it, beyond the node's own subtree.
+  if (w.index != SIZE_MAX && (n->parent() != w.parent || w.parent->child(w.index) != n)) return Change::Shape;
+  for (uint32_t i = w.partsBegin; i < w.partsEnd; ++i) {
+    const WatchedPart& p = watchedParts_[i];
+    if (!p.part) return Change::Shape;
+    if (p.part->enabled() != p.enabled || p.raw->LayoutKey() != p.key) return Change::Fields;
+  }
+  const bool textChanged =
+      w.deviceText.get() && static_cast<const Text*>(w.deviceText.get())->text() != w.deviceName;
+  return textChanged ? Change::Fields : Change::None;
+}
+
+bool UiSystem::RelayoutSubtree(size_t entry) {
+  const WatchedNode old = watched_[entry];
+  Node* node = old.node.get();
+  if (!node || old.index == SIZE_MAX) return false;
+  // Walk it into the spare lists, then take the result only where the subtree kept its shape:
+  // the same nodes shown and hidden, the same parts, the same elements. Anything else (a node
+  // appearing, a group fading to nothing) lays out everything, so layout numbers stay exact.
+  std::swap(watched_, spareWatched_);
+  std::swap(watchedParts_, spareParts_);
+  std::swap(elements_, spareElements_);
+  watched_.clear();
+  watchedParts_.clear();
+  elements_.clear();
+  WalkNode(node, old.index, old.parentRect, old.safe, old.state);
+  std::swap(watched_, spareWatched_);
+  std::swap(watchedParts_, spareParts_);
+  std::swap(elements_, spareElements_);
+  const size_t count = old.subtreeEnd - entry;
+  if (spareWatched_.size() != count || spareParts_.size() != old.subtreePartsEnd - old.partsBegin ||
+      spareElements_.size() != old.elementsEnd - old.elementsBegin)
+    return false;
+  for (size_t k = 0; k < count; ++k)
+    if (spareWatched_[k].node.get() != watched_[entry + k].node.get() || spareWatched_[k].shown != watched_[entry + k].shown)
+      return false;
+  const auto shift = [](uint32_t& v, size_t by) { v += static_cast<uint32_t>(by); };
+  for (size_t k = 0; k < count; ++k) {
+    WatchedNode& w = spareWatched_[k];
+    shift(w.partsBegin, old.partsBegin);
+    shift(w.partsEnd, old.partsBegin);
+    shift(w.subtreePartsEnd, old.partsBegin);
+    shift(w.elementsBegin, old.elementsBegin);
+    shift(w.elementsEnd, old.elementsBegin);
+    shift(w.subtreeEnd, entry);
+    watched_[entry + k] = std::move(w);
+  }
+  std::move(spareParts_.begin(), spareParts_.end(), watchedParts_.begin() + old.partsBegin);
+  std::copy(spareElements_.begin(), spareElements_.end(), elements_.begin() + old.elementsBegin);
+  return true;
+}
+
+bool UiSystem::LayoutIfChanged() {
+  const Input* input = scene_.GetService<Input>();
+  if (!laidOut_ || screen_ != laidScreen_ || safeArea_ != laidSafeArea_ ||
+      (input ? input->lastDevice() : InputDevice::None) != device_ || RootCanvases() != laidRoots_) {
+    Layout();
+    return true;
+  }
+  bool laid = false;
+  for (size_t i = 0; i < watched_.size();) {
+    const Change change = NodeChanged(watched_[i]);
+    if (change == Change::None) {
+      ++i;
+      continue;
+    }
+    if (change == Change::Shape || !RelayoutSubtree(i)) {
+      Layout();
+      return true;
+    }
+    laid = true;
+    i = watched_[i].subtreeEnd;
+  }
+  // Tints follow presses, focus and interactable flags, which change without moving anything.
+  for (const UiElement& e : elements_)
+    if (e.image) e.image->tint_ = kWhite;
+  ApplyTints();
+  return laid;
+}
+
+void UiSystem::WalkNode(Node* node, size_t index, const UiRect& parentRect, const UiRect& safe, const WalkState& s) {
+  const size_t me = watched_.size();
+  WatchedNode& watch = watched_.emplace_back();
+  watch.node = node->ref();
+  watch.parent = node->parent();
+  watch.index = index;
+  watch.children = node->childCount();
+  watch.components = node->components().size();
+  watch.activeSelf = node->activeSelf();
+  watch.partsBegin = watch.partsEnd = static_cast<uint32_t>(watchedParts_.size());
+  watch.elementsBegin = static_cast<uint32_t>(elements_.size());
+  watch.parentRect = parentRect;
+  watch.safe = safe;
+  watch.state = s;
+  VisitNode(node, parentRect, safe, s);
+  WatchedNode& done = watched_[me];  // the children's entries may have moved the list
+  done.subtreeEnd = static_cast<uint32_t>(watched_.size());
+  done.subtreePartsEnd = static_cast<uint32_t>(watchedParts_.size());
+  done.elementsEnd = static_cast<uint32_t>(elements_.size());
+}
+
+void UiSystem::VisitNode(Node* node, const UiRect& parentRect, const UiRect& safe, WalkState s) {
   if (!node->activeInHierarchy()) return;
   RectTransform* rt = nullptr;
   PanelGroup* group = nullptr;
@@ -123,9 +228,11 @@ void UiSystem::WalkNode(Node* node, const UiRect& parentRect, const UiRect& safe
   DeviceVisibility* forDevice = nullptr;
   bool mask = false;
   for (auto& comp : node->components()) {
-    if (!comp->enabled()) continue;
     auto* part = dynamic_cast<UiPart*>(comp.get());
     if (!part) continue;
+    // Disabled parts are watched too: enabling one changes the layout.
+    watchedParts_.push_back({Ref<Component>(part), part, part->enabled(), part->LayoutKey()});
+    if (!part->enabled()) continue;
     switch (part->uiKind()) {
       case UiPartKind::RectTransform: rt = static_cast<RectTransform*>(part); break;
       case UiPartKind::PanelGroup: group = static_cast<PanelGroup*>(part); break;
@@ -137,11 +244,17 @@ void UiSystem::WalkNode(Node* node, const UiRect& parentRect, const UiRect& safe
       default: break;
     }
   }
+  WatchedNode& watch = watched_.back();  // this node's entry: nothing was added since
+  watch.partsEnd = static_cast<uint32_t>(watchedParts_.size());
   if (forDevice) {
     const bool touch = device_ == InputDevice::None || device_ == InputDevice::Touch;
     if (forDevice->forTouch != touch) return;
     const std::string& name = device_ == InputDevice::Gamepad ? forDevice->gamepad : forDevice->keyboard;
-    if (text && !name.empty() && text->text() != name) text->SetText(name);
+    if (text && !name.empty()) {
+      if (text->text() != name) text->SetText(name);
+      watch.deviceText = Ref<Component>(text);
+      watch.deviceName = name;
+    }
   }
   // The canvas node itself is the whole screen, whatever its own rect says.
   UiRect rect = parentRect;
@@ -157,6 +270,7 @@ void UiSystem::WalkNode(Node* node, const UiRect& parentRect, const UiRect& safe
   if (s.alpha <= 0.f) return;
   const UiRect pixels{Vec2(rect.min.x * s.scale, s.screenHeight - rect.max.y * s.scale),
                       Vec2(rect.max.x * s.scale, s.screenHeight - rect.min.y * s.scale)};
+  watched_.back().shown = true;  // still this node's entry: no child was walked yet
   if (rt) {
     rt->canvasRect_ = rect;
     rt->screenRect_ = pixels;
@@ -181,7 +295,7 @@ void UiSystem::WalkNode(Node* node, const UiRect& parentRect, const UiRect& safe
     elements_.push_back(e);
   }
   if (mask) s.clip = s.clip.Intersect(pixels);
-  for (size_t i = 0, n = node->childCount(); i < n; ++i) WalkNode(node->child(i), rect, safe, s);
+  for (size_t i = 0, n = node->childCount(); i < n; ++i) WalkNode(node->child(i), i, rect, safe, s);
 }
 
 void UiSystem::ApplyTints() {
@@ -200,10 +314,21 @@ const UiElement* UiSystem::ElementOf(const Node* node) const {
 
 // ---- hits and pointers
 
+UiRect UiSystem::TouchRect(const UiElement& e) const {
+  if (!e.control) return e.rect;
+  UiRect r = e.rect;
+  if (e.control->touchRow && e.node->parent())
+    if (const auto* row = e.node->parent()->GetComponent<RectTransform>())
+      r = {glm::min(r.min, row->screenRect().min), glm::max(r.max, row->screenRect().max)};
+  const Vec2 slop = e.control->touchSlop * e.scale;
+  return {r.min - slop, r.max + slop};
+}
+
 UiHit UiSystem::HitTest(Vec2 p) const {
   for (auto it = elements_.rbegin(); it != elements_.rend(); ++it) {
     const UiElement& e = *it;
-    if (!e.blocksRaycasts || !e.rect.Contains(p) || !e.clip.Contains(p)) continue;
+    if (!e.blocksRaycasts || !e.clip.Contains(p)) continue;
+    if (!e.rect.Contains(p) && !(e.control && TouchRect(e).Contains(p))) continue;
     // A fully transparent image (a fade overlay at rest) lets touches through.
     const bool target = e.control || (e.image && e.image->raycastTarget && e.image->color.a > 0.f) ||
                         (e.text && e.text->raycastTarget);
@@ -330,7 +455,7 @@ void UiSystem::ReleaseDeadTargets() {
 void UiSystem::ReadInput() {
   endedOverUi_.clear();
   if (Input* input = scene_.GetService<Input>()) SetScreenSize(input->screenSize());
-  Layout();
+  LayoutIfChanged();
   ReleaseDeadTargets();
   ReadDevicePointers();
   ReadFocusKeys();

@@ -34,6 +34,7 @@ class Node;
 class Scene;
 class Selectable;
 class Text;
+class UiPart;
 
 // One shown UI node of the last layout, in draw order (later is on top).
 struct UiElement {
@@ -81,8 +82,16 @@ class UiSystem : public UiDrawSource {
   void SetSafeAreaInsets(Vec4 leftTopRightBottom) { safeArea_ = leftTopRightBottom; }
 
   // ---- layout
-  // Lays out every canvas for the current screen; the input hook and BuildDrawList call it.
+  // Lays out every canvas for the current screen, whether or not anything changed: what
+  // automation and tests call before they read rects.
   void Layout();
+  // Lays out again only when something the layout reads changed since the last one (a node
+  // shown, hidden, added, removed or moved in the tree below a canvas, a field of a rect,
+  // panel group, canvas or device switch, the screen, the safe area, the input in use);
+  // otherwise only the controls' tints follow their state. The frame's input hook and the draw
+  // list use it, so a frame where nothing on screen moved costs a check, not a layout. True
+  // when it laid out.
+  bool LayoutIfChanged();
   const std::vector<UiElement>& elements() const { return elements_; }
   const UiElement* ElementOf(const Node* node) const;
   uint64_t layoutCount() const { return layoutCount_; }
@@ -93,6 +102,8 @@ class UiSystem : public UiDrawSource {
   void PointerUp(int pointerId, Vec2 pixels);
   void PointerCancel(int pointerId);
   UiHit HitTest(Vec2 pixels) const;
+  // Where a control takes a finger: its rect, or its row's, widened by its slop (Selectable).
+  UiRect TouchRect(const UiElement& element) const;
   // Whether that finger's press landed on the UI (true for the frame it ends in, too): the
   // game's look finger skips such fingers.
   bool IsPointerOverUi(int pointerId) const;
@@ -139,7 +150,9 @@ class UiSystem : public UiDrawSource {
   void ReadDevicePointers();
   void ReadFocusKeys();
   void ReleaseDeadTargets();
-  void WalkNode(Node* node, const UiRect& parent, const UiRect& safe, struct WalkState state);
+  struct WalkState;
+  void WalkNode(Node* node, size_t index, const UiRect& parent, const UiRect& safe, const WalkState& state);
+  std::vector<Canvas*> RootCanvases();
   void ApplyTints();
   void BuildDraw();
 
@@ -150,6 +163,55 @@ class UiSystem : public UiDrawSource {
   std::vector<Ref<Component>> canvases_;
   std::vector<UiElement> elements_;
   uint64_t layoutCount_ = 0;
+  // What the last layout read, checked by LayoutIfChanged: every node it visited (those it
+  // stopped at too: an inactive node, a transparent group), in walk order, and the UI parts on
+  // them. A node whose own parts changed is walked again from what its parent handed it, so a
+  // meter's bar moving each frame lays out that bar, not the whole UI.
+  struct WalkState {
+    UiRect clip = kNoClip;
+    float alpha = 1.f;
+    float scale = 1.f;
+    float screenHeight = 0.f;
+    bool blocks = true;
+    bool interactable = true;
+    bool navigation = true;
+    const Canvas* canvas = nullptr;
+  };
+  struct WatchedNode {
+    NodeRef node;
+    const Node* parent = nullptr;
+    size_t index = 0;  // among the parent's children; SIZE_MAX for a canvas root
+    size_t children = 0;
+    size_t components = 0;
+    bool activeSelf = false;
+    bool shown = false;  // its rect was laid out
+    uint32_t partsBegin = 0, partsEnd = 0;
+    // The node's subtree in the three lists: [this entry, subtreeEnd) of watched_, and so on.
+    uint32_t subtreeEnd = 0, subtreePartsEnd = 0, elementsBegin = 0, elementsEnd = 0;
+    UiRect parentRect, safe;
+    WalkState state;
+    Ref<Component> deviceText;  // a key or button name the layout wrote into a text
+    std::string deviceName;
+  };
+  struct WatchedPart {
+    Ref<Component> part;
+    const UiPart* raw = nullptr;
+    bool enabled = false;
+    uint64_t key = 0;
+  };
+  enum class Change { None, Fields, Shape };  // Fields: walk its subtree again; Shape: everything
+  Change NodeChanged(const WatchedNode& w) const;
+  bool RelayoutSubtree(size_t entry);
+  void VisitNode(Node* node, const UiRect& parent, const UiRect& safe, WalkState state);
+  std::vector<WatchedNode> watched_;
+  std::vector<WatchedPart> watchedParts_;
+  std::vector<WatchedNode> spareWatched_;  // a subtree walked again, before it goes in
+  std::vector<WatchedPart> spareParts_;
+  std::vector<UiElement> spareElements_;
+  std::vector<Canvas*> laidRoots_;
+  Vec2 laidScreen_{0.f};
+  Vec4 laidSafeArea_{0.f};
+  bool laidOut_ = false;
   InputDevice device_{};  // read at each layout
   std::optional<Vec2> lastMouse_;
   std::map<int, Pointer> pointers_;

@@ -2,6 +2,10 @@
 // down the tree.
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <tuple>
+#include <vector>
+
 #include "ui_fixture.h"
 
 using namespace engine;
@@ -116,4 +120,53 @@ TEST(UiLayout, PanelGroupsMultiplyAlphaAndGateInputDownTheTree) {
   screen->GetComponent<PanelGroup>()->alpha = 0.f;
   EXPECT_TRUE(s.ui->BuildDrawList({1920, 1080}).vertices.empty());
   EXPECT_EQ(s.ui->ElementOf(&b->node()), nullptr);
+}
+
+// The frame lays out only what changed since the last layout; whatever changed, what it shows
+// must be what a full layout would show.
+TEST(UiLayout, TheFrameLaysOutWhatChangedAndMatchesAFullLayout) {
+  using Shown = std::vector<std::tuple<const Node*, float, float, float, float, float, bool>>;
+  const auto shown = [](const UiSystem& ui) {
+    Shown out;
+    for (const UiElement& e : ui.elements())
+      out.emplace_back(e.node, e.rect.min.x, e.rect.min.y, e.rect.max.x, e.rect.max.y, e.alpha, e.image != nullptr);
+    return out;
+  };
+  struct Case {
+    const char* what;
+    std::function<void(UiScene&, Node* screen, Node* bar, Node* fill)> change;
+    bool wholeLayout;  // a change of shape lays out everything; a moved rect only its subtree
+  } cases[] = {
+      {"nothing", [](UiScene&, Node*, Node*, Node*) {}, false},
+      {"a bar's fill resized", [](UiScene&, Node*, Node*, Node* fill) { fill->GetComponent<RectTransform>()->sizeDelta.x = 40; }, false},
+      {"a bar moved, its fill with it", [](UiScene&, Node*, Node* bar, Node*) { bar->GetComponent<RectTransform>()->anchoredPosition = {0, -300}; }, false},
+      {"a stretched bar shrinks its fill", [](UiScene&, Node*, Node* bar, Node*) { bar->GetComponent<RectTransform>()->sizeDelta = {300, 20}; }, false},
+      {"a screen's group dimmed", [](UiScene&, Node* screen, Node*, Node*) { screen->GetComponent<PanelGroup>()->alpha = 0.5f; }, false},
+      {"a screen's group faded out", [](UiScene&, Node* screen, Node*, Node*) { screen->GetComponent<PanelGroup>()->alpha = 0.f; }, true},
+      {"a node hidden", [](UiScene&, Node*, Node* bar, Node*) { bar->SetActive(false); }, true},
+      {"an image switched off", [](UiScene&, Node*, Node*, Node* fill) { fill->GetComponent<Image>()->SetEnabled(false); }, true},
+      {"siblings swapped", [](UiScene&, Node*, Node* bar, Node*) { bar->SetSiblingIndex(0); }, true},
+      {"a child added", [](UiScene& s, Node* screen, Node*, Node*) { s.AddImage(screen, "New", {0, 0}, {10, 10}); }, true},
+      {"a child destroyed", [](UiScene& s, Node*, Node* bar, Node*) { s.scene.Destroy(bar); }, true},
+      {"the screen resized", [](UiScene& s, Node*, Node*, Node*) { s.input->SetScreenSize({2340, 1080}); }, true},
+      {"a rect set to what it was", [](UiScene&, Node*, Node*, Node* fill) { auto* rt = fill->GetComponent<RectTransform>(); rt->sizeDelta.x += 1; rt->sizeDelta.x -= 1; }, false},
+  };
+  for (const Case& c : cases) {
+    UiScene s;
+    Node* screen = s.Screen("PlayUI");
+    s.AddImage(screen, "Backdrop", {0, 0}, {400, 400});
+    Node* bar = &s.AddImage(screen, "Bar", {0, 300}, {200, 20})->node();
+    Node* fill = s.scene.CreateNode("Fill", bar);
+    UiScene::Rect(fill, {0, 0}, {-10, -4}, "stretch");
+    fill->AddComponent<Image>();
+    s.Frame();
+    const uint64_t before = s.ui->layoutCount();
+    c.change(s, screen, bar, fill);
+    s.Frame();
+    s.Frame();  // a destroyed node leaves at the end of the frame that destroyed it
+    EXPECT_EQ(s.ui->layoutCount() - before, c.wholeLayout ? 1u : 0u) << c.what;
+    const Shown perFrame = shown(*s.ui);
+    s.ui->Layout();
+    EXPECT_EQ(perFrame, shown(*s.ui)) << c.what;
+  }
 }
