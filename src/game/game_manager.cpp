@@ -272,9 +272,7 @@ void GameManager::UpgradeSkill(std::string skill) {
   engine::Prefs& prefs = scene().prefs();
   // In 64 bits: a hand-edited balance or value near the ends of int must not overflow.
   const int64_t v = prefs.GetInt(skill);
-  // Division truncates toward zero, as the price rule asks; a value below 90 costs nothing
-  // rather than paying out.
-  const int64_t price = std::max<int64_t>((v - 90) / 10, 0);
+  const int64_t price = UpgradePrice(v);
   const int64_t balance = prefs.GetInt(keys::kGalacticSlushie);
   if (balance - price >= 0 && v + 10 <= kMaxUpgradeValue) {
     prefs.SetInt(keys::kGalacticSlushie, static_cast<int>(balance - price));

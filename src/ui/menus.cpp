@@ -115,7 +115,7 @@ void UIManager::OpenUpgradeMenu() {
       {below::kUpgradeBattery, keys::kUpgradeFlashlight}};
   for (auto [row, key] : kSkills) {
     const int value = prefs.GetInt(key);
-    const int price = (value - 90) / 10;  // the purchase's own rule: 1 at 100, 2 at 110
+    const int64_t price = UpgradePrice(value);
     Node* r = parent->FindChild(row);
     if (!r) continue;
     SetText(r->Find(below::kUpgradeValue), std::to_string(value));

@@ -7,6 +7,7 @@
 #include "engine/core/bindings.h"
 #include "engine/core/prefs.h"
 #include "engine/core/scene.h"
+#include "engine/platform/platform.h"
 #include "engine/ui/image.h"
 #include "engine/ui/localized_text.h"
 #include "engine/ui/panel_group.h"
@@ -95,11 +96,10 @@ void UIManager::Start() {
   SetOverlay("EntityEffect", Color(0, 0, 0, 0));
   ShowOrHideUI(mainMenuUI.get());
   OpenMainMenu();
-#if defined(__EMSCRIPTEN__) || defined(__ANDROID__)
   // A page or a phone app is left by the browser or the system, never from inside the game.
-  for (Node* screen : {mainMenuUI.get(), pauseMenuUI.get()})
-    if (Node* quit = screen ? screen->FindChild(below::kQuit) : nullptr) quit->SetActive(false);
-#endif
+  if constexpr (engine::platform::kQuitsFromOutside)
+    for (Node* screen : {mainMenuUI.get(), pauseMenuUI.get()})
+      if (Node* quit = screen ? screen->FindChild(below::kQuit) : nullptr) quit->SetActive(false);
 }
 
 // ---- screens
