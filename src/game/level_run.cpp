@@ -36,6 +36,8 @@ bool LevelRun::fadeRoutineSet = false;
 engine::NodeRef LevelRun::levelRunEntities;
 std::vector<engine::Ref<engine::AudioSource>> LevelRun::entitySounds;
 float LevelRun::distance = 0.f;
+int LevelRun::musicLoops = 0;
+float LevelRun::musicPosition = 0.f;
 
 namespace {
 const Color kBlack(0.f, 0.f, 0.f, 1.f);
@@ -67,6 +69,12 @@ float LevelRun::AdvancePerStep() {
 
 float LevelRun::GlareAlpha(float d) { return std::clamp((6.f - d) / 24.f, 0.f, 1.f); }
 
+float LevelRun::ShownGlare(float d) {
+  // Faint at the glare distance, then faster: a player sees it coming before it blinds.
+  const float closing = std::clamp((kGlareDistance - d) / (kGlareDistance - kKillDistance), 0.f, 1.f);
+  return kShownGlareMost * closing * closing;
+}
+
 void LevelRun::StartLevel() {
   engine::Scene* s = engine::Scene::current();
   LevelEventManager* lem = LevelEventManager::instance;
@@ -97,6 +105,8 @@ void LevelRun::StartLevel() {
         if (auto* src = dynamic_cast<engine::AudioSource*>(c.get())) entitySounds.emplace_back(src);
   }
   Scream();
+  musicLoops = 0;
+  musicPosition = 0.f;
   AudioManager::Play(sound_names::kLevelRunMusic, 1.f);
 }
 
@@ -113,11 +123,22 @@ void LevelRun::Updating() {
   }
   if (distance <= kGlareDistance) {
     game_events::Publish(game_events::EntityEffectShown{Color(1.f, 1.f, 1.f, 1.f), GlareAlpha(distance)});
-    if (distance <= kKillDistance)
-      if (GameManager* gm = GameManager::instance) gm->PlayerDied();
+    if (distance <= kKillDistance) {
+      if (GameManager* gm = GameManager::instance) {
+        gm->deathCause = "death_cause_crowd";
+        gm->PlayerDied();
+      }
+    }
   }
   CheckSlushies();
   CheckRotation();
+}
+
+double LevelRun::MusicSeconds() {
+  engine::AudioSource* music = AudioManager::currentMusic.get();
+  if (!music) return 0.0;
+  const double length = music->clip() ? music->clip()->length() : 0.0;
+  return musicLoops * length + music->time();
 }
 
 void LevelRun::CheckSlushies() {
@@ -125,7 +146,12 @@ void LevelRun::CheckSlushies() {
   GameMechanics* meters = GameMechanics::instance;
   engine::Scene* s = engine::Scene::current();
   if (!music || !meters || !s) return;
-  const int n = static_cast<int>(music->time() / kSecondsPerSlushie);
+  // A looping track falls back to its start; a step spans far less than a pass, so a position
+  // behind the last one is the loop beginning again, not a seek.
+  const float position = music->time();
+  if (music->loop && position < musicPosition) ++musicLoops;
+  musicPosition = position;
+  const int n = static_cast<int>(MusicSeconds() / kSecondsPerSlushie);
   if (n <= meters->galacticSlushies) return;
   meters->galacticSlushies = AddSaturated(meters->galacticSlushies, 1);
   engine::Prefs& prefs = s->prefs();
@@ -175,6 +201,7 @@ void LevelRun::InspectState(engine::FieldList& f) {
   f.AddReadOnly("advancePerStep", [] { return AdvancePerStep(); }, "float");
   f.AddReadOnly("levelRunEntities", [] { return levelRunEntities ? levelRunEntities->Path() : std::string(); }, "node");
   f.AddReadOnly("entitySounds", [] { return entitySounds.size(); }, "int");
+  f.AddReadOnly("musicSeconds", [] { return MusicSeconds(); }, "float");
   f.AddReadOnly("fadeRoutine", [] { return static_cast<bool>(fadeRoutine); }, "bool");
   f.AddReadOnly("colorFilter", [] {
     if (!cp) return nlohmann::json(nullptr);
@@ -184,6 +211,12 @@ void LevelRun::InspectState(engine::FieldList& f) {
   f.AddReadOnly("glare", [] {
     engine::Scene* s = engine::Scene::current();
     Node* n = s ? s->Find(scene_paths::kEntityEffect) : nullptr;
+    auto* img = n ? n->GetComponent<engine::Image>() : nullptr;
+    return img ? img->color.a : 0.f;
+  }, "float");
+  f.AddReadOnly("shownGlare", [] {
+    engine::Scene* s = engine::Scene::current();
+    Node* n = s ? s->Find(scene_paths::kChaseGlare) : nullptr;
     auto* img = n ? n->GetComponent<engine::Image>() : nullptr;
     return img ? img->color.a : 0.f;
   }, "float");

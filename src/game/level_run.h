@@ -30,6 +30,10 @@ class LevelRun : public QuarnelLevel {
   static engine::NodeRef levelRunEntities;        // the pursuing group, "Entities/LevelRunEntities"
   static std::vector<engine::Ref<engine::AudioSource>> entitySounds;  // the group's screams
   static float distance;                          // |player x - group x| at the last physics step, units
+  // The level's music loops: the seconds of it heard since StartLevel count the slushies, so
+  // each pass pays on. Its position at the last step tells when it began again.
+  static int musicLoops;                          // times the track began again
+  static float musicPosition;                     // its playback position at the last step, seconds
 
   static constexpr float kGroupStartX = 50.f;      // world x of the group at the start
   static constexpr float kKillDistance = 3.f;      // the group catches the player
@@ -43,6 +47,8 @@ class LevelRun : public QuarnelLevel {
   const char* ClassName() const override { return "LevelRun"; }
 
   static void CheckSlushies();
+  // Seconds of the level's music heard since StartLevel, every pass of the loop counted.
+  static double MusicSeconds();
   static void CheckRotation();
   // One of the group's screams, at random, captioned as the entities' sounds are.
   static void Scream();
@@ -52,6 +58,11 @@ class LevelRun : public QuarnelLevel {
   static float AdvancePerStep();
   // The glare's alpha at a distance: 0 from 6 units out, rising to 0.125 at 3.
   static float GlareAlpha(float distanceUnits);
+  // What the player sees of the glare: over the red a white of 0.04 is lost, so the chase draws
+  // its own haze from the glare distance in, unmistakable by 5 units (ChaseGlare below). The
+  // rules' glare above stays as it is, on the entity effect. The screens draw it (ui/chase_glare.h).
+  static constexpr float kShownGlareMost = 0.5f;  // alpha at the killing distance
+  static float ShownGlare(float distanceUnits);
 
   static void InspectState(engine::FieldList& fields);
 };

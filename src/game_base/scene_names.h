@@ -37,6 +37,7 @@ inline constexpr const char* kBrightnessClearMark = "GUI/BrightnessMenu/Panel/Ma
 inline constexpr const char* kPauseMenu = "GUI/PauseMenu";
 inline constexpr const char* kDeathScreen = "GUI/DeathScreen";
 inline constexpr const char* kEntityEffect = "GUI/EntityEffect";
+inline constexpr const char* kChaseGlare = "GUI/EntityEffect/ChaseGlare";  // made by the screens at start
 inline constexpr const char* kTransition = "GUI/Transition";
 inline constexpr const char* kPlayUI = "GUI/PlayUI";
 inline constexpr const char* kPlayInteraction = "GUI/PlayUI/Interaction";
@@ -159,6 +160,7 @@ inline constexpr const char* kUpgradeBalance = "GalacticSlushies/Value/Value";  
 // Below the pause menu's and the death screen's values.
 inline constexpr const char* kPauseValues = "Panel/Body/Values";
 inline constexpr const char* kDeathValues = "Panel/Body";
+inline constexpr const char* kDeathCause = "Cause";  // what killed the player
 inline constexpr const char* kSummarySlushies = "GalacticSlushies/Value";
 inline constexpr const char* kSummaryTime = "Time/Value";
 inline constexpr const char* kSummaryMissions = "Panel/Body Missions/Parent";

@@ -25,6 +25,7 @@ void to_json(nlohmann::json& j, const Level& l) {
        {"runningCost", l.runningCost},
        {"colorFilter", {l.colorFilter.r, l.colorFilter.g, l.colorFilter.b, l.colorFilter.a}},
        {"postExposure", l.postExposure},
+       {"filterFloor", l.filterFloor},
        {"flashlightIntensity", l.flashlightIntensity},
        {"lampsIntensity", l.lampsIntensity},
        {"lightMaterial", l.lightMaterial},
@@ -228,6 +229,8 @@ void ReadLook(JsonReader& r, ContentDb& db, Level& l) {
   for (int i = 0; i < 4; ++i) r.InRange("colorFilter/" + std::to_string(i), l.colorFilter[i], 0.f, 100.f);
   r.Optional("postExposure", l.postExposure);
   r.InRange("postExposure", l.postExposure, -8.f, 8.f);
+  r.Optional("filterFloor", l.filterFloor);
+  r.InRange("filterFloor", l.filterFloor, 0.f, 1.f);
   r.Optional("flashlightIntensity", l.flashlightIntensity);
   r.InRange("flashlightIntensity", l.flashlightIntensity, 0.f, 1000.f);
   r.Optional("lampsIntensity", l.lampsIntensity);

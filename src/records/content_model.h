@@ -100,6 +100,7 @@ struct Level {
   float runningCost = 0.f;        // stamina per physics step while running
   engine::Color colorFilter{1.f};
   float postExposure = 0.f;       // stops of exposure before the colour filter (high dynamic range grading)
+  float filterFloor = 0.f;        // sRGB brightness the drawn colour filter is lifted to at least, hue kept
   float flashlightIntensity = 1.f;
   float lampsIntensity = 1.f;
   std::string lightMaterial;      // lamp material whose emission follows lampsIntensity; "" = none

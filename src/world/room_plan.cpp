@@ -220,6 +220,49 @@ void PlaceOnWallFace(Node* slot, const std::vector<Box>& walls) {
   slot->SetLocalPosition({face.x, slot->localPosition().y, face.z});
 }
 
+// What each kind of obstacle measures when a plan leaves its size out; zero for an unknown kind.
+Vec3 NaturalSize(const std::string& kind, float roomHeight) {
+  if (kind == "desk") return {1.6f, 0.76f, 0.8f};
+  // Torn from the grid at one edge, the other on the floor: nearly upright, it closes the way
+  // from floor to ceiling over its width.
+  if (kind == "panel") return {0.9f, roomHeight - 0.15f, 1.4f};
+  if (kind == "door") return {0.9f, 2.1f, 0.06f};
+  return Vec3(0.f);
+}
+
+bool SquareToRoom(float degrees) {
+  const float q = degrees / 90.f;
+  return std::fabs(q - std::round(q)) < 1e-4f;
+}
+
+// The obstacle's shape in its own space: the footprint's middle on the floor at the origin.
+engine::MeshPtr ObstacleMesh(const RoomPlan::Obstacle& o) {
+  engine::MeshBuilder m(o.kind);
+  const Vec3 s = o.size;
+  auto at = [](Vec3 c) { return glm::translate(engine::Mat4(1.f), c); };
+  if (o.kind == "desk") {
+    constexpr float top = 0.05f, leg = 0.06f;
+    m.Box({s.x, top, s.z}, at({0, s.y - top * 0.5f, 0}));
+    for (float lx : {-1.f, 1.f})
+      for (float lz : {-1.f, 1.f})
+        m.Box({leg, s.y - top, leg}, at({lx * (s.x * 0.5f - leg), (s.y - top) * 0.5f, lz * (s.z * 0.5f - leg)}));
+    // The modesty panel: a desk seen from the chase reads as a block, not as four thin legs.
+    m.Box({s.x - 2 * leg, s.y * 0.55f, 0.03f}, at({0, s.y - top - s.y * 0.275f, -s.z * 0.5f + leg}));
+  } else if (o.kind == "panel") {
+    // A tile of the drop ceiling hanging from its grid: leaning across the footprint's width from
+    // the ceiling down to the floor, with a few broken pieces around its foot.
+    const float length = std::sqrt(s.x * s.x + s.y * s.y), lean = std::atan2(s.y, s.x);
+    m.Box({length, 0.05f, s.z}, at({0, s.y * 0.5f, 0}) * glm::rotate(engine::Mat4(1.f), lean, Vec3(0, 0, 1)));
+    m.Box({0.5f, 0.04f, 0.45f}, at({-s.x * 0.3f, 0.02f, s.z * 0.25f}) * glm::rotate(engine::Mat4(1.f), 0.4f, Vec3(0, 1, 0)));
+    m.Box({0.35f, 0.04f, 0.3f}, at({s.x * 0.2f, 0.02f, -s.z * 0.3f}) * glm::rotate(engine::Mat4(1.f), -0.7f, Vec3(0, 1, 0)));
+  } else {
+    m.Box(s, at({0, s.y * 0.5f, 0}));
+    // A handle on both faces, at the height a hand finds it.
+    for (float side : {-1.f, 1.f}) m.Box({0.12f, 0.03f, 0.04f}, at({s.x * 0.35f, 1.0f, side * (s.z * 0.5f + 0.02f)}));
+  }
+  return m.Build();
+}
+
 }  // namespace
 
 RoomPlan ReadRoomPlan(engine::JsonReader& r) {
@@ -266,6 +309,24 @@ RoomPlan ReadRoomPlan(engine::JsonReader& r) {
   });
   r.Optional("entranceLamp", p.entranceLamp);
   r.Optional("pillars", p.pillars);
+  r.Array("obstacles", [&](engine::JsonReader& c, size_t) {
+    RoomPlan::Obstacle o;
+    c.Required("kind", o.kind);
+    const Vec3 natural = NaturalSize(o.kind, p.size.y);
+    if (natural.x <= 0.f) c.Fail("kind", "expected \"desk\", \"panel\" or \"door\"");
+    o.size = natural;
+    c.Required("at", o.at);
+    c.Optional("size", o.size);
+    c.Optional("rotation", o.rotation);
+    if (!(o.size.x > 0 && o.size.y > 0 && o.size.z > 0)) c.Fail("size", "an obstacle is larger than 0 every way");
+    if (o.size.y > p.size.y) c.Fail("size", "the obstacle is taller than the room");
+    const float reach = 0.5f * std::sqrt(o.size.x * o.size.x + o.size.z * o.size.z);
+    if (std::fabs(o.at.x) > p.size.x * 0.5f || std::fabs(o.at.y) > p.size.z * 0.5f ||
+        std::fabs(o.at.x) + std::min(o.size.x, o.size.z) * 0.5f > p.size.x * 0.5f + reach)
+      c.Fail("at", "the obstacle stands outside the room");
+    c.Finish();
+    p.obstacles.push_back(o);
+  });
   r.Optional("lamps", p.lamps);
   r.Optional("spawn", p.spawn);
   r.Optional("spawnYaw", p.spawnYaw);
@@ -277,6 +338,11 @@ RoomPlan ReadRoomPlan(engine::JsonReader& r) {
     if (std::fabs(p.spawn.x - pl.x) < pl.z * 0.5f + kSpawnClearanceUnits &&
         std::fabs(p.spawn.y - pl.y) < pl.w * 0.5f + kSpawnClearanceUnits)
       r.Fail("spawn", "the spawn point lies in a pillar");
+  for (const auto& o : p.obstacles) {
+    const float reach = 0.5f * std::max(o.size.x, o.size.z) + kSpawnClearanceUnits;
+    if (std::fabs(p.spawn.x - o.at.x) < reach && std::fabs(p.spawn.y - o.at.y) < reach)
+      r.Fail("spawn", "the spawn point lies in an obstacle");
+  }
   return p;
 }
 
@@ -304,9 +370,24 @@ std::unique_ptr<Node> BuildRoomTemplate(const RoomPlan& plan, int variant, const
   std::vector<Box> wallBoxes;
   for (auto& s : kSides) AddWall(wallBoxes, plan, s.rotation, variant);
   for (const auto& pl : plan.pillars) wallBoxes.push_back({{pl.x, h * 0.5f, pl.y}, {pl.z, h, pl.w}});
+  // Obstacles square to the room join the walls' collider (they are "Room" as the walls are:
+  // they block sight and cut the navigation mesh); one at an angle is a collider of its own.
+  std::vector<Box> solidBoxes = wallBoxes;
+  for (size_t i = 0; i < plan.obstacles.size(); ++i) {
+    const RoomPlan::Obstacle& o = plan.obstacles[i];
+    if (SquareToRoom(o.rotation)) {
+      const bool turned = static_cast<int>(std::lround(o.rotation / 90.f)) % 2 != 0;
+      const Vec3 size = turned ? Vec3(o.size.z, o.size.y, o.size.x) : o.size;
+      solidBoxes.push_back({{o.at.x, o.size.y * 0.5f, o.at.y}, size});
+      continue;
+    }
+    // Beside the floor, so a ray that meets it finds the room two levels up as from the floor.
+    Node* n = AddBox(v, o.kind + " " + std::to_string(i), {o.at.x, o.size.y * 0.5f, o.at.y}, o.size, layers::kRoom);
+    n->SetLocalRotation(engine::EulerDegrees({0, o.rotation, 0}));
+  }
   Node* walls = v->CreateChild("Walls");
   walls->SetLayer(layers::kRoom);
-  walls->AddComponent<engine::BoxSetCollider>(wallBoxes);
+  walls->AddComponent<engine::BoxSetCollider>(solidBoxes);
   // Lamp panels glow by their material; each also casts a soft light on the room around it,
   // since the furnishing lights only light objects and doors and leave walls and floors dark.
   // The panels are one mesh: their glow sets their look, so the lights picked for one mesh
@@ -335,6 +416,15 @@ std::unique_ptr<Node> BuildRoomTemplate(const RoomPlan& plan, int variant, const
     AddTiles(visual, "Floor", w, d, -kHalfSlabUnits, look.floor, layers::kRoom);
     AddTiles(visual, "Ceiling", w, d, h + kHalfSlabUnits, look.ceiling, engine::Layers::kDefault);
     AddWallPieces(visual, wallBoxes, w, d, look.wall);
+    // One drawn object each: a handful per room, each lit by the lamps nearest to it.
+    for (size_t i = 0; i < plan.obstacles.size(); ++i) {
+      const RoomPlan::Obstacle& o = plan.obstacles[i];
+      const engine::MaterialPtr& own = o.kind == "desk" ? look.desk : o.kind == "door" ? look.door : look.panel;
+      Node* n = visual->CreateChild(o.kind + " " + std::to_string(i));
+      n->SetLocalPosition({o.at.x, 0, o.at.y});
+      n->SetLocalRotation(engine::EulerDegrees({0, o.rotation, 0}));
+      AddRenderer(n, ObstacleMesh(o), own ? own : look.wall, engine::Layers::kDefault);
+    }
   }
 
   Node* objects = v->CreateChild("Objects");
@@ -417,6 +507,10 @@ RoomLook StyleLook(engine::JsonReader& r, engine::ContentDb& db, const RoomPlan&
   look.wall = material("wall");
   look.floor = material("floor");
   look.ceiling = material("ceiling");
+  for (auto [part, slot] : {std::pair{"desk", &look.desk}, std::pair{"door", &look.door}, std::pair{"panel", &look.panel}}) {
+    const std::string id = "materials/" + plan.style + "/" + part;
+    if (db.Has(id)) *slot = db.Resolve<engine::MaterialAsset>(r, "style", id)->material;
+  }
   if (db.Has("lamp")) look.lamp = db.Resolve<engine::MaterialAsset>(r, "style", "lamp")->material;
   // Fluorescent panels, orange work lamps, warm hotel sconces, bare tubes.
   if (plan.style == "level0_1") look.lampLight = {1.f, 0.68f, 0.38f, 1.f}, look.lampLightIntensity = 0.9f;

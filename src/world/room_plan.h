@@ -35,6 +35,14 @@ struct RoomPlan {
     engine::Vec2 at{0.f};
     float rotation = 0;
   };
+  // Something standing in the way that a runner must swerve round; solid from the floor to its
+  // height, so the navigation mesh and the player's capsule meet the same block.
+  struct Obstacle {
+    std::string kind;       // "desk", "panel" (a fallen ceiling panel hanging down to the floor), "door" (a leaf left half open)
+    engine::Vec2 at{0.f};   // x, z of its footprint's middle
+    engine::Vec3 size{0.f};  // width (local x), height, depth (local z); the kind's own when left out
+    float rotation = 0;     // degrees about y
+  };
   int ID = 0;
   std::string style = "level0";  // look of walls, floor and ceiling
   engine::Vec3 size{8.f, 2.7f, 8.f};  // width (x), ceiling height (y), depth (z)
@@ -44,6 +52,7 @@ struct RoomPlan {
   std::vector<Entrance> entrances;
   bool entranceLamp = false;
   std::vector<engine::Vec4> pillars;  // x, z, width, depth
+  std::vector<Obstacle> obstacles;
   std::vector<engine::Vec2> lamps;    // ceiling lamp panels (x, z)
   engine::Vec2 spawn{0.f};
   float spawnYaw = 0;  // degrees: the way the player faces on arrival (0 faces north, +z)
@@ -56,6 +65,7 @@ struct RoomPlan {
 // The surfaces of a style. Without materials (tests of the layout alone) no meshes are made.
 struct RoomLook {
   engine::MaterialPtr wall, floor, ceiling, lamp;
+  engine::MaterialPtr desk, door, panel;  // obstacles; unset: the wall's
   engine::Color lampLight{1.f, 0.97f, 0.88f, 1.f};  // the glow the lamp panels cast on walls and floor
   float lampLightIntensity = 1.1f;
 };

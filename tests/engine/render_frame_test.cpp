@@ -256,6 +256,23 @@ TEST_F(RenderFrameTest, PostProcessingSettingsBecomeTheShaderUniforms) {
     EXPECT_FLOAT_EQ(graded.exposure, 8.f) << c.what;
   }
   post->grading.postExposure = 0.f;
+  // A floor lifts a filter darker than it to its brightness, keeping the hue, and leaves a
+  // brighter one alone; black becomes a grey at the floor.
+  post->grading.filterFloor = 0.5f;
+  const struct {
+    Color filter, drawn;
+  } floors[] = {{Color(0.25f, 0.1f, 0.05f, 0.f), Color(0.5f, 0.2f, 0.1f, 0.f)},
+                {Color(0.8f, 0.1f, 0.1f, 1.f), Color(0.8f, 0.1f, 0.1f, 1.f)},
+                {Color(0.f, 0.f, 0.f, 1.f), Color(0.5f, 0.5f, 0.5f, 1.f)}};
+  for (const auto& f : floors) {
+    post->grading.colorFilter = f.filter;
+    const Color got = ComputePostUniforms(post, false).colorFilter;
+    for (int i = 0; i < 3; ++i) EXPECT_NEAR(got[i], SrgbToLinear(f.drawn)[i], 1e-5f) << f.filter.r << " channel " << i;
+    EXPECT_EQ(got.a, f.drawn.a);
+  }
+  post->grading.filterFloor = 0.f;
+  post->grading.colorFilter = Color(0.25f, 0.1f, 0.05f, 0.f);
+  EXPECT_NEAR(ComputePostUniforms(post, false).colorFilter.r, SrgbToLinear(0.25f), 1e-5f) << "no floor, no lift";
   post->SetEnabled(false);
   const PostUniforms none = ComputePostUniforms(post, true);
   EXPECT_EQ(none.vignetteIntensity, 0.f);

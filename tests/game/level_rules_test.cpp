@@ -290,6 +290,38 @@ TEST_F(Chase, GlareAndSanityByDistance) {
   }
 }
 
+TEST_F(Chase, TheShownGlareGrowsFromTenUnitsAndClearsWithoutACrowdOrWhilePaused) {
+  const struct {
+    float distance, least, most;
+  } cases[] = {{12.f, 0.f, 0.f}, {10.f, 0.f, 0.f}, {9.5f, 0.f, 0.01f}, {8.f, 0.02f, 0.06f},
+               {5.f, 0.2f, 0.3f}, {3.f, 0.5f, 0.5f}, {1.f, 0.5f, 0.5f}};
+  float last = 0.f;
+  for (const auto& c : cases) {
+    const float a = LevelRun::ShownGlare(c.distance);
+    EXPECT_GE(a, c.least) << c.distance;
+    EXPECT_LE(a, c.most) << c.distance;
+    EXPECT_GE(a, last) << "grows as the crowd closes, at " << c.distance;
+    last = a;
+  }
+  Node* glare = scene.Find("GUI/EntityEffect/ChaseGlare");
+  ASSERT_NE(glare, nullptr) << "made by StartLevel";
+  auto alpha = [&] { return glare->GetComponent<engine::Image>()->color.a; };
+  LevelRun::levelRunEntities->SetPosition(player->position() + Vec3(5, 0, 0));
+  Frames(1);
+  EXPECT_NEAR(alpha(), LevelRun::ShownGlare(LevelRun::levelRunEntities->position().x - player->position().x), 1e-5f);
+  EXPECT_GT(alpha(), 0.2f);
+  gm->gamePaused = true;  // the death screen or the pause menu
+  Frames(1);
+  EXPECT_EQ(alpha(), 0.f);
+  gm->gamePaused = false;
+  LevelRun::levelRunEntities->SetPosition(player->position() + Vec3(5, 0, 0));
+  Frames(1);
+  EXPECT_GT(alpha(), 0.2f);
+  scene.Destroy(LevelRun::levelRunEntities.get());  // the entities are deleted: a new game, another level
+  Frames(2);
+  EXPECT_EQ(alpha(), 0.f);
+}
+
 TEST_F(Chase, LookingBackScreamsOnlyStrictlyBetween45And135Degrees) {
   const struct {
     float yaw;
@@ -333,21 +365,26 @@ TEST_F(Chase, ABalanceAtTheIntegerLimitStaysThereInsteadOfWrapping) {
   EXPECT_EQ(prefs.GetInt("Galactic Slushie"), 2147483647);
 }
 
-TEST_F(Chase, ALoopingTrackPaysNothingUntilItPassesTheNextMark) {
+TEST_F(Chase, TheLoopingMusicPaysASlushieForEveryFiftySecondsOfItHeard) {
   engine::AudioSource* music = Music(160.f, true);
-  mech->galacticSlushies = 3;  // the marks at 50, 100 and 150 s were paid before the loop
-  for (float t : {2.f, 60.f, 120.f, 159.f}) {
-    music->SetTime(t);
-    LevelRun::CheckSlushies();
+  // Past the end of the track it begins again; the marks go on counting what was heard, and
+  // nothing is paid between them.
+  const struct {
+    double heard;
+    int paid;
+  } marks[] = {{49.5, 0}, {50.5, 1}, {99.5, 1}, {100.5, 2}, {149.5, 2}, {150.5, 3}, {165.0, 3}, {199.5, 3}, {200.5, 4}};
+  for (const auto& m : marks) {
+    for (int guard = 0; LevelRun::MusicSeconds() < m.heard && guard < 20000; ++guard) {
+      LevelRun::levelRunEntities->SetPosition(player->position() + Vec3(50, 0, 0));  // nobody is caught
+      Frames(1);
+    }
+    EXPECT_EQ(mech->galacticSlushies, m.paid) << m.heard << " s heard";
   }
-  EXPECT_EQ(mech->galacticSlushies, 3);
-  mech->galacticSlushies = 1;  // a game that came in late: the 100 s mark is still to come
-  music->SetTime(99.f);
-  LevelRun::CheckSlushies();
-  EXPECT_EQ(mech->galacticSlushies, 1);
-  music->SetTime(100.5f);
-  LevelRun::CheckSlushies();
-  EXPECT_EQ(mech->galacticSlushies, 2);
+  EXPECT_TRUE(music->isPlaying());
+  EXPECT_LT(music->time(), 45.f) << "the track began again";
+  EXPECT_EQ(LevelRun::musicLoops, 1);
+  EXPECT_EQ(prefs.GetInt("Galactic Slushie"), 4);
+  EXPECT_FALSE(gm->gamePaused);
 }
 
 TEST_F(Chase, TheScreenFadesFromBlackToDarkThenToRedAndPulses) {

@@ -34,12 +34,12 @@ TEST(LevelScripts, LevelZeroPointSevenFlickersAndComesBack) {
   EXPECT_TRUE(Passes("level0_7_flicker.script", dir / "p.json"));
 }
 
-TEST(LevelScripts, LevelRunIsSurvivedRunningAndDeadlyWalking) {
+TEST(LevelScripts, LevelRunCatchesARunnerWhoOnlyHoldsForward) {
   const auto dir = testing_support::TempDir("chase");
   EXPECT_TRUE(Passes("level_run_chase.script", dir / "p.json"));
   engine::Prefs saved(dir / "p.json");
-  // The 160 s track pays at its 50, 100 and 150 s marks; the death saved them.
-  EXPECT_EQ(saved.GetInt("Galactic Slushie"), 3);
+  // The death saved the game's statistics.
+  EXPECT_GT(saved.GetFloat("Stats Playtime"), 5.f);
 }
 
 TEST(LevelScripts, AFaultInPlayRestartsTheLevelAndInTheMenuQuitsSaving) {

@@ -195,6 +195,46 @@ async function turnPhone(page, upright) {
     screenOrientation: { type: upright ? 'portraitPrimary' : 'landscapePrimary', angle: upright ? 0 : 90 } });
 }
 
+// Each menu as the game lays it out at this page's size: no control outside the screen (a
+// control in a scrolled list counts where it is visible), every control a finger can hit (44
+// CSS px in its smaller side, where it takes touches) and no letters under 12 CSS px.
+const MENUS = [
+  ['MainMenu', []],
+  ['LevelMenu', ['call UIManager.OpenLevelMenu', 'call UIManager.OpenUI GUI/LevelMenu']],
+  ['UpgradeMenu', ['call UIManager.OpenUpgradeMenu', 'call UIManager.OpenUI GUI/UpgradeMenu']],
+  ['MissionMenu', ['call UIManager.OpenMissionMenu', 'call UIManager.OpenUI GUI/MissionMenu']],
+  ['SettingsMenu', ['call UIManager.OpenSettingsMenu 1', 'call UIManager.OpenUI GUI/SettingsMenu']],
+  ['OptionsMenu', ['call OptionsManager.OpenOptionsMenu']],
+  ['BrightnessMenu', ['call OptionsManager.OpenBrightnessMenu']],
+];
+async function menuFaults(page, width, height) {
+  const faults = [];
+  for (const [name, calls] of MENUS) {
+    for (const c of calls) await page.run(c);
+    await page.waitFor(name, async () => (await page.read('UIManager.inputScreen')) === name &&
+      (await page.read('UIManager.transitionsRunning')) === 0, STEP_SECONDS);
+    await framesPass(page, 2);
+    for (const e of await page.read('ui.elements')) {
+      let [x, y, w, h] = e.touch || e.rect;
+      if (e.clip) {
+        const [cx, cy, cw, ch] = e.clip;
+        const x2 = Math.min(x + w, cx + cw), y2 = Math.min(y + h, cy + ch);
+        x = Math.max(x, cx); y = Math.max(y, cy); w = x2 - x; h = y2 - y;
+        if (w <= 0 || h <= 0) continue;
+      }
+      const css = [x, y, w, h].map((v) => +(v / page.scale).toFixed(1));
+      const where = `${e.path} ${JSON.stringify(css)}`;
+      if (css[0] < -0.5 || css[1] < -0.5 || css[0] + css[2] > width + 0.5 || css[1] + css[3] > height + 0.5) faults.push(`outside the screen: ${where}`);
+      if (e.control && Math.min(css[2], css[3]) < 44) faults.push(`smaller than a finger: ${where}`);
+      if (e.fontPixels !== undefined && e.fontPixels / page.scale < 12) faults.push(`letters of ${(e.fontPixels / page.scale).toFixed(1)} px: ${where}`);
+    }
+  }
+  await page.run('call UIManager.OpenUI GUI/MainMenu');
+  await page.waitFor('the main menu', async () => (await page.read('UIManager.inputScreen')) === 'MainMenu' &&
+    (await page.read('UIManager.transitionsRunning')) === 0, STEP_SECONDS);
+  return faults;
+}
+
 const STICK = 'GUI/PlayUI/Left Controller/Parent/Stick';
 const FULLSCREEN_TOGGLE = 'GUI/OptionsMenu/Panel/Body/Left/Fullscreen/Toggle';
 const TOGGLE = 'GUI/SettingsMenu/Panel/Body Settings/List/Scroll/Setting Button to run/Image';
@@ -298,6 +338,12 @@ async function main() {
       await phone.waitFor('the changed profile to reach IndexedDB', async () => (await phone.eval('window.quarnelStored || 0')) > stored, STEP_SECONDS);
       await tap(phone, 'GUI/SettingsMenu/Panel/Header/Image Exit');
       await phone.waitFor('the main menu again', async () => (await phone.read('UIManager.inputScreen')) === 'MainMenu', STEP_SECONDS);
+    });
+
+    await check(`every menu fits a ${W}x${H} phone, with controls a finger hits and letters of 12 px`, async () => {
+      const faults = await menuFaults(phone, W, H);
+      assert(faults.length === 0, faults.join('\n'));
+      noErrors(phone);
     });
 
     await check('a touch on Play starts a game, the controls keep out of the safe area and the stick walks', async () => {
@@ -438,12 +484,82 @@ async function main() {
       await desk.screenshot(path.join(outDir, 'escape-desktop.png'));
       noErrors(desk);
     });
+    await desk.send('Page.close').catch(() => {});
+
+    await profileStoreChecks(browser, url);
   } finally {
     await browser.close();
     server.kill();
   }
   console.log(`${passed} passed, ${failed} failed`);
   process.exit(failed ? 1 : 0);
+}
+
+// ---- the profile store and the one-tab lock: a store that fails (a quota of one byte set through
+// the DevTools protocol) is retried with the game's notice and never counted as stored; a first
+// read that fails stores nothing over the stored profile; a second tab waits with a message.
+async function profileStoreChecks(browser, url) {
+  const origin = new URL(url).origin;
+  const marker = async (page) => JSON.parse(await page.run('prefs get "Store Check"')).value;
+  const notice = (page) => page.read('node:GUI/SaveNotice/Panel.active');
+  const page = await browser.newPage();
+  await page.enable({ width: W * SCALE, height: H * SCALE, touch: false, slowdown: SLOWDOWN });
+
+  await check('a store that fails is tried again with a notice in the game, and only a real store counts', async () => {
+    await page.goto(url);
+    await waitReady(page, click);
+    await page.run('prefs set "Store Check" 7');
+    await page.waitFor('the marker to be stored', async () => (await page.eval('window.quarnelStored || 0')) > 0, STEP_SECONDS);
+    const stored = await page.eval('window.quarnelStored || 0');
+    await page.send('Storage.overrideQuotaForOrigin', { origin, quotaSize: 1 });
+    await page.run('prefs set "Store Check" 8');
+    await page.waitFor('a failed store', async () => (await page.eval('window.quarnelStoreFailures || 0')) > 0, STEP_SECONDS);
+    await page.waitFor('the save notice', () => notice(page), STEP_SECONDS);
+    await page.screenshot(path.join(outDir, 'store-failed.png'));
+    assert((await page.eval('window.quarnelStored || 0')) === stored, 'a failed store was counted as stored');
+    await page.send('Storage.overrideQuotaForOrigin', { origin });  // room again
+    await page.waitFor('the store to be tried again and succeed', async () => (await page.eval('window.quarnelStored || 0')) > stored, STEP_SECONDS);
+    await page.reload();
+    await waitReady(page, click);
+    assert((await marker(page)) === 8, 'the retried store did not keep the change');
+  });
+
+  await check('a second tab waits with a message while the first plays, and starts once it is closed', async () => {
+    const second = await browser.newPage();
+    await second.enable({ width: W * SCALE, height: H * SCALE, touch: false, slowdown: SLOWDOWN });
+    await second.goto(url);
+    await second.waitFor('the other-tab message', () => second.eval('window.quarnelOtherTab === true'), STEP_SECONDS);
+    const text = await second.eval("document.getElementById('start-text').textContent");
+    assert(/another tab/.test(text), `the second tab says: ${text}`);
+    await sleep(2000);
+    assert(!(await second.eval('!!window.quarnelReady')), 'the second tab started a game on the same profile');
+    await second.screenshot(path.join(outDir, 'second-tab.png'));
+    await page.send('Page.close').catch(() => {});
+    await waitReady(second, click);
+    assert((await marker(second)) === 8, 'the second tab did not read what the first stored');
+    await second.send('Page.close').catch(() => {});
+  });
+
+  await check('a first read that fails stores nothing over the stored profile, and the game says so', async () => {
+    const failing = await browser.newPage();
+    await failing.enable({ width: W * SCALE, height: H * SCALE, touch: false, slowdown: SLOWDOWN });
+    const { identifier } = await failing.send('Page.addScriptToEvaluateOnNewDocument', {
+      source: "IDBFactory.prototype.open = function () { throw new DOMException('refused by the test', 'UnknownError'); };" });
+    await failing.goto(url);
+    await failing.waitFor('the page to finish preparing', () => failing.eval('window.quarnelReady === true'), LOAD_SECONDS);
+    assert(await failing.eval('window.quarnelStoreReadFailed === true'), 'the read did not fail as the test meant');
+    await failing.waitFor('the save notice', () => notice(failing), STEP_SECONDS);
+    await failing.screenshot(path.join(outDir, 'store-unread.png'));
+    await waitReady(failing, click);
+    await failing.run('prefs set "Store Check" 1');
+    await sleep(3000);
+    assert((await failing.eval('window.quarnelStored || 0')) === 0, 'the page stored over a profile it could not read');
+    await failing.send('Page.removeScriptToEvaluateOnNewDocument', { identifier });
+    await failing.reload();
+    await waitReady(failing, click);
+    assert((await marker(failing)) === 8, 'the stored profile was written over');
+    await failing.send('Page.close').catch(() => {});
+  });
 }
 
 main().catch((e) => {

@@ -186,7 +186,7 @@ TEST(MazeScale, LevelZerosRuleBringsABacteriaInFromAfar) {
 }
 
 // The crowd of Level Run starts 50 units behind the player, inside the live corridor behind it
-// (not out in the void beyond the rooms), with nothing solid between it and the player.
+// (not out in the void beyond the rooms).
 TEST(MazeScale, LevelRunsCrowdStartsFiftyUnitsBackDownTheCorridor) {
   for (uint64_t seed : {1, 2, 3, 4, 5, 6}) {
     SCOPED_TRACE("seed " + std::to_string(seed));
@@ -205,8 +205,9 @@ TEST(MazeScale, LevelRunsCrowdStartsFiftyUnitsBackDownTheCorridor) {
     ASSERT_TRUE(floor) << "no room's floor under the crowd's start";
     Node* room = floor->node->parent()->parent();
     EXPECT_TRUE(room->activeInHierarchy()) << room->Path();
-    // The corridor runs straight along x from the player back to the crowd.
-    auto wall = physics->Raycast(eye, glm::normalize(crowd - eye), glm::length(crowd - eye), layers::kRoomMask);
-    EXPECT_FALSE(wall) << "a wall at " << (wall ? wall->distance : 0.f) << " units between the player and the crowd";
+    // In the room behind the first one, so it comes down the chase's own corridor (whose
+    // partitions and obstacles may hide it until it is close).
+    EXPECT_NE(room, WorldGenerator::instance->currentRoom->transform.get());
+    EXPECT_GT(room->position().x, 0.f);
   }
 }

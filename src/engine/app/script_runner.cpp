@@ -10,6 +10,8 @@
 #include "engine/app/app.h"
 #include "engine/core/layers.h"
 #include "engine/core/log.h"
+#include "engine/ui/text.h"
+#include "engine/ui/ui_system.h"
 
 namespace engine {
 
@@ -145,6 +147,31 @@ std::optional<json> ScriptRunner::ReadPath(const std::string& path, std::string&
     if (ScriptExtensions::HasNodeProperty(prop)) return json(nullptr);  // a property this node lacks
     error = "unknown node property " + prop;
     return std::nullopt;
+  }
+  // What the last layout put on screen to be touched or read: every shown control and text
+  // with its rect in pixels (a control also where it takes a finger) and, for a text, its
+  // letters' size in pixels, so a test can check
+  // that nothing lies outside the screen or is too small for a finger.
+  if (path == "ui.elements") {
+    const UiSystem* ui = UiSystem::Of(scene);
+    if (!ui) {
+      error = "the scene has no UI";
+      return std::nullopt;
+    }
+    json list = json::array();
+    for (const UiElement& e : ui->elements()) {
+      if (e.alpha <= 0.f || !e.blocksRaycasts || (!e.control && !e.text)) continue;
+      json j = {{"path", e.node->Path()}, {"rect", {e.rect.min.x, e.rect.min.y, e.rect.size().x, e.rect.size().y}}};
+      if (e.control) {
+        j["control"] = true;
+        const UiRect touch = ui->TouchRect(e);
+        j["touch"] = {touch.min.x, touch.min.y, touch.size().x, touch.size().y};
+      }
+      if (!(e.clip == kNoClip)) j["clip"] = {e.clip.min.x, e.clip.min.y, e.clip.size().x, e.clip.size().y};
+      if (e.text) j["fontPixels"] = e.text->fontSize * e.scale;
+      list.push_back(std::move(j));
+    }
+    return list;
   }
   if (path.rfind("time.", 0) == 0) {
     const Time& t = scene.time();

@@ -11,6 +11,14 @@ inline constexpr bool kBrowser = true;
 inline constexpr bool kBrowser = false;
 #endif
 
+// The game is left by the browser or the system (a page, a phone app), never from inside it:
+// no Quit button is offered.
+#if defined(__EMSCRIPTEN__) || defined(__ANDROID__)
+inline constexpr bool kQuitsFromOutside = true;
+#else
+inline constexpr bool kQuitsFromOutside = false;
+#endif
+
 // Worker threads exist. Without them (a browser page that is not cross-origin isolated, or a
 // build without them) thread work runs on the main thread in slices.
 #if defined(__EMSCRIPTEN__) && !defined(__EMSCRIPTEN_PTHREADS__)

@@ -40,7 +40,15 @@ PostUniforms ComputePostUniforms(const PostProcessing* post, bool hdrTarget) {
   }
   const ColorGradingSettings& g = post->grading;
   if (g.enabled) {
-    u.colorFilter = SrgbToLinear(g.shownFilter ? *g.shownFilter : g.colorFilter);
+    Color filter = g.shownFilter ? *g.shownFilter : g.colorFilter;
+    const float floor = std::clamp(g.filterFloor, 0.f, 1.f);
+    const float brightest = std::max({filter.r, filter.g, filter.b});
+    if (brightest < floor) {
+      const float a = filter.a;
+      filter = brightest > 1e-4f ? filter * (floor / brightest) : Color(floor);
+      filter.a = a;
+    }
+    u.colorFilter = SrgbToLinear(filter);
     // High dynamic range grading needs the unclamped image; without one it falls back quietly.
     const bool hdr = g.mode == GradingMode::HighDynamicRange && hdrTarget;
     u.gradingMode = hdr ? 1 : 0;

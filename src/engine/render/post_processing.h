@@ -22,6 +22,10 @@ struct ColorGradingSettings {
   GradingMode mode = GradingMode::LowDynamicRange;
   Color colorFilter = kWhite;  // multiplies the image (sRGB, as authored)
   float postExposure = 0.f;    // stops; the low range clamps after it, before the filter
+  // The brightest channel the drawn filter keeps (sRGB, 0 none): a darker filter is lifted to
+  // it with its hue kept, so rules that tint the view near black still leave it readable. The
+  // low range can never show more than the filter passes, so exposure alone cannot do this.
+  float filterFloor = 0.f;
   // When set, drawn instead of colorFilter, which keeps the value the game's rules read and
   // write (a smoothed filter for players who asked for fewer flashes).
   std::optional<Color> shownFilter;

@@ -33,6 +33,12 @@ class Selectable : public UiPart {
   // The Image tinted by state: "." the one on this node, "" none, else a path below this node.
   std::string targetGraphic = ".";
   bool navigable = true;  // keyboard and gamepad focus may land here
+  // Where a finger may land, beyond the control's own rect: `touchRow` takes the whole row it
+  // sits in (its parent's rect: a tap on a setting's label toggles it), `touchSlop` widens the
+  // rect by that many canvas units on each side (a slider's thin track gets a band a finger
+  // hits). Drawing and focus keep the control's own rect.
+  bool touchRow = false;
+  Vec2 touchSlop{0.f};
 
   // Its own flag and every panel group above it allow use.
   bool IsInteractable() const;

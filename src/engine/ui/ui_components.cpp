@@ -87,6 +87,9 @@ void ReadNonNegative(JsonReader& r, const std::string& key, float& out) {
 void ReadSelectable(Selectable& s, JsonReader& r) {
   r.Optional("interactable", s.interactable);
   r.Optional("navigable", s.navigable);
+  r.Optional("touchRow", s.touchRow);
+  if (r.Optional("touchSlop", s.touchSlop) && !(s.touchSlop.x >= 0.f && s.touchSlop.y >= 0.f && s.touchSlop.x < 1e4f && s.touchSlop.y < 1e4f))
+    r.Fail("touchSlop", "must be two numbers from 0 to 10000");
   r.Optional("targetGraphic", s.targetGraphic);
   r.Object("colors", [&](JsonReader& c) {
     ReadColor(c, "normal", s.colors.normal);

@@ -314,10 +314,21 @@ const UiElement* UiSystem::ElementOf(const Node* node) const {
 
 // ---- hits and pointers
 
+UiRect UiSystem::TouchRect(const UiElement& e) const {
+  if (!e.control) return e.rect;
+  UiRect r = e.rect;
+  if (e.control->touchRow && e.node->parent())
+    if (const auto* row = e.node->parent()->GetComponent<RectTransform>())
+      r = {glm::min(r.min, row->screenRect().min), glm::max(r.max, row->screenRect().max)};
+  const Vec2 slop = e.control->touchSlop * e.scale;
+  return {r.min - slop, r.max + slop};
+}
+
 UiHit UiSystem::HitTest(Vec2 p) const {
   for (auto it = elements_.rbegin(); it != elements_.rend(); ++it) {
     const UiElement& e = *it;
-    if (!e.blocksRaycasts || !e.rect.Contains(p) || !e.clip.Contains(p)) continue;
+    if (!e.blocksRaycasts || !e.clip.Contains(p)) continue;
+    if (!e.rect.Contains(p) && !(e.control && TouchRect(e).Contains(p))) continue;
     // A fully transparent image (a fade overlay at rest) lets touches through.
     const bool target = e.control || (e.image && e.image->raycastTarget && e.image->color.a > 0.f) ||
                         (e.text && e.text->raycastTarget);

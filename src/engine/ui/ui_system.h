@@ -102,6 +102,8 @@ class UiSystem : public UiDrawSource {
   void PointerUp(int pointerId, Vec2 pixels);
   void PointerCancel(int pointerId);
   UiHit HitTest(Vec2 pixels) const;
+  // Where a control takes a finger: its rect, or its row's, widened by its slop (Selectable).
+  UiRect TouchRect(const UiElement& element) const;
   // Whether that finger's press landed on the UI (true for the frame it ends in, too): the
   // game's look finger skips such fingers.
   bool IsPointerOverUi(int pointerId) const;

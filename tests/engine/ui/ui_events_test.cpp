@@ -376,3 +376,50 @@ TEST(UiEvents, ADragInsideAScrollViewScrollsInsteadOfClicking) {
   std::string why;
   EXPECT_FALSE(s.ui->Press(*rows[0], &why)) << "scrolled out of view";
 }
+
+// A finger gets more than the drawn control where the control says so: a toggle takes its whole
+// row, a thin slider a band above and below; without either, only the control itself counts,
+// and a neighbouring row keeps its own taps.
+TEST(UiEvents, ATouchRowAndSlopWidenWhereAFingerLands) {
+  UiScene s;
+  Node* screen = s.Screen("Options");
+  Node* row = s.scene.CreateNode("Row", screen);
+  UiScene::Rect(row, {0, 0}, {800, 120});
+  Node* other = s.scene.CreateNode("Other Row", screen);
+  UiScene::Rect(other, {0, -200}, {800, 120});
+  Node* box = s.scene.CreateNode("Toggle", row);
+  UiScene::Rect(box, {340, 0}, {80, 80});
+  box->AddComponent<Image>();
+  auto* toggle = box->AddComponent<Toggle>();
+  Node* track = s.scene.CreateNode("Slider", other);
+  UiScene::Rect(track, {0, 0}, {300, 20});
+  track->AddComponent<Image>();
+  auto* slider = track->AddComponent<Slider>();
+  s.ui->Layout();
+  // Screen pixels (y down) of the 1920x1080 canvas: the row's label end, and just off the track.
+  const Vec2 label(960 - 300, 540), nearTrack(960, 540 + 200 - 30), farFromTrack(960, 540 + 200 - 80);
+  struct Case {
+    bool row;
+    Vec2 slop;
+    Vec2 at;
+    const Component* expected;
+    const char* what;
+  } cases[] = {
+      {false, {0, 0}, label, nullptr, "the label alone is no control"},
+      {true, {0, 0}, label, toggle, "the row takes the tap for its toggle"},
+      {true, {0, 0}, nearTrack, nullptr, "the row does not reach the next one"},
+      {false, {0, 40}, nearTrack, slider, "the slop gives the track a band"},
+      {false, {0, 40}, farFromTrack, nullptr, "and only that band"},
+  };
+  for (const Case& c : cases) {
+    toggle->touchRow = c.row;
+    slider->touchSlop = c.slop;
+    const UiHit hit = s.ui->HitTest(c.at);
+    EXPECT_EQ(static_cast<const Component*>(hit.control), c.expected) << c.what;
+  }
+  // A tap on the row switches the toggle, as one on the box does.
+  toggle->touchRow = true;
+  const bool before = toggle->isOn();
+  s.Tap(1, label);
+  EXPECT_NE(toggle->isOn(), before);
+}

@@ -300,7 +300,7 @@ bool GlDevice::Init(std::string* error) {
 
   glGetIntegerv(GL_MAX_SAMPLES, &maxSamples_);
   if (HasExtension("GL_EXT_texture_filter_anisotropic") || HasExtension("GL_ARB_texture_filter_anisotropic"))
-    glGetFloatv(GL_TEXTURE_MAX_ANISOTROPY_EXT, &maxAnisotropy_);
+    glGetFloatv(GL_MAX_TEXTURE_MAX_ANISOTROPY_EXT, &maxAnisotropy_);  // the device's limit, not a texture's setting
 
   // The default high-dynamic-range target: can an RGBA16F texture be rendered to?
   GLuint tex = 0, fbo = 0;
