@@ -36,23 +36,10 @@ void EntityBacteria::OnEnable() {
   StopAllSounds();
 }
 
-void EntityBacteria::FixedUpdate() {
-  if (deactivated) return;
-  UpdateStatus();
-  if (!active) {
-    ReappearIfFar(true);
-    if (!active) {
-      HideWalkerBody();
-      return;
-    }
-  }
-  if (!AgentEnabled() && !EnableAgent()) return;
-  if (!activeRoutine && AgentOnMesh() && !EntityManager::GraceHolds()) {
-    if (!HoldsSlot()) activeRoutine = StartRoutine(Status0Routine());
-    else if (entitySeesPlayer) activeRoutine = StartRoutine(Status1Routine());
-    else activeRoutine = StartRoutine(Status2Routine());
-  }
-  MeasureMovement(fixedMoveSpeed, fixedLastPos);
+void EntityBacteria::SpeciesStep() {
+  if (!HoldsSlot()) activeRoutine = StartRoutine(Status0Routine());
+  else if (entitySeesPlayer) activeRoutine = StartRoutine(Status1Routine());
+  else activeRoutine = StartRoutine(Status2Routine());
 }
 
 void EntityBacteria::SoundCheck() {

@@ -4,7 +4,7 @@
 // the player was; finding nobody there, it reports the escape, vanishes and is destroyed.
 #include "engine/core/math.h"
 #include "engine/core/routine.h"
-#include "entities/entity.h"
+#include "entities/walker.h"
 
 namespace engine {
 class Animator;
@@ -12,20 +12,16 @@ class Animator;
 
 namespace quarnel {
 
-class EntityBacteria : public engine::Behaviour<EntityBacteria, Entity> {
+class EntityBacteria : public engine::Behaviour<EntityBacteria, WalkerEntity> {
  public:
-  // ---- fields, in their declared order
-  engine::Vec3 fixedMoveSpeed{0.f};       // displacement over the last physics step
-  engine::Vec3 fixedLastPos{0.f};         // position at the end of the last physics step
+  // ---- fields, in their declared order (after the walker's)
   float followStartTime = 0.f;            // game seconds: the current chase lasts 18 s from here
   bool gotoPlayer = false;                // hunts without having seen the player
   engine::Ref<engine::Animator> animator; // "Speed" shows the measured movement
-  engine::RoutineHandle activeRoutine;    // the running status routine, empty when none
   bool deactivated = false;               // gave up: its physics steps do nothing until destroyed
 
   // ---- lifecycle
   void Start() override;
-  void FixedUpdate() override;
   void OnEnable() override;
 
   // ---- status routines
@@ -48,6 +44,12 @@ class EntityBacteria : public engine::Behaviour<EntityBacteria, Entity> {
 
   void Inspect(engine::FieldList& fields) override;
   std::string TypeName() const override { return "EntityBacteria"; }
+  std::string HarmCause() const override { return "death_cause_bacteria"; }
+
+ protected:
+  bool FrameRuns() const override { return !deactivated; }
+  // Not holding the slot: roam or hunt; holding it and seeing the player: chase; else search.
+  void SpeciesStep() override;
 
  private:
   void SoundCheck();                 // "Bacteria Attack" unless the checked record still sounds

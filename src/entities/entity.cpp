@@ -32,6 +32,23 @@ float AngleDegrees(const Vec3& a, const Vec3& b) {
   return static_cast<float>(std::acos(c) * 180.0 / 3.14159265358979323846);
 }
 
+// ---- the species frame
+
+void Entity::FixedUpdate() {
+  if (!FrameRuns()) return;
+  UpdateStatus();
+  if (!active) {
+    ReappearIfFar(ShowsBodyOnReappearing());
+    if (!active) {
+      InactiveStep();
+      return;
+    }
+  }
+  if (!AgentEnabled() && !EnableAgent()) return;
+  if (!activeRoutine && AgentOnMesh() && !EntityManager::GraceHolds()) SpeciesStep();
+  AfterSpeciesStep();
+}
+
 // ---- shared operations
 
 void Entity::Initialize() {
@@ -121,15 +138,15 @@ void Entity::HitPlayer(int32_t damage) {
   if (m->Sanity() > 3.f)
     SoundPlayer::Play(sound_names::kPlayerHit, 0.f);
   else if (m->Sanity() < 0.f)
-    game_events::Publish(game_events::PlayerKilled{});
+    game_events::Publish(game_events::PlayerKilled{HarmCause()});
 }
 
-void Entity::InstantKillPlayer() {
+void Entity::InstantKillPlayer(const std::string& cause) {
   PlayerState* m = PlayerState::current();
   if (!m) return;
   const int maximum = scene().prefs().GetInt(keys::kUpgradeSanity);
   m->SetSanity(m->Sanity() > maximum * 0.25f ? 0.f : -100.f);
-  if (m->Sanity() < 0.f) game_events::Publish(game_events::PlayerKilled{});
+  if (m->Sanity() < 0.f) game_events::Publish(game_events::PlayerKilled{cause.empty() ? HarmCause() : cause});
 }
 
 // ---- pieces of the species frame
@@ -148,27 +165,8 @@ void Entity::ReappearIfFar(bool visible) {
   if (distance >= kReappearUnits && SlotEmpty()) EntityAppearance(true, visible);
 }
 
-void Entity::MeasureMovement(Vec3& fixedMoveSpeed, Vec3& fixedLastPos) {
-  const Vec3 here = node().position();
-  fixedMoveSpeed = here - fixedLastPos;
-  fixedLastPos = here;
-  if (engine::Animator* a = BodyAnimator()) a->SetFloat("Speed", glm::length(fixedMoveSpeed));
-}
 
-void Entity::FacePlayer() {
-  if (!player) return;
-  const Vec3 d = player->position() - node().position();
-  if (d.x * d.x + d.z * d.z < 1e-12f) return;  // straight above or below: no yaw to take
-  float yaw = static_cast<float>(std::atan2(d.x, d.z) * 180.0 / 3.14159265358979323846);
-  if (yaw < 0.f) yaw += 360.f;
-  node().SetRotation(engine::EulerDegrees(Vec3(0, yaw, 0)));
-}
 
-void Entity::HideWalkerBody() {
-  if (!ModelShown()) return;
-  ShowModel(false);
-  if (engine::Animator* a = BodyAnimator()) a->SetFloat("Speed", 0.f);
-}
 
 void Entity::StopAllSounds() {
   for (auto& s : sounds)
@@ -238,23 +236,7 @@ void Entity::ReportEscape(const std::string& speciesName) {
   game_events::Publish(game_events::EntityEscaped{speciesName});
 }
 
-Vec3 Entity::PlayerPoint(float reach) const {
-  if (auto p = NearestMeshPoint(PlayerPosition(), reach)) return *p;
-  return node().position();
-}
 
-engine::Routine Entity::SearchPlayerPoint(std::string speciesName, float reach, float arrival, bool& escaped) {
-  escaped = false;
-  SetAgentSpeed(walkspeed);
-  SetDestination(PlayerPoint(reach));
-  if (entitySeesPlayer) co_return;
-  if (!playerHidden)
-    co_await engine::Until{[this, arrival] { return entitySeesPlayer || AgentRemainingDistance() <= arrival; }};
-  if (entitySeesPlayer) co_return;
-  escaped = true;
-  ReportEscape(speciesName);
-  if (EntityManager::instance) EntityManager::instance->AddAttackingEntity(this, false);
-}
 
 // ---- inspection
 

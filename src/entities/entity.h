@@ -1,7 +1,9 @@
 #pragma once
 // What every hostile entity shares: perceiving the player, showing and hiding its body, its own
-// positional sounds, and the two ways it harms the player. The species components derive from
-// Entity and run the species frame (see RunSpeciesFrame in each species) in every physics step.
+// positional sounds, the two ways it harms the player, and the frame of every physics step
+// (FixedUpdate below), whose choice of a status routine each species makes in SpeciesStep. The
+// walkers (Bacteria, Skin Stealer) and the stalkers (Lurker, Smiler) share the rest of the frame
+// in their middle classes (walker.h, stalker.h).
 //
 // Node layout of an entity template: on the root the species component, a NavAgent and, for
 // walkers, an Animator with "Speed"; a child "Audio" that receives the audio sources; a child
@@ -14,6 +16,7 @@
 #include "engine/core/component.h"
 #include "engine/core/inspection.h"
 #include "engine/core/math.h"
+#include "engine/core/routine.h"
 #include "game_base/sound_record.h"
 #include "game_base/update_order.h"
 
@@ -48,6 +51,13 @@ class Entity : public engine::Component, public engine::Inspectable {
   engine::NodeRef player;              // the node "Player"
   engine::Ref<engine::NavAgent> agent; // the entity's own navigation agent
   std::vector<SoundRecord> sounds;  // its own positional sound set
+  engine::RoutineHandle activeRoutine; // the running status routine, empty when none
+
+  // ---- the species frame, in every physics step: perceive; an inactive entity comes back when
+  // far enough away (else its inactive step ends the frame); reach the navigation mesh; with no
+  // status routine running, the agent on the mesh and the level's start grace over, the species
+  // chooses one (SpeciesStep); then the rest of its step (AfterSpeciesStep).
+  void FixedUpdate() final;
 
   // ---- shared operations
   void Initialize();
@@ -56,7 +66,10 @@ class Entity : public engine::Component, public engine::Inspectable {
   bool EnableAgent();
   void PlaySound(const std::string& name);
   void HitPlayer(int32_t damage);
-  void InstantKillPlayer();
+  // `cause`: the string-table key the death screen names; empty for the species' own.
+  void InstantKillPlayer(const std::string& cause = {});
+  // The species' key for the death screen: "death_cause_" and the species.
+  virtual std::string HarmCause() const { return "death_cause_unknown"; }
 
   // ---- constants of the perception model and the frame
   static constexpr float kEyeHeight = 1.f;           // units above the entity's position
@@ -74,26 +87,24 @@ class Entity : public engine::Component, public engine::Inspectable {
   Entity() = default;
   Entity(const Entity&) = default;
 
+  // ---- what the species and their middle classes put into the frame
+  // False for an entity that gave up: its steps do nothing until it is destroyed.
+  virtual bool FrameRuns() const { return true; }
+  // Whether an entity coming back shows its body at once.
+  virtual bool ShowsBodyOnReappearing() const = 0;
+  // The step of an entity that stays inactive.
+  virtual void InactiveStep() {}
+  // The choice of a status routine (into activeRoutine), when the frame allows one.
+  virtual void SpeciesStep() = 0;
+  // The end of every active step that reached the mesh, after the choice or without one.
+  virtual void AfterSpeciesStep() {}
+
   // ---- pieces of the species frame
   // True while this entity holds the attacker slot.
   bool HoldsSlot() const;
   static bool SlotEmpty();
   // Step 3: an inactive entity far enough away, with the slot empty, comes back.
   void ReappearIfFar(bool visible);
-  // Walkers: displacement over the last physics step, into the animator's "Speed".
-  void MeasureMovement(engine::Vec3& fixedMoveSpeed, engine::Vec3& fixedLastPos);
-  // Stalkers: turn about the vertical axis to look at the player.
-  void FacePlayer();
-  // Walkers' inactive step: hide a shown body and still its gait.
-  void HideWalkerBody();
-  // Walkers: the player's point, the nearest mesh point within `reach` of the player, or the
-  // entity's own position when there is none.
-  engine::Vec3 PlayerPoint(float reach) const;
-  // Walkers' search after a chase: at walking speed to the player's point; unless it sees the
-  // player at once, and while the player is not hidden, until it sees them or comes within
-  // `arrival` of the point. Not seeing the player then, the player has escaped: reported for
-  // `speciesName`, the slot released, and `escaped` set for the species' own ending.
-  engine::Routine SearchPlayerPoint(std::string speciesName, float reach, float arrival, bool& escaped);
   // Stops every playing source of the sound set.
   void StopAllSounds();
   bool ModelShown() const;

@@ -53,20 +53,6 @@ void EntityLurker::Start() {
 
 void EntityLurker::OnDisable() { activeRoutine = {}; }
 
-void EntityLurker::FixedUpdate() {
-  UpdateStatus();
-  if (!active) {
-    ReappearIfFar(false);
-    if (!active) return;
-  }
-  if (!AgentEnabled() && !EnableAgent()) return;
-  if (!activeRoutine && AgentOnMesh() && !EntityManager::GraceHolds()) {
-    if (HoldsSlot()) activeRoutine = StartRoutine(Status1Routine());
-    else if (!colliderBetween && distance <= triggerRadius) activeRoutine = StartRoutine(Status0Routine());
-  }
-  if (HoldsSlot()) FacePlayer();
-  else if (ModelShown()) EntityAppearance(true, false);
-}
 
 void EntityLurker::Darken(float alpha) { EntityEffect(engine::Color(0, 0, 0, 1), alpha); }
 
@@ -155,7 +141,7 @@ engine::Routine EntityLurker::Status1Routine() {
           if (darkness <= kShakenOff) break;
           if (darkness >= 1.f) {
             co_await engine::WaitSeconds{kAfterStrikeSeconds};
-            InstantKillPlayer();
+            InstantKillPlayer("death_cause_dark");
             break;
           }
         }

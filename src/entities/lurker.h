@@ -9,24 +9,22 @@
 
 #include "engine/core/routine.h"
 #include "engine/render/material.h"
-#include "entities/entity.h"
+#include "entities/stalker.h"
 
 namespace quarnel {
 
-class EntityLurker : public engine::Behaviour<EntityLurker, Entity> {
+class EntityLurker : public engine::Behaviour<EntityLurker, StalkerEntity> {
  public:
   // ---- fields, in their declared order (the type is kept below, behind SetType)
   std::vector<engine::MaterialPtr> eyeMaterials;  // authored; entry lurkerType colours the eyes
-  engine::RoutineHandle activeRoutine;            // the running status routine, empty when none
 
   // ---- lifecycle
   void Start() override;
-  void FixedUpdate() override;
   void OnDisable() override;
 
   // ---- status routines
-  engine::Routine Status0Routine();  // approach: take the slot, slip behind the player, show itself
-  engine::Routine Status1Routine();  // encounter: watch, fade, then lunge or darkness, end
+  engine::Routine Status0Routine() override;  // approach: take the slot, slip behind the player, show itself
+  engine::Routine Status1Routine() override;  // encounter: watch, fade, then lunge or darkness, end
 
   // ---- the three types
   struct TypeTraits {
@@ -61,6 +59,7 @@ class EntityLurker : public engine::Behaviour<EntityLurker, Entity> {
 
   void Inspect(engine::FieldList& fields) override;
   std::string TypeName() const override { return "EntityLurker"; }
+  std::string HarmCause() const override { return "death_cause_lurker"; }
 
  private:
   int32_t lurkerType_ = 0;

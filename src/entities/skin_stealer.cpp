@@ -23,22 +23,10 @@ void EntitySkinStealer::OnEnable() {
   StopAllSounds();
 }
 
-void EntitySkinStealer::FixedUpdate() {
-  UpdateStatus();
-  if (!active) {
-    ReappearIfFar(true);
-    if (!active) {
-      HideWalkerBody();
-      return;
-    }
-  }
-  if (!AgentEnabled() && !EnableAgent()) return;
-  if (!activeRoutine && AgentOnMesh() && !EntityManager::GraceHolds()) {
-    if (entitySeesPlayer) activeRoutine = StartRoutine(Status1Routine());
-    else if (!HoldsSlot()) activeRoutine = StartRoutine(Status0Routine(LeadsToPlayer(entityNumber)));
-    else activeRoutine = StartRoutine(Status2Routine());
-  }
-  MeasureMovement(fixedMoveSpeed, fixedLastPos);
+void EntitySkinStealer::SpeciesStep() {
+  if (entitySeesPlayer) activeRoutine = StartRoutine(Status1Routine());
+  else if (!HoldsSlot()) activeRoutine = StartRoutine(Status0Routine(LeadsToPlayer(entityNumber)));
+  else activeRoutine = StartRoutine(Status2Routine());
 }
 
 bool EntitySkinStealer::RecordSounds(size_t index) const {

@@ -5,7 +5,7 @@
 // search that finds nobody is an escape: it lets go of the player and wanders on.
 #include "engine/core/math.h"
 #include "engine/core/routine.h"
-#include "entities/entity.h"
+#include "entities/walker.h"
 
 namespace engine {
 class Animator;
@@ -13,18 +13,14 @@ class Animator;
 
 namespace quarnel {
 
-class EntitySkinStealer : public engine::Behaviour<EntitySkinStealer, Entity> {
+class EntitySkinStealer : public engine::Behaviour<EntitySkinStealer, WalkerEntity> {
  public:
-  // ---- fields, in their declared order
-  engine::Vec3 fixedMoveSpeed{0.f};       // displacement over the last physics step
-  engine::Vec3 fixedLastPos{0.f};         // position at the end of the last physics step
+  // ---- fields, in their declared order (after the walker's)
   float lastScream = kNeverScreamed;      // game seconds of the last chase's scream
   engine::Ref<engine::Animator> animator; // "Speed" shows the measured movement
-  engine::RoutineHandle activeRoutine;    // the running status routine, empty when none
 
   // ---- lifecycle
   void Start() override;
-  void FixedUpdate() override;
   void OnEnable() override;
 
   // ---- status routines
@@ -56,6 +52,11 @@ class EntitySkinStealer : public engine::Behaviour<EntitySkinStealer, Entity> {
 
   void Inspect(engine::FieldList& fields) override;
   std::string TypeName() const override { return "EntitySkinStealer"; }
+  std::string HarmCause() const override { return "death_cause_skinstealer"; }
+
+ protected:
+  // Seeing the player: chase; else not holding the slot: wander; else track and search.
+  void SpeciesStep() override;
 
  private:
   bool RecordSounds(size_t index) const;  // the first source of that record is playing

@@ -25,23 +25,8 @@ void EntitySmiler::OnDisable() {
   attacking = false;
 }
 
-void EntitySmiler::FixedUpdate() {
-  UpdateStatus();
-  if (!active) {
-    ReappearIfFar(false);
-    if (!active) return;
-  }
-  if (!AgentEnabled() && !EnableAgent()) return;
-  if (!activeRoutine && AgentOnMesh() && !EntityManager::GraceHolds()) {
-    if (HoldsSlot()) activeRoutine = StartRoutine(Status1Routine());
-    else if (!colliderBetween && distance <= triggerRadius) activeRoutine = StartRoutine(Status0Routine());
-  }
-  if (HoldsSlot()) {
-    FacePlayer();
-    if (attacking) TintOverlay(ChargeOverlayAlpha(distance));
-  } else if (ModelShown()) {
-    EntityAppearance(true, false);
-  }
+void EntitySmiler::WhileHoldingSlot() {
+  if (attacking) TintOverlay(ChargeOverlayAlpha(distance));
 }
 
 Vec3 EntitySmiler::PointNearPlayer() const {

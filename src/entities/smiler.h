@@ -4,24 +4,22 @@
 // the player looks away or has stared too long. Contact is an instant kill; hiding, or breaking
 // the line of sight before the charge, makes it give up.
 #include "engine/core/routine.h"
-#include "entities/entity.h"
+#include "entities/stalker.h"
 
 namespace quarnel {
 
-class EntitySmiler : public engine::Behaviour<EntitySmiler, Entity> {
+class EntitySmiler : public engine::Behaviour<EntitySmiler, StalkerEntity> {
  public:
   // ---- fields, in their declared order
   bool attacking = false;              // charging: drives the white screen effect
-  engine::RoutineHandle activeRoutine; // the running status routine, empty when none
 
   // ---- lifecycle
   void Start() override;
-  void FixedUpdate() override;
   void OnDisable() override;
 
   // ---- status routines
-  engine::Routine Status0Routine();  // approach: take the slot, place itself behind the player
-  engine::Routine Status1Routine();  // encounter: lurk, stare, charge, end
+  engine::Routine Status0Routine() override;  // approach: take the slot, place itself behind the player
+  engine::Routine Status1Routine() override;  // encounter: lurk, stare, charge, end
 
   // ---- constants
   static constexpr float kBehindUnits = 5.f;          // where it places itself behind the player
@@ -44,6 +42,10 @@ class EntitySmiler : public engine::Behaviour<EntitySmiler, Entity> {
 
   void Inspect(engine::FieldList& fields) override;
   std::string TypeName() const override { return "EntitySmiler"; }
+  std::string HarmCause() const override { return "death_cause_smiler"; }
+
+ protected:
+  void WhileHoldingSlot() override;  // the white of its charge
 
  private:
   engine::Vec3 PointNearPlayer() const;  // mesh point within 2 units of the player, or own position

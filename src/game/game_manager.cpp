@@ -38,7 +38,10 @@ void GameManager::BeforeDestroy() { StopBeingCurrent(); }
 
 void GameManager::AfterAwake() {
   BecomeCurrent();
-  Hear<game_events::PlayerKilled>([this](const game_events::PlayerKilled&) { PlayerDied(); });
+  Hear<game_events::PlayerKilled>([this](const game_events::PlayerKilled& e) {
+    deathCause = e.cause;
+    PlayerDied();
+  });
   engine::Prefs& prefs = scene().prefs();
   const std::vector<Level> noLevels;
   const std::vector<Level>& levels = GetComponent<ObjectManager>() ? GetComponent<ObjectManager>()->levels : noLevels;
@@ -162,6 +165,7 @@ void GameManager::GameStartOrMainMenu(bool startGame) {
 
 void GameManager::BeginGame() {
   statsSaved = false;
+  deathCause.clear();
   timeGameStart = timeLevelStart = time().gameTime;
   MissionManager::CheckDay();
   if (WorldGenerator* wg = WorldGenerator::instance) wg->StartNewGame();
@@ -268,9 +272,7 @@ void GameManager::UpgradeSkill(std::string skill) {
   engine::Prefs& prefs = scene().prefs();
   // In 64 bits: a hand-edited balance or value near the ends of int must not overflow.
   const int64_t v = prefs.GetInt(skill);
-  // Division truncates toward zero, as the price rule asks; a value below 90 costs nothing
-  // rather than paying out.
-  const int64_t price = std::max<int64_t>((v - 90) / 10, 0);
+  const int64_t price = UpgradePrice(v);
   const int64_t balance = prefs.GetInt(keys::kGalacticSlushie);
   if (balance - price >= 0 && v + 10 <= kMaxUpgradeValue) {
     prefs.SetInt(keys::kGalacticSlushie, static_cast<int>(balance - price));
@@ -329,6 +331,7 @@ void GameManager::ApplyQuality(int settingsQuality) { engine::Quality::SetLevel(
 
 void GameManager::Inspect(engine::FieldList& f) {
   f.Add("gamePaused", gamePaused);
+  f.Add("deathCause", deathCause);
   f.Add("statsSaved", statsSaved);
   f.Add("timeGameStart", timeGameStart);
   f.Add("timeLevelStart", timeLevelStart);

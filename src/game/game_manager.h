@@ -23,6 +23,7 @@ class GameManager : public Manager<GameManager>, public engine::Inspectable, pub
   double timeLevelStart = 0;        // game time at which the current level was entered or last recorded
   engine::NodeRef gui;              // "GUI"
   engine::NodeRef mainMenuObjects;  // "Main Menu/Parent": the main-menu scenery and backdrop
+  std::string deathCause;           // string-table key of what killed the player in this game; "" if nothing did
 
   // ---- lifecycle
   int UpdateOrder() const override { return update_order::kGame; }

@@ -123,8 +123,12 @@ void LevelRun::Updating() {
   }
   if (distance <= kGlareDistance) {
     game_events::Publish(game_events::EntityEffectShown{Color(1.f, 1.f, 1.f, 1.f), GlareAlpha(distance)});
-    if (distance <= kKillDistance)
-      if (GameManager* gm = GameManager::instance) gm->PlayerDied();
+    if (distance <= kKillDistance) {
+      if (GameManager* gm = GameManager::instance) {
+        gm->deathCause = "death_cause_crowd";
+        gm->PlayerDied();
+      }
+    }
   }
   CheckSlushies();
   CheckRotation();

@@ -43,8 +43,11 @@ struct EntityMet {
 struct EntityEscaped {
   std::string species;
 };
-// An entity took the player's last sanity.
-struct PlayerKilled {};
+// An entity took the player's last sanity; `cause` is the string-table key the death screen
+// names it by ("death_cause_bacteria", "death_cause_dark", ...).
+struct PlayerKilled {
+  std::string cause;
+};
 // An item the player picked up (its interaction name), and one the player used (drank).
 struct ItemFound {
   std::string item;
@@ -85,6 +88,14 @@ struct EntityEffectShown {
   float alpha = 0.f;
 };
 
+// A daily mission was completed in play: its board text's key and the slushies it paid.
+struct MissionCompleted {
+  std::string tableEntryReference;
+  int reward = 0;
+};
+// The player asked to drink almond water while sanity is too high for it to be drunk.
+struct DrinkNotYet {};
+
 // The name an event is reported under when a subscriber throws.
 template <class E>
 const char* EventName();
@@ -99,6 +110,8 @@ template <> inline const char* EventName<RoomPlaced>() { return "RoomPlaced"; }
 template <> inline const char* EventName<RoomsChecked>() { return "RoomsChecked"; }
 template <> inline const char* EventName<EntitySoundPlayed>() { return "EntitySoundPlayed"; }
 template <> inline const char* EventName<EntityEffectShown>() { return "EntityEffectShown"; }
+template <> inline const char* EventName<MissionCompleted>() { return "MissionCompleted"; }
+template <> inline const char* EventName<DrinkNotYet>() { return "DrinkNotYet"; }
 
 // ---- the channel
 // Unsubscribes when destroyed or reset; empty when default-made. A copy starts empty (a cloned

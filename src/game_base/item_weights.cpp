@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "game_base/item_keys.h"
+
 namespace quarnel {
 
 namespace {
@@ -24,15 +26,15 @@ std::vector<int> ItemSpawnWeights(const std::vector<ItemSpawnrate>& items, const
     float factor = 0.f;
     if (e.maxInInventory == 0) {
       factor = 0.f;  // an entry without a maximum never appears
-    } else if (ref == "interactables_item_galactic") {
+    } else if (ref == item_keys::kGalacticSlushie) {
       factor = playtime < kSlushieDelaySeconds ? 0.f : Fill(held.galacticSlushies, e.maxInInventory);
-    } else if (ref == "interactables_item_almond") {
+    } else if (ref == item_keys::kAlmondWater) {
       factor = Fill(held.almondWater, e.maxInInventory);
-    } else if (ref == "interactables_item_battery") {
+    } else if (ref == item_keys::kBattery) {
       factor = Fill(held.batteries, e.maxInInventory);
-    } else if (ref == "interactables_item_key") {
+    } else if (ref == item_keys::kKey) {
       factor = Fill(held.keys, e.maxInInventory);
-    } else if (ref == "interactables_item_flashlight") {
+    } else if (ref == item_keys::kFlashlight) {
       factor = held.flashlight ? 0.f : 1.f;
     }
     // nearbyint rounds halves to the even neighbour in the default rounding mode.

@@ -84,6 +84,10 @@ inline constexpr int kMaxMissionStreak = 100000;
 // The highest upgrade value read or bought: far beyond any real game (the step to it costs
 // 99,991 slushies), and far from where the price arithmetic could overflow.
 inline constexpr int kMaxUpgradeValue = 1000000;
+// The price in slushies of the next step of an upgrade at `value`, the one rule the upgrade
+// screen shows and the purchase charges: a tenth of what lies above 90, truncated (1 at 100,
+// 2 at 110); nothing below 100, never a payout. In 64 bits for hand-edited values.
+inline int64_t UpgradePrice(int64_t value) { return value > 90 ? (value - 90) / 10 : 0; }
 // Brings the game's own keys into the ranges the game works with (an upgrade of 100 to
 // kMaxUpgradeValue in steps of 10, a balance and statistics of 0 or more, a mission streak of
 // 0 to kMaxMissionStreak, flags of 0 or 1,

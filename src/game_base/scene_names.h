@@ -161,6 +161,7 @@ inline constexpr const char* kUpgradeHint = "Hint";                            /
 // Below the pause menu's and the death screen's values.
 inline constexpr const char* kPauseValues = "Panel/Body/Values";
 inline constexpr const char* kDeathValues = "Panel/Body";
+inline constexpr const char* kDeathCause = "Cause";  // what killed the player
 inline constexpr const char* kSummarySlushies = "GalacticSlushies/Value";
 inline constexpr const char* kSummaryTime = "Time/Value";
 inline constexpr const char* kSummaryMissions = "Panel/Body Missions/Parent";

@@ -216,13 +216,16 @@ int MissionManager::GetTodaysReward() {
 
 void MissionManager::GiveReward(int mission) {
   engine::Prefs& p = scene().prefs();
+  const Mission* done = GetMission(p.GetInt(keys::Mission(mission)), mission == 3);
+  const int reward = GetTodaysReward();
   // Paid at the streak before this completion: the day's third mission pays the old rate.
-  p.SetInt(keys::kGalacticSlushie, AddSaturated(p.GetInt(keys::kGalacticSlushie), GetTodaysReward()));
+  p.SetInt(keys::kGalacticSlushie, AddSaturated(p.GetInt(keys::kGalacticSlushie), reward));
   p.SetInt(keys::Mission(mission), kDone);
   if (p.GetInt(keys::Mission(1)) == kDone && p.GetInt(keys::Mission(2)) == kDone && p.GetInt(keys::Mission(3)) == kDone) {
     p.SetInt(keys::kMissionStreak, std::min(AddSaturated(p.GetInt(keys::kMissionStreak), 1), kMaxMissionStreak));
     p.SetString(keys::kStreakDate, Today());
   }
+  if (done) game_events::Publish(game_events::MissionCompleted{done->tableEntryReference, reward});
 }
 
 const Mission* MissionManager::GetMission(int ID, bool isType3) {

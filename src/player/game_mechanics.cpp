@@ -13,6 +13,7 @@
 #include "engine/ui/image.h"
 #include "engine/ui/slider.h"
 #include "engine/ui/text.h"
+#include "game_base/item_keys.h"
 #include "game_base/game_events.h"
 #include "game_base/play_state.h"
 #include "game_base/sound_player.h"
@@ -116,12 +117,12 @@ void GameMechanics::StartNewGame() {
   for (const ItemAtStart& start : CurrentLevel().itemsAtStart) {
     if (!start.item) continue;
     const std::string& key = start.item->tableEntryReference;
-    if (key == "interactables_item_almond") almondWater = start.amount;
-    else if (key == "interactables_item_battery") batteries = start.amount;
-    else if (key == "interactables_item_flashlight") flashlight = start.amount > 0;
+    if (key == item_keys::kAlmondWater) almondWater = start.amount;
+    else if (key == item_keys::kBattery) batteries = start.amount;
+    else if (key == item_keys::kFlashlight) flashlight = start.amount > 0;
   }
-  for (const char* name : {"interactables_item_almond", "interactables_item_battery", "interactables_item_key", "Drink",
-                           "interactables_item_flashlight"})
+  for (const char* name : {item_keys::kAlmondWater, item_keys::kBattery, item_keys::kKey, "Drink",
+                           item_keys::kFlashlight})
     UpdateUI(name, true);
   SetBar(below::kStaminaBar, stamina, true);
   SetBar(below::kSanityBar, sanity, true);
@@ -173,13 +174,13 @@ void GameMechanics::CheckFlashlight() {
   if (flashlightBattery <= 0.f && batteries > 0) {
     --batteries;
     flashlightBattery = static_cast<float>(BatteryCapacity());
-    UpdateUI("interactables_item_battery", false);
+    UpdateUI(item_keys::kBattery, false);
   }
   flashlightBattery -= kBatteryDrainPerStep;
   if (flashlightBattery <= 0.f) {
     flashlightBattery = 0.f;  // an empty battery reads empty, not a little below
     light->SetEnabled(false);
-    game_events::Publish(game_events::ItemUsed{"interactables_item_battery"});
+    game_events::Publish(game_events::ItemUsed{item_keys::kBattery});
     if (batteries <= 0) SetPressable(Status(below::kFlashlightImage), false);
   }
   SetBar(below::kFlashlightBar, flashlightBattery);
@@ -221,15 +222,15 @@ void GameMechanics::ShowFlashlightState() {
 }
 
 void GameMechanics::UpdateUI(std::string name, bool gameStart) {
-  if (name == "interactables_item_almond") {
+  if (name == item_keys::kAlmondWater) {
     SetVisible(Status(below::kAlmondWater), almondWater != 0);
     SetPressable(Status(below::kDrinkImage), almondWater != 0);
     SetCount(Status(below::kAlmondWaterCount), almondWater);
-  } else if (name == "interactables_item_battery") {
+  } else if (name == item_keys::kBattery) {
     SetVisible(Status(below::kBattery), batteries != 0);
     SetCount(Status(below::kBatteryCount), batteries);
     SetPressable(Status(below::kFlashlightImage), true);
-  } else if (name == "interactables_item_key") {
+  } else if (name == item_keys::kKey) {
     SetVisible(Status(below::kKey), keys != 0);
     SetCount(Status(below::kKeyCount), keys);
   } else if (name == "Drink") {
@@ -238,7 +239,7 @@ void GameMechanics::UpdateUI(std::string name, bool gameStart) {
     SetVisible(Status(below::kDrinkButton), low || CurrentLevel().differentSanityUsage);
     // One heartbeat at a time: it runs until sanity is back above half.
     if (low && SoundPlayer::current() && !heartbeat_) heartbeat_ = StartRoutine(SoundPlayer::current()->Heartbeat());
-  } else if (name == "interactables_item_flashlight") {
+  } else if (name == item_keys::kFlashlight) {
     if (!gameStart) flashlight = true;
     SetVisible(Status(below::kFlashlightButton), flashlight);
   }

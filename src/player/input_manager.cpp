@@ -9,7 +9,9 @@
 #include "engine/ui/panel_group.h"
 #include "engine/ui/rect_transform.h"
 #include "game_base/applied_options.h"
+#include "game_base/game_events.h"
 #include "game_base/play_state.h"
+#include "game_base/player_state.h"
 #include "game_base/scene_names.h"
 #include "player/game_mechanics.h"
 #include "player/player_inspect.h"
@@ -141,7 +143,10 @@ void InputManager::Shortcuts() {
   if (input->GetKeyDown("E") || input->GetPadButtonDown("x"))
     if (!PressControl(s, kHideControl)) PressControl(s, kInteractControl);
   if (input->GetKeyDown("F") || input->GetPadButtonDown("y")) PressControl(s, kFlashlightControl);
-  if (input->GetKeyDown("Q") || input->GetPadButtonDown("b")) PressControl(s, kDrinkControl);
+  if (input->GetKeyDown("Q") || input->GetPadButtonDown("b"))
+    if (!PressControl(s, kDrinkControl))
+      if (const PlayerState* p = PlayerState::current(); p && p->Inventory().almondWater > 0 && !PlayState::Paused())
+        game_events::Publish(game_events::DrinkNotYet{});
   if (input->GetPadButtonDown("start")) PressControl(s, kPauseControl);
 }
 

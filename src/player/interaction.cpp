@@ -11,6 +11,7 @@
 #include "engine/render/light.h"
 #include "engine/ui/image.h"
 #include "engine/ui/text.h"
+#include "game_base/item_keys.h"
 #include "game_base/applied_options.h"
 #include "game_base/game_events.h"
 #include "game_base/localized_text.h"
@@ -29,11 +30,11 @@ using engine::Vec3;
 
 namespace {
 
-constexpr const char* kAlmond = "interactables_item_almond";
-constexpr const char* kBattery = "interactables_item_battery";
-constexpr const char* kFlashlight = "interactables_item_flashlight";
-constexpr const char* kKey = "interactables_item_key";
-constexpr const char* kGalactic = "interactables_item_galactic";
+using item_keys::kBattery;
+using item_keys::kFlashlight;
+using item_keys::kKey;
+constexpr const char* kAlmond = item_keys::kAlmondWater;
+constexpr const char* kGalactic = item_keys::kGalacticSlushie;
 
 // Children not already on their way out: a picked item leaves its holder only at the end of
 // the frame, and a second physics step in the same frame must not see it again.
@@ -172,7 +173,7 @@ void GameMechanics::InteractionRay() {
     ShowPrompt(h->name(), h->CompareTag("Locked") ? 1 : 2);
   } else if (layer == L.object) {
     if (h->CompareTag("Hiding")) {
-      ShowPrompt("interactables_interact_locker", 3);
+      ShowPrompt(item_keys::kLocker, 3);
     } else {
       const std::vector<Node*> items = LiveChildren(h->FindChild(template_names::kItem));
       if (!items.empty()) ShowPrompt(items.front()->name(), 0);
@@ -200,9 +201,9 @@ void GameMechanics::Interact() {
   if (layer != L.entrance) return;
   if (!target->CompareTag("Locked")) {
     const std::string name = target->name();
-    if (name == "interactables_interact_vent") LevelTransition("Level 0.1", false);
-    else if (name == "interactables_interact_blackDoor") LevelTransition("Level 0.7", true);
-    else if (name == "interactables_interact_doorRestart") LevelTransition("Level 0", true);
+    if (name == item_keys::kVent) LevelTransition("Level 0.1", false);
+    else if (name == item_keys::kBlackDoor) LevelTransition("Level 0.7", true);
+    else if (name == item_keys::kDoorRestart) LevelTransition("Level 0", true);
     game_events::Publish(game_events::EntranceUsed{name});
     return;
   }

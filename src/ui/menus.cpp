@@ -79,7 +79,7 @@ void UIManager::OpenSettingsMenu(int index) {
   } else if (index == 2) {
     const int minutes = static_cast<int>(prefs.GetFloat(keys::kStatsPlaytime) / 60.f);
     SetText(Under(settingsMenu.get(), below::kStatsPlaytime), std::to_string(minutes) + " min");
-    SetText(Under(settingsMenu.get(), below::kStatsTimeRecord), std::to_string(prefs.GetInt(keys::kStatsTimeRecord)) + " sec");
+    SetText(Under(settingsMenu.get(), below::kStatsTimeRecord), std::to_string(prefs.GetInt(keys::kStatsTimeRecord)) + " " + scene().localization().Get("ui_unit_seconds"));
     SetText(Under(settingsMenu.get(), below::kStatsFoundSlushies), std::to_string(prefs.GetInt(keys::kStatsFoundSlushies)));
   }
 }
@@ -100,7 +100,8 @@ void UIManager::OpenLevelMenu() {
   for (const char* name : below::kLevelRows)
     if (Node* level = scroll->FindChild(name))
       UpdateLocalizedText(level->Find(below::kLevelTime), std::nullopt,
-                          std::to_string(prefs.GetInt(keys::LevelTimeRecord(name))) + " sec");
+                          std::to_string(prefs.GetInt(keys::LevelTimeRecord(name))) + " " +
+                              scene().localization().Get("ui_unit_seconds"));
 }
 
 void UIManager::OpenUpgradeMenu() {
@@ -115,7 +116,7 @@ void UIManager::OpenUpgradeMenu() {
   bool refused = false;
   for (auto [row, key] : kSkills) {
     const int value = prefs.GetInt(key);
-    const int price = (value - 90) / 10;  // the purchase's own rule: 1 at 100, 2 at 110
+    const int64_t price = UpgradePrice(value);
     Node* r = parent->FindChild(row);
     if (!r) continue;
     SetText(r->Find(below::kUpgradeValue), std::to_string(value));
@@ -152,6 +153,13 @@ void UIManager::FillSummary(Node* screen, const char* valuesPath) {
 
 void UIManager::OpenPauseMenu() { FillSummary(pauseMenuUI.get(), below::kPauseValues); }
 
-void UIManager::OpenDeathScreen() { FillSummary(deathScreenUI.get(), below::kDeathValues); }
+void UIManager::OpenDeathScreen() {
+  FillSummary(deathScreenUI.get(), below::kDeathValues);
+  // What killed the player, when something did (a death called by a script names nothing).
+  Node* cause = Under(deathScreenUI.get(), below::kDeathCause);
+  const std::string key = GameManager::instance ? GameManager::instance->deathCause : std::string();
+  SetShown(cause, !key.empty());
+  if (!key.empty()) UpdateLocalizedText(cause, key, std::nullopt);
+}
 
 }  // namespace quarnel

@@ -102,6 +102,8 @@ void UIManager::RefreshMissionTime() {
 
 void UIManager::Update() {
   DesktopConventions();
+  ThreatWarning();
+  UpdateNotice();
   // The board stays current while it is shown: the time left every frame, and the whole board
   // once midnight passes, so the old day's rows never stand under a new date.
   auto* board = missionMenu ? missionMenu->GetComponent<engine::PanelGroup>() : nullptr;

@@ -83,7 +83,6 @@ std::string Format(std::string pattern, const std::string& arg) {
   return pattern;
 }
 
-Color Lerp(const Color& a, const Color& b, float t) { return a + (b - a) * std::clamp(t, 0.f, 1.f); }
 }  // namespace
 
 // ---- the options
@@ -461,7 +460,7 @@ void OptionsManager::ApplyFlashFilter() {
   // Follow the rules' filter slowly, so a flicker becomes a gentle dimming, and never sink far
   // below the level's own colour, so a blackout becomes a dip.
   const float dt = std::max(0.f, time().unscaledDeltaTime);
-  shownFilter_ = Lerp(shownFilter_, target, 1.f - std::exp(-dt / kFilterSeconds));
+  shownFilter_ = engine::LerpColor(shownFilter_, target, 1.f - std::exp(-dt / kFilterSeconds));
   // The floor is a brightness, not a colour: a tint the rules chose (the chase's red) keeps its
   // hue and is only lifted, while a blackout rests at a dim copy of the level's own colour. The
   // smoothed state is held at the floor too, so the view comes back from the dip at once.

@@ -7,6 +7,7 @@
 #include "engine/core/bindings.h"
 #include "engine/core/prefs.h"
 #include "engine/core/scene.h"
+#include "engine/platform/platform.h"
 #include "engine/ui/image.h"
 #include "engine/ui/localized_text.h"
 #include "engine/ui/panel_group.h"
@@ -63,6 +64,7 @@ void UIManager::AfterAwake() {
   BecomeCurrent();
   // An entity's (or a level's crowd's) tint of the whole screen.
   Hear<game_events::EntityEffectShown>([this](const game_events::EntityEffectShown& e) { EntityEffect(e.colour, e.alpha); });
+  HearPlayNotices();
 }
 
 void UIManager::BeforeDestroy() { StopBeingCurrent(); }
@@ -94,11 +96,10 @@ void UIManager::Start() {
   SetOverlay("EntityEffect", Color(0, 0, 0, 0));
   ShowOrHideUI(mainMenuUI.get());
   OpenMainMenu();
-#if defined(__EMSCRIPTEN__) || defined(__ANDROID__)
   // A page or a phone app is left by the browser or the system, never from inside the game.
-  for (Node* screen : {mainMenuUI.get(), pauseMenuUI.get()})
-    if (Node* quit = screen ? screen->FindChild(below::kQuit) : nullptr) quit->SetActive(false);
-#endif
+  if constexpr (engine::platform::kQuitsFromOutside)
+    for (Node* screen : {mainMenuUI.get(), pauseMenuUI.get()})
+      if (Node* quit = screen ? screen->FindChild(below::kQuit) : nullptr) quit->SetActive(false);
 }
 
 // ---- screens
@@ -265,6 +266,7 @@ void UIManager::UpdateLocalizedText(Node* textNode, std::optional<std::string> n
 
 void UIManager::Inspect(engine::FieldList& f) {
   f.AddReadOnly("transitionsRunning", [this] { return transitionsRunning_; }, "int");
+  f.AddReadOnly("threat", [this] { return threat; }, "float");
   f.AddReadOnly("shownScreens", [this] {
     nlohmann::json shown = nlohmann::json::array();
     if (gui)

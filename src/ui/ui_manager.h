@@ -30,6 +30,7 @@ class UIManager : public Manager<UIManager>, public engine::Inspectable, public 
   engine::NodeRef mainMenuUI, settingsMenu, levelMenu, upgradeMenu, missionMenu, playUI, pauseMenuUI,
       deathScreenUI;
   engine::NodeRef player;  // "Player"
+  float threat = 0.f;      // 0..1: how near an attacker the player cannot see is; drives the warning
 
   int UpdateOrder() const override { return update_order::kUI; }
   void AfterAwake() override;
@@ -120,6 +121,14 @@ class UIManager : public Manager<UIManager>, public engine::Inspectable, public 
   void ControlsCard(const engine::Input& input);
   void HoldGameForCard(bool hold);
   void PlaceDrinkButton(const engine::Input& input);
+  // play_notices.cpp: a mission done, a hint.
+  void HearPlayNotices();
+  void ShowNotice(const std::string& text);
+  void UpdateNotice();
+  double noticeUntil_ = -1;  // real time the shown notice goes; -1 while none is shown
+  // threat_warning.cpp: the heartbeat of an attacker out of view.
+  void ThreatWarning();
+  double threatCaptionAt_ = 0;
   void FocusOpenedScreen(engine::Node* screen);
   void FillSummary(engine::Node* screen, const char* valuesPath);
   void FillPauseMission(engine::Node* parent, int m123, bool reported);

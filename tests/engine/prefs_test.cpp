@@ -627,4 +627,22 @@ TEST(ProfileLockFile, NeverWritesThroughALinkOrOverAFileItDidNotMake) {
   }
 }
 
+// Where files are stored after the save (the browser), a failed store is a failed save until a
+// store succeeds: saves in memory meanwhile do not clear it.
+TEST_F(PrefsTest, AFailedStoreCountsAsAFailedSaveUntilAStoreSucceeds) {
+  Prefs p(file);
+  p.SetInt("level", 1);
+  ASSERT_TRUE(p.Save());
+  LogCapture log;
+  p.NoteStoreResult(false, Prefs::SaveFailure::DiskFull, "QuotaExceededError");
+  EXPECT_EQ(p.saveStatus().failures, 1u);
+  EXPECT_EQ(p.saveStatus().last, Prefs::SaveFailure::DiskFull);
+  p.SetInt("level", 2);
+  ASSERT_TRUE(p.Save());
+  EXPECT_EQ(p.saveStatus().last, Prefs::SaveFailure::DiskFull) << "written in memory is not stored";
+  p.NoteStoreResult(true, Prefs::SaveFailure::None, "");
+  EXPECT_EQ(p.saveStatus().last, Prefs::SaveFailure::None);
+  EXPECT_EQ(log.Count(LogType::Error, "cannot store"), 1);
+}
+
 }  // namespace

@@ -3,6 +3,10 @@
 // outrun darkness, an escape).
 #include <gtest/gtest.h>
 
+#include "engine/core/localization.h"
+#include "engine/ui/localized_text.h"
+#include "engine/ui/text.h"
+
 #include <cmath>
 #include <glm/geometric.hpp>
 #include <optional>
@@ -113,6 +117,24 @@ struct Encounter : ::testing::Test {
   float Overlay() { return g.scene().Find("GUI/EntityEffect")->GetComponent<engine::Image>()->color.a; }
   GameMechanics& Meters() { return *GameMechanics::instance; }
   bool Dead() const { return GameManager::instance->gamePaused; }
+  // The death screen's cause, as shown in English and in German.
+  std::pair<std::string, std::string> Cause() {
+    engine::Node* n = g.scene().Find("GUI/DeathScreen/Cause");
+    if (!n || !n->activeSelf()) return {};
+    auto* text = n->GetComponent<engine::LocalizedText>();
+    engine::Localization& strings = g.scene().localization();
+    const std::string before = strings.language();
+    std::pair<std::string, std::string> shown;
+    strings.SetLanguage("en");
+    text->Refresh();
+    shown.first = n->GetComponent<engine::Text>()->text();
+    strings.SetLanguage("de");
+    text->Refresh();
+    shown.second = n->GetComponent<engine::Text>()->text();
+    strings.SetLanguage(before);
+    text->Refresh();
+    return shown;
+  }
   bool Holds(const Entity* e) const { return EntityManager::instance->attackingEntity.get() == e; }
 };
 
@@ -140,6 +162,11 @@ TEST_F(Encounter, ASmilerPlacesItselfBehindFreezesUnderTheGazeThenChargesAndStri
   ASSERT_TRUE(StepsUntil([&] { return !Holds(s); }, 200));
   EXPECT_FLOAT_EQ(Meters().sanity, 0.f) << "the instant kill, survived with more than a quarter";
   EXPECT_FALSE(s->active);
+  // Struck again with too little sanity left, the player dies of it, and the screen says so.
+  Meters().sanity = 10;
+  s->InstantKillPlayer();
+  ASSERT_TRUE(Dead());
+  EXPECT_EQ(Cause(), std::make_pair(std::string("Caught by a Smiler"), std::string("Von einem Smiler erwischt")));
 }
 
 TEST_F(Encounter, ALookedAtLurkerLungesAndAStandingPlayerIsKilledByItsDarkness) {
@@ -169,6 +196,7 @@ TEST_F(Encounter, ALookedAtLurkerLungesAndAStandingPlayerIsKilledByItsDarkness) 
   ASSERT_TRUE(StepsUntil([&] { return Overlay() > 0.f; }, 30));
   Face(toward);
   ASSERT_TRUE(StepsUntil([&] { return Dead(); }, 400)) << "full darkness kills a player who stands still";
+  EXPECT_EQ(Cause(), std::make_pair(std::string("Taken by the dark"), std::string("Von der Dunkelheit geholt")));
 }
 
 TEST_F(Encounter, ARunnerOutrunsTheLurkersDarkness) {
@@ -200,6 +228,7 @@ TEST_F(Encounter, ASkinStealerChasesScreamsAndBitesAStandingPlayerToDeath) {
   ASSERT_TRUE(StepsUntil([&] { return Meters().sanity < 30.f; }, 600)) << "a bite of 75";
   ASSERT_TRUE(StepsUntil([&] { return Dead(); }, 400));
   EXPECT_LT(s->distance, 3.f);
+  EXPECT_EQ(Cause(), std::make_pair(std::string("Caught by a Skin Stealer"), std::string("Von einem Skin Stealer erwischt")));
 }
 
 TEST_F(Encounter, ASkinStealerLosesAHiddenPlayerAndGoesBackToWandering) {

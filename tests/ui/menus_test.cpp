@@ -197,7 +197,9 @@ TEST_F(RealMenus, UpgradePricesAndPressability) {
     int balance, stamina;
     const char* price;
     bool pressable;
-  } cases[] = {{2, 110, "2", true}, {2, 120, "3", false}, {0, 100, "1", false}, {1, 100, "1", true}};
+  } cases[] = {{2, 110, "2", true}, {2, 120, "3", false}, {0, 100, "1", false}, {1, 100, "1", true},
+               // A hand-edited value below 100 shows what the purchase charges: nothing.
+               {0, 50, "0", true}, {0, 99, "0", true}};
   for (const Case& c : cases) {
     prefs().SetInt("Galactic Slushie", c.balance);
     prefs().SetInt("Upgrade Stamina", c.stamina);
@@ -219,6 +221,13 @@ TEST_F(RealMenus, UpgradePricesAndPressability) {
   EXPECT_EQ(Text(parent + "Sanity/Button/Value"), "2");
   EXPECT_EQ(Text(parent + "GalacticSlushies/Value/Value"), "2");
   EXPECT_EQ(Text(parent + "Battery/Button/Value"), "1");
+  // Below 100 the purchase charges what the screen showed, nothing, and pays nothing out.
+  prefs().SetInt("Galactic Slushie", 0);
+  prefs().SetInt("Upgrade Stamina", 50);
+  GameManager::instance->UpgradeSkill("Upgrade Stamina");
+  EXPECT_EQ(prefs().GetInt("Upgrade Stamina"), 60);
+  EXPECT_EQ(prefs().GetInt("Galactic Slushie"), 0);
+  EXPECT_EQ(Text(parent + "Stamina/Button/Value"), "0");
 }
 
 TEST_F(RealMenus, TheMissionBoard) {

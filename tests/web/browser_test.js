@@ -508,12 +508,82 @@ async function main() {
       await desk.waitFor('full screen to end', async () => !(await inFullscreen(desk)) && (await desk.read(`node:${FULLSCREEN_TOGGLE}.isOn`)) === false, STEP_SECONDS);
       noErrors(desk);
     });
+    await desk.send('Page.close').catch(() => {});
+
+    await profileStoreChecks(browser, url);
   } finally {
     await browser.close();
     server.kill();
   }
   console.log(`${passed} passed, ${failed} failed`);
   process.exit(failed ? 1 : 0);
+}
+
+// ---- the profile store and the one-tab lock: a store that fails (a quota of one byte set through
+// the DevTools protocol) is retried with the game's notice and never counted as stored; a first
+// read that fails stores nothing over the stored profile; a second tab waits with a message.
+async function profileStoreChecks(browser, url) {
+  const origin = new URL(url).origin;
+  const marker = async (page) => JSON.parse(await page.run('prefs get "Store Check"')).value;
+  const notice = (page) => page.read('node:GUI/SaveNotice/Panel.active');
+  const page = await browser.newPage();
+  await page.enable({ width: W * SCALE, height: H * SCALE, touch: false, slowdown: SLOWDOWN });
+
+  await check('a store that fails is tried again with a notice in the game, and only a real store counts', async () => {
+    await page.goto(url);
+    await waitReady(page, click);
+    await page.run('prefs set "Store Check" 7');
+    await page.waitFor('the marker to be stored', async () => (await page.eval('window.quarnelStored || 0')) > 0, STEP_SECONDS);
+    const stored = await page.eval('window.quarnelStored || 0');
+    await page.send('Storage.overrideQuotaForOrigin', { origin, quotaSize: 1 });
+    await page.run('prefs set "Store Check" 8');
+    await page.waitFor('a failed store', async () => (await page.eval('window.quarnelStoreFailures || 0')) > 0, STEP_SECONDS);
+    await page.waitFor('the save notice', () => notice(page), STEP_SECONDS);
+    await page.screenshot(path.join(outDir, 'store-failed.png'));
+    assert((await page.eval('window.quarnelStored || 0')) === stored, 'a failed store was counted as stored');
+    await page.send('Storage.overrideQuotaForOrigin', { origin });  // room again
+    await page.waitFor('the store to be tried again and succeed', async () => (await page.eval('window.quarnelStored || 0')) > stored, STEP_SECONDS);
+    await page.reload();
+    await waitReady(page, click);
+    assert((await marker(page)) === 8, 'the retried store did not keep the change');
+  });
+
+  await check('a second tab waits with a message while the first plays, and starts once it is closed', async () => {
+    const second = await browser.newPage();
+    await second.enable({ width: W * SCALE, height: H * SCALE, touch: false, slowdown: SLOWDOWN });
+    await second.goto(url);
+    await second.waitFor('the other-tab message', () => second.eval('window.quarnelOtherTab === true'), STEP_SECONDS);
+    const text = await second.eval("document.getElementById('start-text').textContent");
+    assert(/another tab/.test(text), `the second tab says: ${text}`);
+    await sleep(2000);
+    assert(!(await second.eval('!!window.quarnelReady')), 'the second tab started a game on the same profile');
+    await second.screenshot(path.join(outDir, 'second-tab.png'));
+    await page.send('Page.close').catch(() => {});
+    await waitReady(second, click);
+    assert((await marker(second)) === 8, 'the second tab did not read what the first stored');
+    await second.send('Page.close').catch(() => {});
+  });
+
+  await check('a first read that fails stores nothing over the stored profile, and the game says so', async () => {
+    const failing = await browser.newPage();
+    await failing.enable({ width: W * SCALE, height: H * SCALE, touch: false, slowdown: SLOWDOWN });
+    const { identifier } = await failing.send('Page.addScriptToEvaluateOnNewDocument', {
+      source: "IDBFactory.prototype.open = function () { throw new DOMException('refused by the test', 'UnknownError'); };" });
+    await failing.goto(url);
+    await failing.waitFor('the page to finish preparing', () => failing.eval('window.quarnelReady === true'), LOAD_SECONDS);
+    assert(await failing.eval('window.quarnelStoreReadFailed === true'), 'the read did not fail as the test meant');
+    await failing.waitFor('the save notice', () => notice(failing), STEP_SECONDS);
+    await failing.screenshot(path.join(outDir, 'store-unread.png'));
+    await waitReady(failing, click);
+    await failing.run('prefs set "Store Check" 1');
+    await sleep(3000);
+    assert((await failing.eval('window.quarnelStored || 0')) === 0, 'the page stored over a profile it could not read');
+    await failing.send('Page.removeScriptToEvaluateOnNewDocument', { identifier });
+    await failing.reload();
+    await waitReady(failing, click);
+    assert((await marker(failing)) === 8, 'the stored profile was written over');
+    await failing.send('Page.close').catch(() => {});
+  });
 }
 
 main().catch((e) => {

@@ -15,7 +15,7 @@ import shutil
 import subprocess
 import sys
 
-PAGE_FILES = ("index.html", "loader.js", "fullscreen.js", "orientation.js", "desktop.js", "manifest.webmanifest")
+PAGE_FILES = ("index.html", "loader.js", "fullscreen.js", "orientation.js", "desktop.js", "sound_cache.js", "manifest.webmanifest")
 BIG = ("js", "wasm", "data")
 HASHED = re.compile(r"^quarnel\.[0-9a-f]{16}\.(js|wasm|data)$")
 

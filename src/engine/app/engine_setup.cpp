@@ -36,10 +36,11 @@ void RegisterPhysicsComponents(ComponentRegistry& c) {
 
 void SetUpEngine(App& app) {
   // One synthesizer cache for the whole run; the content database keeps pointers into it.
-  // Later start-ups read the clips back from the disk cache instead of synthesizing them.
-  // The browser has no disk to keep them on between visits (its files live in memory).
+  // Later start-ups read the clips back from the disk cache instead of synthesizing them; the
+  // browser's cache is a folder its page keeps in IndexedDB.
   static SoundLibrary sounds(SoundLibrary::Options{
-      .diskCache = platform::kBrowser ? std::filesystem::path() : SoundLibrary::DefaultCacheFolder(), .threads = -1});
+      .diskCache = platform::kBrowser ? std::filesystem::path(platform::kBrowserSoundCache) : SoundLibrary::DefaultCacheFolder(),
+      .threads = -1});
   // Without threads the clips are made in slices before the first frame.
   app.AddPreparation([](double budget) { return sounds.MakeQueued(budget); });
   auto& registry = app.content().components();

@@ -48,6 +48,16 @@ EMSCRIPTEN_KEEPALIVE void quarnel_safe_area(float left, float top, float right, 
   if (auto* ui = engine::UiSystem::Of(app->scene())) ui->SetSafeAreaInsets({left, top, right, bottom});
 }
 
+// How the page's store of the profile went: 1 stored, 0 failed (a full store, say), with the
+// browser's words; `full` when the store ran out of room. A failure shows the save notice and
+// is never taken for a success; the page tries again.
+EMSCRIPTEN_KEEPALIVE void quarnel_store_result(int stored, int full, const char* why) {
+  engine::App* app = engine::App::current();
+  if (!app) return;
+  app->prefs().NoteStoreResult(stored != 0, full ? engine::Prefs::SaveFailure::DiskFull : engine::Prefs::SaveFailure::Other,
+                               why ? why : "");
+}
+
 // Whether the browser has a full-screen switch for the page, and whether the page is in full
 // screen now: at start and after every change, the browser's own ones included.
 EMSCRIPTEN_KEEPALIVE void quarnel_fullscreen_state(int supported, int on) {

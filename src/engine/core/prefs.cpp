@@ -598,10 +598,27 @@ bool Prefs::Save() {
 
   dirty_ = false;
   platform::PersistFiles();  // the browser keeps its files in memory until told
+  if (storeFailing_) return true;  // written, but not stored: the status says so until a store succeeds
   if (saveStatus_.last != SaveFailure::None) Log::Info("Prefs: saved " + file_.string() + " again");
   saveStatus_.last = SaveFailure::None;
   saveStatus_.lastError.clear();
   return true;
+}
+
+void Prefs::NoteStoreResult(bool stored, SaveFailure kind, const std::string& why) {
+  if (stored) {
+    if (!storeFailing_) return;
+    storeFailing_ = false;
+    saveStatus_.last = SaveFailure::None;
+    saveStatus_.lastError.clear();
+    Log::Info("Prefs: stored " + file_.string() + " again");
+    return;
+  }
+  storeFailing_ = true;
+  ++saveStatus_.failures;
+  saveStatus_.last = kind == SaveFailure::None ? SaveFailure::Other : kind;
+  saveStatus_.lastError = why;
+  Log::Error("Prefs: cannot store " + file_.string() + ": " + why + "; the values stay in memory and the store is tried again");
 }
 
 }  // namespace engine

@@ -66,6 +66,10 @@ class Prefs {
     std::string lastError;                     // the log's wording of the last failure
   };
   const SaveStatus& saveStatus() const { return saveStatus_; }
+  // Where the files live in memory and are stored afterwards (the browser's IndexedDB), the
+  // store's outcome comes later: a failed store counts as a failed save, and the status stays
+  // failed through saves in memory until a store succeeds again.
+  void NoteStoreResult(bool stored, SaveFailure kind, const std::string& why);
   const std::filesystem::path& file() const { return file_; }
   bool dirty() const { return dirty_; }  // changed since the last load or successful save
 
@@ -95,6 +99,7 @@ class Prefs {
   std::unordered_map<std::string, size_t> index_;  // key -> position in entries_
   int64_t sourceVersion_ = kFormatVersion;         // format version of the file loaded
   bool dirty_ = false;
+  bool storeFailing_ = false;  // the last store of the saved file failed
   SaveStatus saveStatus_;
 };
 

@@ -11,6 +11,14 @@ inline constexpr bool kBrowser = true;
 inline constexpr bool kBrowser = false;
 #endif
 
+// The game is left by the browser or the system (a page, a phone app), never from inside it:
+// no Quit button is offered.
+#if defined(__EMSCRIPTEN__) || defined(__ANDROID__)
+inline constexpr bool kQuitsFromOutside = true;
+#else
+inline constexpr bool kQuitsFromOutside = false;
+#endif
+
 // Worker threads exist. Without them (a browser page that is not cross-origin isolated, or a
 // build without them) thread work runs on the main thread in slices.
 #if defined(__EMSCRIPTEN__) && !defined(__EMSCRIPTEN_PTHREADS__)
@@ -18,6 +26,10 @@ inline constexpr bool kThreads = false;
 #else
 inline constexpr bool kThreads = true;
 #endif
+
+// Where the browser keeps the synthesized sounds between visits: a folder the page stores in
+// IndexedDB (tools/web/sound_cache.js). The desktop uses the user's cache folder instead.
+inline constexpr const char* kBrowserSoundCache = "/quarnel-cache/sounds";
 
 // Calls `frame` once per display frame until it returns false. The desktop loops here and
 // returns; the browser calls it from its animation frame and this never returns (the page

@@ -1,0 +1,136 @@
+'use strict';
+// The page's main-thread time per frame during play, as a phone would spend it: headless
+// Chromium at a phone's size (2340x1080 by default) with the CPU slowed down by the DevTools
+// protocol (4 times by default). It starts a game from the main menu, holds the stick forward,
+// moves the player into the next room halfway through (a change of room, with everything it
+// builds), and reports two figures per frame:
+//  - frame: the game's own animation-frame callback (input, steps, updates, drawing calls),
+//    timed around each requestAnimationFrame callback the page runs;
+//  - busy: everything the main thread ran between two frames (timers, events, audio callbacks
+//    and the frame itself), from the browser's own trace of its tasks.
+// Usage: node tools/web/main_thread.js [--size WxH] [--slowdown N] [--seconds S] [--url URL]
+// Needs build/web (./quarnel web). Prints one JSON line of percentiles in milliseconds.
+const { spawn } = require('child_process');
+const path = require('path');
+const { Browser, sleep } = require('./cdp.js');
+
+const root = path.resolve(__dirname, '..', '..');
+const arg = (name, fallback) => { const i = process.argv.indexOf(name); return i > 0 ? process.argv[i + 1] : fallback; };
+const [W, H] = arg('--size', '2340x1080').split('x').map(Number);
+const SLOWDOWN = Number(arg('--slowdown', '4'));
+const SECONDS = Number(arg('--seconds', '10'));
+
+// Installed before the page's own scripts: each animation-frame callback's duration, kept in
+// a list the driver reads and empties.
+const FRAME_TIMER = `(() => {
+  const raf = window.requestAnimationFrame.bind(window);
+  window.__quarnelFrames = [];
+  window.requestAnimationFrame = (cb) => raf((t) => {
+    const start = performance.now();
+    try { cb(t); } finally { window.__quarnelFrames.push([start, performance.now() - start]); }
+  });
+})();`;
+
+function percentiles(values) {
+  const v = [...values].sort((a, b) => a - b);
+  if (!v.length) return { count: 0 };
+  const at = (q) => v[Math.min(v.length - 1, Math.floor(q * v.length))];
+  const r = (x) => +x.toFixed(2);
+  return { count: v.length, p50: r(at(0.5)), p90: r(at(0.9)), p99: r(at(0.99)), max: r(v[v.length - 1]),
+    over8: v.filter((x) => x > 8).length, over16: v.filter((x) => x > 16).length };
+}
+
+async function main() {
+  let url = arg('--url', null), server = null;
+  if (!url) {
+    server = spawn('python3', [path.join(root, 'tools', 'web', 'serve.py'), '--port', '0'],
+      { stdio: ['ignore', 'pipe', 'inherit'], env: { ...process.env, QUARNEL_SERVE_QUIET: '1' } });
+    url = await new Promise((resolve) => server.stdout.on('data', (d) => {
+      const m = /serving (http:\S+)/.exec(d.toString());
+      if (m) resolve(m[1]);
+    }));
+  }
+  const b = await Browser.launch({ width: W, height: H });
+  try {
+    const page = await b.newPage();
+    await page.send('Page.addScriptToEvaluateOnNewDocument', { source: FRAME_TIMER });
+    await page.enable({ width: W, height: H, touch: true, slowdown: SLOWDOWN });
+    await page.goto(url);
+    await page.waitFor('the page to finish preparing', () => page.eval('window.quarnelReady === true'), 600);
+    const centre = async (p) => { const r = await page.read(`node:${p}.screenRect`); return { x: r[0] + r[2] / 2, y: r[1] + r[3] / 2 }; };
+    const tap = async (p) => {
+      await page.touch('touchStart', [await centre(p)]);
+      await sleep(300);
+      await page.touch('touchEnd', []);
+    };
+    await sleep(1000);
+    if ((await page.read('UIManager.inputScreen')) === 'BrightnessMenu') {  // a fresh profile's first start
+      await tap('GUI/BrightnessMenu/Panel/Continue');
+      await page.waitFor('the main menu', async () => (await page.read('UIManager.inputScreen')) === 'MainMenu', 120);
+    }
+    // The maze's chance entities are held still: a player caught by one would be timed on the
+    // death screen.
+    await page.run('set node:Entities.activeSelf false');
+    await tap('GUI/MainMenu/Play');
+    await page.waitFor('the game to start', async () => (await page.read('GameManager.gamePaused')) === false, 120);
+    await page.waitFor('the transition to end', async () => (await page.read('UIManager.transitionsRunning')) === 0, 120);
+    const stick = await centre('GUI/PlayUI/Left Controller/Parent/Stick');
+    await page.touch('touchStart', [{ ...stick, id: 1 }]);
+    await page.touch('touchMove', [{ x: stick.x, y: stick.y - 60, id: 1 }]);
+    await sleep(1000);
+
+    await page.send('Tracing.start', { categories: 'toplevel,devtools.timeline', transferMode: 'ReportEvents' });
+    const events = [];
+    const onTrace = (m) => { if (m.method === 'Tracing.dataCollected') events.push(...m.params.value); };
+    b.on(onTrace);
+    await page.eval('window.__quarnelFrames.length = 0');
+    // One moment on both clocks: the trace's (microseconds) and the page's (milliseconds).
+    const markAt = await page.eval("(console.timeStamp('quarnel-mark'), performance.now())");
+    const roomBefore = await page.read('WorldGenerator.currentRoom.name');
+    await sleep(SECONDS * 500);
+    // A change of room: the player stands at the spawn point of a room behind a doorway.
+    await page.run('set node:Player.position node:Rooms/#1/#0/Spawnpoint.position');
+    const changeAt = await page.eval('performance.now()');
+    await page.waitFor('the room to change', async () => (await page.read('WorldGenerator.currentRoom.name')) !== roomBefore, 60);
+    await sleep(SECONDS * 500);
+    const frames = await page.eval('window.__quarnelFrames.splice(0)');
+    const done = new Promise((resolve) => b.on((m) => { if (m.method === 'Tracing.tracingComplete') resolve(); }));
+    await page.send('Tracing.end');
+    await done;
+    b.off(onTrace);
+    await page.touch('touchEnd', []);
+
+    // Busy time between frames: the main thread's top-level tasks, summed from one frame's
+    // start to the next.
+    const main = events.find((e) => e.name === 'thread_name' && e.args && e.args.name === 'CrRendererMain');
+    const busy = [];
+    if (main && frames.length > 1 && events.some((e) => e.name === 'TimeStamp')) {
+      const tasks = events.filter((e) => e.ph === 'X' && e.pid === main.pid && e.tid === main.tid && e.cat &&
+        e.cat.split(',').includes('toplevel')).map((e) => [e.ts, e.dur || 0]).sort((a, b) => a[0] - b[0]);
+      const mark = events.find((e) => e.name === 'TimeStamp' && JSON.stringify(e.args || {}).includes('quarnel-mark'));
+      const offset = mark ? mark.ts / 1000 - markAt : 0;
+      let t = 0;
+      for (let i = 0; i + 1 < frames.length; ++i) {
+        const from = frames[i][0] + offset, to = frames[i + 1][0] + offset;
+        let sum = 0;
+        for (; t < tasks.length && tasks[t][0] / 1000 < to; ++t)
+          if (tasks[t][0] / 1000 >= from) sum += tasks[t][1] / 1000;
+        busy.push(sum);
+      }
+    }
+    const changeFrames = frames.filter(([start]) => start >= changeAt && start < changeAt + 2000).map(([, d]) => d);
+    console.log(JSON.stringify({
+      size: `${W}x${H}`, cpuSlowdown: SLOWDOWN, seconds: SECONDS,
+      frameMs: percentiles(frames.map(([, d]) => d)),
+      roomChangeFrameMs: percentiles(changeFrames),
+      busyMsBetweenFrames: percentiles(busy),
+      roomChanged: (await page.read('WorldGenerator.currentRoom.name')) !== roomBefore,
+      errors: page.errors,
+    }));
+  } finally {
+    await b.close();
+    if (server) server.kill();
+  }
+}
+
+main().catch((e) => { console.error(e.stack || e); process.exit(1); });
