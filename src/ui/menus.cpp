@@ -10,6 +10,7 @@
 #include "engine/ui/text.h"
 #include "engine/ui/toggle.h"
 #include "game/game_manager.h"
+#include "game_base/object_manager.h"
 #include "game_base/profile_keys.h"
 #include "player/game_mechanics.h"
 #include "ui/menu_widgets.h"
@@ -88,7 +89,11 @@ void UIManager::OpenLevelMenu() {
   Node* scroll = Under(levelMenu.get(), below::kLevelList);
   if (!scroll) return;
   engine::Prefs& prefs = scene().prefs();
-  for (const char* name : {"Level 0.1", "Level 0.7", "Level Run"}) {
+  // One row per level of the catalogue, named after it; the first is always open.
+  static const std::vector<Level> kNoLevels;
+  const std::vector<Level>& catalogue = ObjectManager::instance ? ObjectManager::instance->levels : kNoLevels;
+  for (size_t i = 1; i < catalogue.size(); ++i) {
+    const std::string& name = catalogue[i].levelNumber;
     Node* level = scroll->FindChild(name);
     if (!level) continue;
     const bool unlocked = prefs.GetInt(name) == 1;
@@ -97,10 +102,10 @@ void UIManager::OpenLevelMenu() {
     SetShown(level->FindChild(below::kLevelBody), unlocked);
     SetPressable(level, unlocked);
   }
-  for (const char* name : below::kLevelRows)
-    if (Node* level = scroll->FindChild(name))
+  for (const Level& l : catalogue)
+    if (Node* level = scroll->FindChild(l.levelNumber))
       UpdateLocalizedText(level->Find(below::kLevelTime), std::nullopt,
-                          std::to_string(prefs.GetInt(keys::LevelTimeRecord(name))) + " " +
+                          std::to_string(prefs.GetInt(keys::LevelTimeRecord(l.levelNumber))) + " " +
                               scene().localization().Get("ui_unit_seconds"));
 }
 

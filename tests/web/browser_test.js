@@ -519,11 +519,10 @@ async function main() {
   process.exit(failed ? 1 : 0);
 }
 
-// ---- the profile store and the one-tab lock: a store that fails (a quota of one byte set through
-// the DevTools protocol) is retried with the game's notice and never counted as stored; a first
+// ---- the profile store and the one-tab lock: a store that fails (IndexedDB refusing its writes
+// as a full store does) is retried with the game's notice and never counted as stored; a first
 // read that fails stores nothing over the stored profile; a second tab waits with a message.
 async function profileStoreChecks(browser, url) {
-  const origin = new URL(url).origin;
   const marker = async (page) => JSON.parse(await page.run('prefs get "Store Check"')).value;
   const notice = (page) => page.read('node:GUI/SaveNotice/Panel.active');
   const page = await browser.newPage();
@@ -535,13 +534,16 @@ async function profileStoreChecks(browser, url) {
     await page.run('prefs set "Store Check" 7');
     await page.waitFor('the marker to be stored', async () => (await page.eval('window.quarnelStored || 0')) > 0, STEP_SECONDS);
     const stored = await page.eval('window.quarnelStored || 0');
-    await page.send('Storage.overrideQuotaForOrigin', { origin, quotaSize: 1 });
+    // The store refuses every write as a full one does (a quota of one byte set through the
+    // DevTools protocol did not make this Chromium's IndexedDB refuse them).
+    await page.eval(`window.testPut = IDBObjectStore.prototype.put;
+      IDBObjectStore.prototype.put = function () { throw new DOMException('the test fills the store', 'QuotaExceededError'); }; true`);
     await page.run('prefs set "Store Check" 8');
     await page.waitFor('a failed store', async () => (await page.eval('window.quarnelStoreFailures || 0')) > 0, STEP_SECONDS);
     await page.waitFor('the save notice', () => notice(page), STEP_SECONDS);
     await page.screenshot(path.join(outDir, 'store-failed.png'));
     assert((await page.eval('window.quarnelStored || 0')) === stored, 'a failed store was counted as stored');
-    await page.send('Storage.overrideQuotaForOrigin', { origin });  // room again
+    await page.eval('IDBObjectStore.prototype.put = window.testPut; true');  // room again
     await page.waitFor('the store to be tried again and succeed', async () => (await page.eval('window.quarnelStored || 0')) > stored, STEP_SECONDS);
     await page.reload();
     await waitReady(page, click);
