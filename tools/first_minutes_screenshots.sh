@@ -1,0 +1,80 @@
+#!/usr/bin/env bash
+# The pictures of a new player's first minutes in docs/screenshots/: the controls card, the first
+# room of a big start hall, the drink hint, a mission done in play and the death screen with its
+# cause, at 1280x720 (keys and mouse) and at 2340x1080 (a phone in landscape), taken under Xvfb
+# from the current build and shrunk as tools/docs_screenshots.sh does.
+# usage: tools/first_minutes_screenshots.sh [OUTDIR]   (default docs/screenshots)
+set -euo pipefail
+here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+out="${1:-$here/docs/screenshots}"
+bin="${QUARNEL_BIN:-$here/build/release/quarnel}"
+mkdir -p "$out"
+work="$(mktemp -d)"
+trap 'rm -rf "$work"' EXIT
+g++ -O2 -std=c++17 "$here/tools/shrink_png.cpp" -o "$work/shrink_png" -lstb
+
+# run SIZE FACTOR SEED EXTRA-ARGS... < script: a fresh profile; every shot shrunk by FACTOR.
+run() {
+  local size="$1" factor="$2" seed="$3"
+  shift 3
+  cat >"$work/shots.script"
+  rm -f "$work"/profile.json*
+  xvfb-run -a -s "-screen 0 ${size}x24" "$bin" --content "$here/content" --profile "$work/profile.json" \
+    --resolution "$size" --windowed --seed "$seed" --lang en "$@" --script "$work/shots.script" >"$work/log" 2>&1 ||
+    { cat "$work/log" >&2; exit 1; }
+  for f in "$work"/raw_*.png; do
+    "$work/shrink_png" "$f" "$out/$(basename "${f#"$work"/raw_}")" "$factor"
+    rm -f "$f"
+  done
+}
+
+for size in 1280x720 2340x1080; do
+  factor=2
+  [ "$size" = 2340x1080 ] && factor=3
+  # Seed 1 begins in the big pillared hall, the darkest first room before it had an ambient.
+  run "$size" "$factor" 1 <<SCRIPT
+call GameManager.SelectLevel "Level 0"
+until UIManager.transitionsRunning == 0 within 30
+press GUI/MainMenu/Play
+until UIManager.transitionsRunning == 0 within 30
+key down W
+frames 1
+key up W
+seconds 0.5
+screenshot $work/raw_first_card_${size}.png
+key down Space
+frames 1
+key up Space
+seconds 1
+call EntityManager.DeleteEntities false
+seconds 2
+screenshot $work/raw_first_dark_hall_${size}.png
+key down Q
+frames 1
+key up Q
+seconds 0.3
+screenshot $work/raw_first_hint_drink_${size}.png
+SCRIPT
+  # On this day (ahead of the clock, so the game draws it) and seed the second mission is to meet
+  # a Lurker: met, it completes in play; then a Bacteria brought in beside the player hunts them.
+  run "$size" "$factor" 3 <<SCRIPT
+prefs set "Controls Card Shown" 1
+date 2027-06-01 09:00:00
+press GUI/MainMenu/Play
+until UIManager.transitionsRunning == 0 within 30
+until EntityManager.grace == true within 3
+call EntityManager.StartGrace 0
+call EntityManager.DeleteEntities false
+seconds 1
+call MissionManager.TriggerEncounterEntity Lurker
+seconds 0.3
+screenshot $work/raw_first_mission_done_${size}.png
+seconds 4
+spawn entities/bacteria node:Rooms/#1/#0/Spawnpoint.position
+until GameManager.gamePaused == true within 60
+until UIManager.transitionsRunning == 0 within 30
+seconds 0.5
+screenshot $work/raw_first_death_cause_${size}.png
+SCRIPT
+done
+ls -la "$out"/first_*
