@@ -143,6 +143,12 @@ TEST(NodeRepeat, RowsWrittenLikeAPatternTakeTheirOwnFields) {
                                          "no pattern named \"row\" in this file's \"patterns\""},
                                std::pair{R"({"patterns": {"a": {"like": "b"}, "b": {"like": "a"}}, "children": [{"like": "a"}]})",
                                          "pattern \"a\" is made from itself"},
+                               std::pair{R"({"patterns": {"a": {"name": "x", "children": [{"name": "y", "children": [{"like": "a"}]}]}},
+                                           "children": [{"like": "a"}]})",
+                                         "pattern \"a\" is made from itself"},
+                               std::pair{R"({"children": [{"name": "a", "repeat": {"count": 1000}, "children": [
+                                           {"name": "b", "repeat": {"count": 1000}}]}]})",
+                                         "patterns and repeats stand for more than 200000 nodes"},
                                std::pair{R"({"children": [{"like": 3}]})", "expected a pattern name"}}) {
     J bad = J::parse(text);
     try {

@@ -143,6 +143,7 @@ std::vector<Json> Expand(const Json& node, const std::string& file, const std::s
 struct Patterns {
   const Json* table = nullptr;
   std::vector<std::string> resolving;  // the chain of patterns being filled in, to refuse a loop
+  long long nodes = 0;                 // children spelt out so far, against kMaxSpeltOutNodes
 };
 
 // A node written "like" a named pattern: the pattern's fields, with the node's own over them.
@@ -169,17 +170,28 @@ Json Like(const Json& node, const std::string& file, const std::string& path, Pa
 void Walk(Json& j, const std::string& file, const std::string& path, Patterns& patterns);
 
 // One entry of a children list becomes the nodes it stands for.
+// A pattern's own children may be written like other patterns, but never, however deep, like the
+// pattern being filled in: that would never end.
 void ExpandChild(Json child, const std::string& file, const std::string& path, Patterns& patterns, Json& out) {
-  if (child.is_object() && child.contains("like")) child = Like(child, file, path, patterns);
-  if (child.is_object() && child.contains("repeat")) {
-    for (Json& copy : Expand(child, file, path)) {
-      Walk(copy, file, path, patterns);
-      out.push_back(std::move(copy));
-    }
-    return;
+  std::string pattern;
+  if (child.is_object() && child.contains("like")) {
+    if (child["like"].is_string()) pattern = child["like"].get<std::string>();
+    child = Like(child, file, path, patterns);
   }
-  Walk(child, file, path, patterns);
-  out.push_back(std::move(child));
+  if (!pattern.empty()) patterns.resolving.push_back(pattern);
+  std::vector<Json> copies;
+  if (child.is_object() && child.contains("repeat"))
+    copies = Expand(child, file, path);
+  else
+    copies.push_back(std::move(child));
+  for (Json& copy : copies) {
+    if (++patterns.nodes > kMaxSpeltOutNodes)
+      throw ContentError(file, path, "patterns and repeats stand for more than " + std::to_string(kMaxSpeltOutNodes) +
+                                         " nodes");
+    Walk(copy, file, path, patterns);
+    out.push_back(std::move(copy));
+  }
+  if (!pattern.empty()) patterns.resolving.pop_back();
 }
 
 void Walk(Json& j, const std::string& file, const std::string& path, Patterns& patterns) {

@@ -30,5 +30,7 @@ void ExpandNodeRepeats(nlohmann::ordered_json& doc, const std::string& file);
 
 // The most copies one repeat may stand for: a typo in a count must not eat the memory.
 inline constexpr int kMaxRepeatCount = 1000;
+// The most nodes one file's patterns and repeats may spell out, repeats within repeats included.
+inline constexpr long long kMaxSpeltOutNodes = 200000;
 
 }  // namespace engine
