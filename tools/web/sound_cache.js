@@ -3,6 +3,8 @@
 // /quarnel-cache/sounds under its recipe's content hash (a changed recipe gets a new name, so
 // it is made again), and this folder lives in IndexedDB. It is read back before the game starts
 // and stored once the game has finished preparing, and again later for clips made afterwards.
+// The rooms' prepared walkable data lives beside them in /quarnel-cache/nav, written when a
+// level's first game starts; the game then calls Module.storeSoundCache itself.
 // The page calls quarnelSoundCache(Module) before it loads the game's script.
 window.quarnelSoundCache = function (Module) {
   const root = '/quarnel-cache';
