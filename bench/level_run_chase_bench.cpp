@@ -37,6 +37,7 @@ std::unique_ptr<engine::App> StartChase(uint64_t seed) {
   SetUpGame(*app);
   if (app->Boot() != 0) return nullptr;
   app->prefs().SetString("Selected Level", "Level Run");
+  app->prefs().SetInt("Controls Card Shown", 1);  // a returning player: no card holds the start
   GameManager::instance->ChangeLevelProperties("Level Run", false);
   GameManager::instance->StartNewGame();
   for (int i = 0; i < 70; ++i) app->RunFrame();

@@ -9,6 +9,11 @@
 //   new_floor_tiles   tiles under the new floors left to build after the change's frame, of
 //                     pending_tiles in all (hidden rooms' tiles among them), per change
 //   nav_main_ms       the navigation's main-thread share per change (all frames, averaged)
+//   nav_rooms_ms      of it, placing and taking out rooms' prepared data
+//   prepare_level_ms  preparing every room variant of the level when its first game starts
+//   prepare_live_ms   preparing the walkable data of every live room from scratch, once;
+//                     prepare_ratio: that over nav_main_ms
+//   (each level also runs with "_main_thread": without tile builders, as the browser runs)
 //   tiles_per_change  tiles built per change; reused_tiles: put back from an earlier build
 //                     instead (rooms restored where they stood; level0_and_back walks back
 //                     every other change)
@@ -28,6 +33,7 @@
 #include <DetourNavMesh.h>
 
 #include "engine/nav/nav_mesh_world.h"
+#include "engine/nav/nav_room.h"
 #include "engine/nav/nav_tile_builder.h"
 #include "engine/physics/collider.h"
 #include "engine/render/renderer.h"
@@ -95,8 +101,16 @@ engine::Node* StepOn(engine::Node* player, engine::Random& pick, engine::NodeRef
 
 // `andBack`: every other change walks back into the room before, whose parked neighbours come
 // back where they stood.
-void BM_RoomChange(benchmark::State& state, const char* level, bool andBack = false) {
+void BM_RoomChange(benchmark::State& state, const char* level, bool andBack = false, bool mainThreadOnly = false) {
+  engine::NavMeshSettings::projectMainThreadOnly = mainThreadOnly;
+  engine::Metrics::Clear();
+  engine::Metrics::SetRecording(true);
   auto game = bench_support::StartRealGame(state, level, 5, "quarnel-bench-profile.json", 70, true);
+  engine::NavMeshSettings::projectMainThreadOnly = false;
+  // The level's rooms prepared at the start of its first game in this process.
+  double prepareLevelMs = 0;
+  if (auto it = engine::Metrics::All().find("roomNavigationPrepare"); it != engine::Metrics::All().end())
+    for (double s : it->second) prepareLevelMs += s * 1e3;
   if (!game) return;
   engine::App& app = *game;
   engine::Metrics::Clear();
@@ -224,6 +238,31 @@ void BM_RoomChange(benchmark::State& state, const char* level, bool andBack = fa
     state.counters["stale_tiles"] = static_cast<double>(nav->stats().staleResults);
     // Marking, gathering tile inputs and swapping tiles in, on the main thread, per change.
     state.counters["nav_main_ms"] = nav->stats().mainThreadSeconds * 1e3 / static_cast<double>(ms.size());
+    state.counters["nav_rooms_ms"] = nav->stats().roomSeconds * 1e3 / static_cast<double>(ms.size());
+    state.counters["builders"] = nav->settings().workerThreads;
+    // What the change saves: the live rooms' walkable data prepared from their templates again.
+    const Level& lv = WorldGenerator::instance->currentLevel;
+    std::vector<const engine::Node*> ordinary, special;
+    for (auto& o : lv.roomObjects)
+      for (auto& l : o->gameObjects) ordinary.push_back(l.get());
+    for (auto& o : lv.specialRoomObjects)
+      for (auto& l : o->gameObjects) special.push_back(l.get());
+    double prepareMs = 0;
+    for (auto& r : WorldGenerator::instance->generatedRooms) {
+      if (!r->transform || !r->transform->activeInHierarchy()) continue;
+      const auto t0 = std::chrono::steady_clock::now();
+      engine::NavRoomPlan plan;
+      std::string why;
+      if (RoomNavigation::PlanOf(*r->room->gameObjects[r->variant - 1], r->variant, ordinary, special, nav->settings(),
+                                 plan, why))
+        benchmark::DoNotOptimize(engine::PrepareNavRoom(nav->settings(), plan));
+      prepareMs += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+    }
+    state.counters["prepare_live_ms"] = prepareMs;
+    state.counters["prepare_level_ms"] = prepareLevelMs;
+    const double perChange = nav->stats().mainThreadSeconds * 1e3 / static_cast<double>(ms.size()) +
+                             nav->stats().workerSeconds * 1e3 / static_cast<double>(ms.size());
+    state.counters["prepare_ratio"] = perChange > 0 ? prepareMs / perChange : 0.0;
   }
   // Copies the change took from the maze's stock, and those it had to clone there and then.
   const auto& stock = WorldGenerator::instance->stock().stats();
@@ -327,11 +366,17 @@ BENCHMARK_CAPTURE(BM_DrawCalls, level0_1, "Level 0.1")->Iterations(60)->Unit(ben
 BENCHMARK_CAPTURE(BM_DrawCalls, level0_7, "Level 0.7")->Iterations(60)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_DrawCalls, level_run, "Level Run")->Iterations(60)->Unit(benchmark::kMillisecond);
 
+// Each level with tile builders and, beside it, on the main thread alone (the browser's way).
 BENCHMARK_CAPTURE(BM_RoomChange, level0, "Level 0")->Iterations(300)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_RoomChange, level0_main_thread, "Level 0", false, true)->Iterations(300)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_RoomChange, level0_1, "Level 0.1")->Iterations(300)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_RoomChange, level0_1_main_thread, "Level 0.1", false, true)->Iterations(300)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_RoomChange, level0_7, "Level 0.7")->Iterations(300)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_RoomChange, level0_7_main_thread, "Level 0.7", false, true)->Iterations(300)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_RoomChange, level_run, "Level Run")->Iterations(300)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_RoomChange, level_run_main_thread, "Level Run", false, true)->Iterations(300)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_RoomChange, level0_and_back, "Level 0", true)->Iterations(300)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_RoomChange, level0_and_back_main_thread, "Level 0", true, true)->Iterations(300)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

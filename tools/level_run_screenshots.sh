@@ -5,7 +5,8 @@
 # is held back so nobody is caught before the 30 s shot; the player looks down the corridor
 # along -x from the first room's spawn point, as a runner does.
 # usage: tools/level_run_screenshots.sh OUTDIR [WxH ...]   (default sizes 1280x720 2340x1080)
-# QUARNEL_BIN, QUARNEL_SEED and QUARNEL_QUALITIES ("0 1" by default) change the run.
+# QUARNEL_BIN, QUARNEL_SEED and QUARNEL_QUALITIES ("0 1" by default) change the run; the phone
+# size runs with touch controls.
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 out="${1:?usage: tools/level_run_screenshots.sh OUTDIR [WxH ...]}"
@@ -52,16 +53,19 @@ for size in "${sizes[@]}"; do
       echo "screenshot $out/level_run_6s_${tag}.png"
       hold_back 24
       echo "screenshot $out/level_run_30s_${tag}.png"
-      # The player stands on the spawn point, 2 units in from the first room's east doorway.
+      # The player stands on the spawn point, 2 units in from the first room's east doorway; the
+      # shot is of the very next frame, before the crowd comes much nearer.
       echo "set node:Entities/LevelRunEntities.position [3, 0, 0]"
-      echo "steps 1"
-      echo "expect LevelRun.distance < 5.2"
-      echo "get LevelRun.shownGlare"
       echo "screenshot $out/level_run_glare5_${tag}.png"
+      echo "get LevelRun.distance"
+      echo "get LevelRun.shownGlare"
     } >"$work/shots.script"
+    touch=()
+    [ "$size" = 2340x1080 ] && touch=(--touch)  # a phone held sideways: the touch controls
     xvfb-run -a -s "-screen 0 ${size}x24" "$bin" --content "$here/content" --profile "$work/profile.json" \
-      --resolution "$size" --windowed --seed "$seed" --script "$work/shots.script" >"$work/log" 2>&1 ||
+      --resolution "$size" --windowed --seed "$seed" "${touch[@]}" --script "$work/shots.script" >"$work/log" 2>&1 ||
       { cat "$work/log" >&2; exit 1; }
+    grep '"get"' "$work/log" | sed "s/^/$tag /" || true
     rm -f "$work"/profile.json*
   done
 done

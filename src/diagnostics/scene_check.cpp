@@ -40,12 +40,6 @@ std::vector<std::string> UIManagerPaths() {
   for (const char* n : {kSettingSounds, kSettingAmbientSounds, kSettingHighQuality, kSettingRunButton,
                         kSettingInvertedControl})
     p.push_back(Join(kSettingsList, n));
-  const std::string levels = Join(kLevelMenu, kLevelList);
-  for (const char* row : kLevelRows) {
-    p.push_back(Join(Join(levels, row), kLevelTime));
-    if (row == kLevelRows[0]) continue;
-    for (const char* n : {kLevelHide, kLevelHeader, kLevelBody}) p.push_back(Join(Join(levels, row), n));
-  }
   const std::string upgrades = Join(kUpgradeMenu, kUpgradeParent);
   p.push_back(Join(upgrades, kUpgradeBalance));
   for (const char* row : {kUpgradeStamina, kUpgradeSanity, kUpgradeBattery})
@@ -176,6 +170,21 @@ std::vector<NameProblem> CheckSceneNames(engine::Scene& scene, const engine::Bin
           if (!row->Find(path) && reported.insert(row->Path() + "/" + path).second)
             problems.push_back({FileOf(rows.parent), "no node " + row->Path() + "/" + path + " (" + u.user + " needs it)"});
       }
+    }
+  }
+
+  // The level list's rows, one per level of the catalogue.
+  if (ObjectManager::instance) {
+    const std::string list = Join(kLevelMenu, below::kLevelList);
+    const std::vector<Level>& levels = ObjectManager::instance->levels;
+    for (size_t i = 0; i < levels.size(); ++i) {
+      const std::string row = list + "/" + levels[i].levelNumber;
+      std::vector<std::string> paths = {Join(row, below::kLevelTime)};
+      if (i > 0)
+        for (const char* n : {below::kLevelHide, below::kLevelHeader, below::kLevelBody}) paths.push_back(Join(row, n));
+      for (const std::string& path : paths)
+        if (!scene.Find(path) && reported.insert(path).second)
+          problems.push_back({FileOf(path), "no node " + path + " (UIManager needs it)"});
     }
   }
 

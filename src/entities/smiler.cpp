@@ -54,7 +54,7 @@ engine::Routine EntitySmiler::Status0Routine() {
 engine::Routine EntitySmiler::Status1Routine() {
   enum class Phase { Lurk, Stare, Charge, End };
   Phase phase = Phase::Lurk;
-  int32_t timer = 0;  // stare pauses completed in this stare
+  starePauses = 0;
   while (phase != Phase::End) {
     switch (phase) {
       case Phase::Lurk: {
@@ -62,7 +62,7 @@ engine::Routine EntitySmiler::Status1Routine() {
           ReportEncounter("Smiler");
           StopAgent();
           PlaySound(sound_names::kSmilerIdle);
-          timer = 0;
+          starePauses = 0;
           phase = Phase::Stare;
           break;
         }
@@ -91,7 +91,7 @@ engine::Routine EntitySmiler::Status1Routine() {
           break;
         }
         if (random().Value() <= kIdleChance) PlaySound(sound_names::kSmilerIdle);
-        if (timer >= kStarePausesBeforeCreep && PlayerFlashlightOn()) {
+        if (starePauses >= kStarePausesBeforeCreep && PlayerFlashlightOn()) {
           if (!AgentHasPath()) {
             co_await engine::WaitSeconds{1.0};
             SetAgentSpeed(walkspeed);
@@ -100,9 +100,9 @@ engine::Routine EntitySmiler::Status1Routine() {
         } else if (AgentHasPath()) {
           StopAgent();
         }
-        if (distance >= kTooCloseUnits && timer <= kLastStarePause) {
+        if (distance >= kTooCloseUnits && starePauses <= kLastStarePause) {
           co_await engine::WaitSeconds{kStarePauseSeconds};
-          ++timer;
+          ++starePauses;
         } else {
           phase = Phase::Charge;
         }
@@ -147,6 +147,7 @@ engine::Routine EntitySmiler::Status1Routine() {
 void EntitySmiler::Inspect(engine::FieldList& f) {
   Entity::Inspect(f);
   f.Add("attacking", attacking);
+  f.Add("starePauses", starePauses);
   f.AddReadOnly("activeRoutine", [this] { return static_cast<bool>(activeRoutine); }, "bool");
 }
 

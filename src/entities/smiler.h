@@ -12,6 +12,7 @@ class EntitySmiler : public engine::Behaviour<EntitySmiler, StalkerEntity> {
  public:
   // ---- fields, in their declared order
   bool attacking = false;              // charging: drives the white screen effect
+  int32_t starePauses = 0;             // pauses completed in the current encounter's stare
 
   // ---- lifecycle
   void Start() override;

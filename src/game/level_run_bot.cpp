@@ -23,7 +23,10 @@ ChaseOutcome PlayChase(engine::App& app, ChaseBot bot, double limitSeconds) {
   PlayerWalker walker(scene);
   input->KeyDown("Left Shift");
   if (bot == ChaseBot::HoldForward) input->KeyDown("W");
-  while (!app.quitting()) {
+  // A game that stands still (a card, a menu) without being over ends the run too, so a bot
+  // never waits for ever: four times the frames the limit takes at 60 a second.
+  const double frameLimit = limitSeconds * 60.0 * 4.0;
+  for (double frame = 0; !app.quitting() && frame < frameLimit; ++frame) {
     if (gm->gamePaused) {
       out.caught = true;
       break;

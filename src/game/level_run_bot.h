@@ -20,7 +20,8 @@ struct ChaseOutcome {
 };
 
 // Plays the running "Level Run" game of `app` with `bot` for at most `limitSeconds` of game
-// time, frame by frame, and lets go of the input at the end.
+// time (and four times the frames that takes at 60 a second), frame by frame, and lets go of
+// the input at the end.
 ChaseOutcome PlayChase(engine::App& app, ChaseBot bot, double limitSeconds);
 
 // How far ahead along -x the steering bot aims: past the next room's far end would be off the

@@ -13,6 +13,13 @@
 
 namespace quarnel {
 
+namespace {
+
+// The level selected at first: the catalogue's first.
+std::string FirstLevel(const std::vector<Level>& levels) { return levels.empty() ? std::string() : levels[0].levelNumber; }
+
+}  // namespace
+
 void WriteFirstStartDefaults(engine::Prefs& prefs, const std::vector<Level>& levels) {
   auto intKey = [&](const std::string& key, int value) {
     if (!prefs.HasKey(key)) prefs.SetInt(key, value);
@@ -27,9 +34,8 @@ void WriteFirstStartDefaults(engine::Prefs& prefs, const std::vector<Level>& lev
   intKey(keys::kUpgradeSanity, 100);
   intKey(keys::kUpgradeStamina, 100);
   intKey(keys::kUpgradeFlashlight, 100);
-  intKey("Level 0.1", 0);
-  intKey("Level 0.7", 0);
-  intKey("Level Run", 1);
+  // Each level's unlock flag, named after it; the first level needs none.
+  for (size_t i = 1; i < levels.size(); ++i) intKey(levels[i].levelNumber, levels[i].openAtFirstStart ? 1 : 0);
   floatKey(keys::kStatsPlaytime, 0.f);
   intKey(keys::kStatsTimeRecord, 0);
   intKey(keys::kStatsFoundSlushies, 0);
@@ -39,7 +45,7 @@ void WriteFirstStartDefaults(engine::Prefs& prefs, const std::vector<Level>& lev
   intKey(keys::kSettingsInvertedControl, 0);
   intKey(keys::kSettingsQuality, 0);
   intKey(keys::kSettingsRunButton, 0);
-  stringKey(keys::kSelectedLevel, "Level 0");
+  stringKey(keys::kSelectedLevel, FirstLevel(levels));
   stringKey(keys::kDate, "");
   intKey(keys::kMissionStreak, 0);
   stringKey(keys::kStreakDate, "");
@@ -159,7 +165,7 @@ int ReadProfileIntoRanges(engine::Prefs& prefs, const std::vector<Level>& levels
   for (const char* k : {keys::kSettingsSounds, keys::kSettingsAmbientSounds}) intIn(k, 0, 1, 1);
   for (const char* k : {keys::kSettingsInvertedControl, keys::kSettingsQuality, keys::kSettingsRunButton})
     intIn(k, 0, 1, 0);
-  stringKey(keys::kSelectedLevel, "Level 0");
+  stringKey(keys::kSelectedLevel, FirstLevel(levels));
   return changed;
 }
 

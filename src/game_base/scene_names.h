@@ -138,10 +138,9 @@ inline constexpr const char* kOptionCaptionsToggle = "Right/Captions/Toggle";
 inline constexpr const char* kOptionSlider = "Slider";
 inline constexpr const char* kOptionValue = "Value";
 
-// Below kLevelMenu; each level's row below the list is named after the level, the first
-// always open.
+// Below kLevelMenu; each level of the catalogue has a row below the list named after it, the
+// first always open.
 inline constexpr const char* kLevelList = "Panel/Body/List/Scroll";
-inline constexpr const char* kLevelRows[] = {"Level 0", "Level 0.1", "Level 0.7", "Level Run"};
 inline constexpr const char* kLevelHide = "Hide";
 inline constexpr const char* kLevelHeader = "Header";
 inline constexpr const char* kLevelBody = "Body";
@@ -156,6 +155,7 @@ inline constexpr const char* kUpgradeValue = "Value/Value";
 inline constexpr const char* kUpgradeButton = "Button";
 inline constexpr const char* kUpgradePrice = "Button/Value";
 inline constexpr const char* kUpgradeBalance = "GalacticSlushies/Value/Value";  // below kUpgradeParent
+inline constexpr const char* kUpgradeHint = "Hint";                            // below kUpgradeParent
 
 // Below the pause menu's and the death screen's values.
 inline constexpr const char* kPauseValues = "Panel/Body/Values";

@@ -286,6 +286,7 @@ std::shared_ptr<const Level> LoadLevel(JsonReader& r, ContentDb& db) {
   if (!(l->chaseSpeed >= 0.f)) r.Fail("chaseSpeed", "must not be negative");
   r.Optional("graceSeconds", l->graceSeconds);
   r.InRange("graceSeconds", l->graceSeconds, 0.f, 600.f);
+  r.Optional("openAtFirstStart", l->openAtFirstStart);
   return l;
 }
 

@@ -111,6 +111,9 @@ struct Level {
   // Seconds of game time at the start of a level during which no entity hunts, unless the player
   // leaves the first room sooner: nobody dies to what they could not have seen. 0 = no grace.
   float graceSeconds = 0.f;
+  // Open in the level list from the first start (the catalogue's first level always is; the
+  // others open when first played).
+  bool openAtFirstStart = false;
   // The light every surface gets where no lamp reaches (sRGB): what keeps walls, doors and
   // furniture readable in a dark level. Unset leaves the renderer's own.
   std::optional<engine::Color> ambient;

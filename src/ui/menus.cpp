@@ -10,6 +10,7 @@
 #include "engine/ui/text.h"
 #include "engine/ui/toggle.h"
 #include "game/game_manager.h"
+#include "game_base/object_manager.h"
 #include "game_base/profile_keys.h"
 #include "player/game_mechanics.h"
 #include "ui/menu_widgets.h"
@@ -88,7 +89,11 @@ void UIManager::OpenLevelMenu() {
   Node* scroll = Under(levelMenu.get(), below::kLevelList);
   if (!scroll) return;
   engine::Prefs& prefs = scene().prefs();
-  for (const char* name : {"Level 0.1", "Level 0.7", "Level Run"}) {
+  // One row per level of the catalogue, named after it; the first is always open.
+  static const std::vector<Level> kNoLevels;
+  const std::vector<Level>& catalogue = ObjectManager::instance ? ObjectManager::instance->levels : kNoLevels;
+  for (size_t i = 1; i < catalogue.size(); ++i) {
+    const std::string& name = catalogue[i].levelNumber;
     Node* level = scroll->FindChild(name);
     if (!level) continue;
     const bool unlocked = prefs.GetInt(name) == 1;
@@ -97,10 +102,10 @@ void UIManager::OpenLevelMenu() {
     SetShown(level->FindChild(below::kLevelBody), unlocked);
     SetPressable(level, unlocked);
   }
-  for (const char* name : below::kLevelRows)
-    if (Node* level = scroll->FindChild(name))
+  for (const Level& l : catalogue)
+    if (Node* level = scroll->FindChild(l.levelNumber))
       UpdateLocalizedText(level->Find(below::kLevelTime), std::nullopt,
-                          std::to_string(prefs.GetInt(keys::LevelTimeRecord(name))) + " " +
+                          std::to_string(prefs.GetInt(keys::LevelTimeRecord(l.levelNumber))) + " " +
                               scene().localization().Get("ui_unit_seconds"));
 }
 
@@ -113,6 +118,7 @@ void UIManager::OpenUpgradeMenu() {
       {below::kUpgradeStamina, keys::kUpgradeStamina},
       {below::kUpgradeSanity, keys::kUpgradeSanity},
       {below::kUpgradeBattery, keys::kUpgradeFlashlight}};
+  bool refused = false;
   for (auto [row, key] : kSkills) {
     const int value = prefs.GetInt(key);
     const int64_t price = UpgradePrice(value);
@@ -121,8 +127,22 @@ void UIManager::OpenUpgradeMenu() {
     SetText(r->Find(below::kUpgradeValue), std::to_string(value));
     SetText(r->Find(below::kUpgradePrice), std::to_string(price));
     SetPressable(r->FindChild(below::kUpgradeButton), balance >= price);
+    refused = refused || balance < price;
   }
   SetText(parent->Find(below::kUpgradeBalance), std::to_string(balance));
+  // A greyed upgrade says why it cannot be bought, instead of ignoring the finger on it.
+  const engine::Localization& words = scene().localization();
+  std::string hint = words.Get(refused ? "ui_upgrades_refused" : "ui_upgrades_hint");
+  if (const size_t at = hint.find("{balance}"); at != std::string::npos) hint.replace(at, 9, std::to_string(balance));
+  SetText(parent->Find(below::kUpgradeHint), hint);
+}
+
+// A game's time with its unit: "42 s" under a minute, "3 min 05 s" after.
+std::string UIManager::PlayTimeText(double seconds) {
+  const int total = static_cast<int>(std::floor(std::max(seconds, 0.0)));
+  if (total < 60) return std::to_string(total) + " s";
+  const int s = total % 60;
+  return std::to_string(total / 60) + " min " + (s < 10 ? "0" : "") + std::to_string(s) + " s";
 }
 
 void UIManager::FillSummary(Node* screen, const char* valuesPath) {
@@ -130,7 +150,7 @@ void UIManager::FillSummary(Node* screen, const char* valuesPath) {
   const int found = GameMechanics::instance ? GameMechanics::instance->galacticSlushies : 0;
   if (values) {
     SetText(values->Find(below::kSummarySlushies), "+ " + std::to_string(found));
-    SetText(values->Find(below::kSummaryTime), std::to_string(static_cast<int>(std::floor(GameManager::GetPlaytime()))));
+    SetText(values->Find(below::kSummaryTime), PlayTimeText(GameManager::GetPlaytime()));
   }
   if (Node* list = Under(screen, below::kSummaryMissions))
     for (int slot = 1; slot <= below::kMissionRows; ++slot) PauseMission(list->child(slot - 1), slot);

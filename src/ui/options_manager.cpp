@@ -416,15 +416,17 @@ void OptionsManager::Apply(const std::string& key) {
 }
 
 void OptionsManager::ApplyHudTextSize() {
-  // The texts a player reads while playing; the buttons' labels and key hints sit in fixed
-  // boxes beside other controls and keep their size.
+  // Every text a player reads while playing: the prompt, the item counts, the captions and the
+  // play buttons' labels and key hints. The controls card is a page of its own, laid out in
+  // columns, and keeps its size.
   const float scale = HudTextScale();
   std::vector<Node*> stack;
-  for (const char* path : {scene_paths::kPlayInteraction, scene_paths::kPlayItems, scene_paths::kPlayCaptions})
-    if (Node* n = scene().Find(path)) stack.push_back(n);
+  if (Node* n = scene().Find(scene_paths::kPlayUI)) stack.push_back(n);
+  const Node* card = scene().Find(std::string(scene_paths::kPlayUI) + "/Controls Card");
   while (!stack.empty()) {
     Node* n = stack.back();
     stack.pop_back();
+    if (n == card) continue;
     if (auto* t = n->GetComponent<engine::Text>()) {
       auto [it, added] = hudBaseSize_.emplace(t, t->fontSize);
       t->fontSize = it->second * scale;

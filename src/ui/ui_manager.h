@@ -54,6 +54,8 @@ class UIManager : public Manager<UIManager>, public engine::Inspectable, public 
   void OpenSettingsMenu(int index);  // page 1 settings, 2 statistics, 3 credits
   void OpenLevelMenu();
   void OpenUpgradeMenu();
+  // A game's play time as the summaries show it, with its unit.
+  static std::string PlayTimeText(double seconds);
   void OpenPauseMenu();
   void OpenDeathScreen();
 

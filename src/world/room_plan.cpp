@@ -512,10 +512,11 @@ RoomLook StyleLook(engine::JsonReader& r, engine::ContentDb& db, const RoomPlan&
     if (db.Has(id)) *slot = db.Resolve<engine::MaterialAsset>(r, "style", id)->material;
   }
   if (db.Has("lamp")) look.lamp = db.Resolve<engine::MaterialAsset>(r, "style", "lamp")->material;
-  // Fluorescent panels, orange work lamps, warm hotel sconces, bare tubes.
-  if (plan.style == "level0_1") look.lampLight = {1.f, 0.68f, 0.38f, 1.f}, look.lampLightIntensity = 0.9f;
-  if (plan.style == "level0_7") look.lampLight = {1.f, 0.78f, 0.52f, 1.f}, look.lampLightIntensity = 1.15f;
-  if (plan.style == "level_run") look.lampLight = {0.92f, 0.95f, 1.f, 1.f};
+  if (const std::string id = "materials/" + plan.style + "/lampLight"; db.Has(id)) {
+    const auto light = db.Resolve<LampLight>(r, "style", id);
+    look.lampLight = light->color;
+    look.lampLightIntensity = light->intensity;
+  }
   return look;
 }
 
@@ -528,7 +529,16 @@ std::shared_ptr<const Room> LoadRoomPlan(engine::JsonReader& r, engine::ContentD
 
 }  // namespace
 
+std::shared_ptr<const LampLight> LoadLampLight(engine::JsonReader& r, engine::ContentDb&) {
+  auto l = std::make_shared<LampLight>();
+  r.Optional("color", l->color);
+  r.Optional("intensity", l->intensity);
+  r.InRange("intensity", l->intensity, 0.f, 8.f);
+  return l;
+}
+
 void RegisterRoomPlans(engine::ContentDb& db) {
+  db.RegisterType<LampLight>("lampLight", LoadLampLight);
   db.RegisterType<Node>("roomBackdrop", LoadRoomBackdrop);
   db.RegisterType<Room>("roomPlan", LoadRoomPlan);
 }

@@ -70,6 +70,14 @@ struct RoomLook {
   float lampLightIntensity = 1.1f;
 };
 
+// The glow a style's lamp panels cast, as content states it: the asset type "lampLight", one per
+// style under "materials/<style>/lampLight" ({"color": [r, g, b, a], "intensity": i}); a style
+// without one keeps RoomLook's.
+struct LampLight {
+  engine::Color color{1.f, 0.97f, 0.88f, 1.f};
+  float intensity = 1.1f;
+};
+
 // Reads a plan, checking its fields (errors name file and field).
 RoomPlan ReadRoomPlan(engine::JsonReader& r);
 // The room asset of a plan: its exit table and one template per variant.

@@ -13,6 +13,7 @@
 #include "engine/nav/nav_room.h"
 #include "engine/physics/physics_world.h"
 #include "engine/render/light.h"
+#include "engine/core/assert.h"
 #include "game_base/chance.h"
 #include "game_base/game_events.h"
 #include "game_base/play_state.h"
@@ -143,9 +144,13 @@ void WorldGenerator::StartNewGame() {
   currentLevel = play->currentLevel;
   StockLevel();
   // Each variant's walkable data, once: a change of room then places it instead of building.
-  if (auto* nav = engine::NavMeshWorld::Of(scene()))
+  if (auto* nav = engine::NavMeshWorld::Of(scene())) {
+    const auto started = std::chrono::steady_clock::now();
     navigation_.Prepare(currentLevel, nav->settings());
-  else
+    if (engine::Metrics::recording())
+      engine::Metrics::Record("roomNavigationPrepare",
+                              std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count());
+  } else
     navigation_.Clear();
   possibleRooms = currentLevel.rooms;
   generatedRooms.clear();
@@ -405,6 +410,7 @@ void WorldGenerator::CreateObjects(Node* transform, int variant, std::vector<int
   for (size_t k = 0; k < itemSlots.size(); ++k) {
     const RoomObject& ro = *itemObjects[k];
     const std::vector<int> weights = ItemSpawnWeights(currentLevel.items, CurrentInventory(), PlayState::Playtime());
+    QUARNEL_ASSERT(weights.size() == currentLevel.items.size(), "one weight per item of the level");
     std::vector<size_t> candidates;
     for (size_t i = 0; i < ro.itemObjects.size(); ++i)
       for (size_t j = 0; j < currentLevel.items.size(); ++j)

@@ -116,6 +116,7 @@ TEST_F(SmilerEncounter, AStareHoldsItForTwelvePausesThenItCharges) {
   ASSERT_TRUE(StepUntil([&] { return static_cast<bool>(s->activeRoutine); }, 10));
   const double charged = StepsUntilAttacking(400);
   EXPECT_NEAR(charged, 12 * 0.25, 0.2) << "about three seconds of staring";
+  EXPECT_EQ(s->starePauses, 12) << "twelve pauses exactly, then the charge";
   EXPECT_FALSE(s->agent->hasPath() && s->agent->speed == s->walkspeed) << "no creeping in the dark";
   ASSERT_TRUE(StepUntil([&] { return !em->attackingEntity; }, 300));
   EXPECT_TRUE(Dead() || mech->sanity == 0.f) << "the charge ends in the instant kill";

@@ -150,16 +150,20 @@ TEST(SavedProfile, FirstStartWritesEveryDefaultInOrderAndNeverOverwrites) {
   engine::Prefs prefs;
   prefs.SetInt("Upgrade Sanity", 0);  // present, even at 0: kept
   prefs.SetString("Selected Level", "");
-  std::vector<Level> levels(2);
+  // The catalogue names the levels' keys: a level added later gets its unlock flag and record key.
+  std::vector<Level> levels(3);
   levels[0].levelNumber = "Level 0";
-  levels[1].levelNumber = "Level 9";  // a level added later gets its record key
+  levels[1].levelNumber = "Level 9";
+  levels[2].levelNumber = "Level Run";
+  levels[2].openAtFirstStart = true;
   WriteFirstStartDefaults(prefs, levels);
 
   EXPECT_EQ(prefs.GetInt("Upgrade Sanity"), 0);
   EXPECT_EQ(prefs.GetString("Selected Level"), "");
   EXPECT_EQ(prefs.GetInt("Upgrade Stamina"), 100);
   EXPECT_EQ(prefs.GetInt("Level Run"), 1);
-  EXPECT_EQ(prefs.GetInt("Level 0.1"), 0);
+  EXPECT_EQ(prefs.GetInt("Level 9"), 0);
+  EXPECT_FALSE(prefs.HasKey("Level 0.1")) << "no level outside the catalogue";
   EXPECT_TRUE(prefs.HasKey("Stats TimeRecord Level 9"));
   EXPECT_FALSE(prefs.HasKey("Level 0")) << "the first level unlocks when it is first applied";
   EXPECT_EQ(prefs.TypeOf("Stats Playtime"), engine::Prefs::Type::Float);
@@ -169,9 +173,9 @@ TEST(SavedProfile, FirstStartWritesEveryDefaultInOrderAndNeverOverwrites) {
   engine::Prefs fresh;
   WriteFirstStartDefaults(fresh, levels);
   const std::vector<std::string> expected = {
-      "Galactic Slushie", "Upgrade Sanity", "Upgrade Stamina", "Upgrade Flashlight", "Level 0.1", "Level 0.7",
-      "Level Run", "Stats Playtime", "Stats TimeRecord", "Stats FoundSlushies", "Stats TimeRecord Level 0",
-      "Stats TimeRecord Level 9", "Settings Sounds", "Settings AmbientSounds", "Settings InvertedControl",
+      "Galactic Slushie", "Upgrade Sanity", "Upgrade Stamina", "Upgrade Flashlight", "Level 9", "Level Run",
+      "Stats Playtime", "Stats TimeRecord", "Stats FoundSlushies", "Stats TimeRecord Level 0",
+      "Stats TimeRecord Level 9", "Stats TimeRecord Level Run", "Settings Sounds", "Settings AmbientSounds", "Settings InvertedControl",
       "Settings Quality", "Settings RunButton", "Selected Level", "Date", "Mission Streak", "Streak Date",
       "Missions1", "Missions2", "Missions3", "Missions1 Needed", "Missions2 Needed", "Missions3 Needed",
       "Missions1 Current", "Missions2 Current", "Missions3 Current"};

@@ -66,6 +66,7 @@ struct Flow : ::testing::Test {
     for (const char* name : {"Level 0", "Level 0.1", "Level 0.7", "Level Run"}) {
       Level l;
       l.levelNumber = name;
+      l.openAtFirstStart = l.levelNumber == "Level Run";  // as the shipped catalogue has it
       om->levels.push_back(l);
     }
     gm = managers->AddComponent<GameManager>();

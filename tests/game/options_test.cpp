@@ -165,7 +165,11 @@ TEST_F(Options, TheFieldOfViewWaitsOutsideAHidingPlaceAndTheHudTextGrows) {
   const float authored = interaction->fontSize, label = runLabel->fontSize;
   om->SetOption(keys::kSettingsHudTextSize, 2.f);
   EXPECT_FLOAT_EQ(interaction->fontSize, authored * 1.5f);
-  EXPECT_EQ(runLabel->fontSize, label) << "button labels keep their boxes";
+  EXPECT_FLOAT_EQ(runLabel->fontSize, label * 1.5f) << "the play buttons' labels grow too";
+  auto* cardTitle = At<engine::Text>("GUI/PlayUI/Controls Card/Title");
+  const float card = cardTitle->fontSize;
+  om->SetOption(keys::kSettingsHudTextSize, 1.f);
+  EXPECT_EQ(cardTitle->fontSize, card) << "the controls card keeps its columns";
   om->SetOption(keys::kSettingsHudTextSize, 0.f);
   EXPECT_FLOAT_EQ(interaction->fontSize, authored) << "back to the authored size, not shrunk";
 

@@ -208,6 +208,10 @@ TEST_F(RealMenus, UpgradePricesAndPressability) {
     EXPECT_EQ(Text(parent + "Stamina/Button/Value"), c.price) << c.stamina;
     EXPECT_EQ(Pressable(parent + "Stamina/Button"), c.pressable) << c.balance << " at " << c.stamina;
     EXPECT_EQ(Text(parent + "GalacticSlushies/Value/Value"), std::to_string(c.balance));
+    // A greyed upgrade is explained under the list, with the balance it falls short of.
+    const std::string hint = Text(parent + "Hint");
+    EXPECT_EQ(hint.find("greyed upgrade") != std::string::npos, !c.pressable) << hint;
+    if (!c.pressable) EXPECT_NE(hint.find("than your " + std::to_string(c.balance) + ":"), std::string::npos) << hint;
   }
   // A purchase refreshes the screen.
   prefs().SetInt("Galactic Slushie", 3);
@@ -287,7 +291,7 @@ TEST_F(RealMenus, PauseAndDeathSummaries) {
   prefs().SetFloat("Missions3 Current", 150);
   PlayingFor(75.8);
   GameManager::instance->PauseGame();
-  EXPECT_EQ(Text("PauseMenu/Panel/Body/Values/Time/Value"), "75");
+  EXPECT_EQ(Text("PauseMenu/Panel/Body/Values/Time/Value"), "1 min 15 s");
   EXPECT_EQ(Text("PauseMenu/Panel/Body/Values/GalacticSlushies/Value"), "+ 0");
   const std::string list = "PauseMenu/Panel/Body Missions/Parent/";
   EXPECT_EQ(Text(list + "#0/Value/Text"), "0/1");
@@ -332,4 +336,9 @@ TEST(MissionBoardFormats, TimeLeftAndNumbers) {
     const char* text;
   } numbers[] = {{7.5f, "7.5"}, {2.f, "2"}, {0.f, "0"}, {1.25f, "1.25"}, {600.f, "600"}};
   for (auto n : numbers) EXPECT_EQ(UIManager::GeneralNumber(n.value), n.text);
+}
+
+TEST(PlayTimeText, SaysItsUnit) {
+  const std::pair<double, const char*> cases[] = {{0, "0 s"}, {59.9, "59 s"}, {60, "1 min 00 s"}, {605.5, "10 min 05 s"}, {-3, "0 s"}};
+  for (auto [seconds, text] : cases) EXPECT_EQ(UIManager::PlayTimeText(seconds), text) << seconds;
 }

@@ -300,6 +300,9 @@ async function main() {
         .reduce((sum, e) => sum + e.transferSize, 0)`);
       console.log(`# page transfer: ${(bytes / 1e6).toFixed(2)} MB`);
       assert(bytes > 0 && bytes < 10e6, `the page transferred ${bytes} bytes, over the 10 MB budget`);
+      // WebGL says so when the game asks it for something it does not know.
+      const glWarnings = phone.warnings.concat(phone.console.map((c) => c.text)).filter((t) => /INVALID_ENUM|INVALID_VALUE|INVALID_OPERATION/.test(t));
+      assert(glWarnings.length === 0, `WebGL warned:\n${glWarnings.join('\n')}`);
       noErrors(phone);
     });
 
@@ -380,7 +383,13 @@ async function main() {
       // Hiding the tab has already left full screen; otherwise the browser's own way out.
       if (await inFullscreen(phone)) await phone.eval('document.exitFullscreen()');
       await phone.waitFor('the full-screen button', async () => (await phone.read('node:GUI/PauseMenu/Fullscreen.activeSelf')) === true, STEP_SECONDS);
+      await framesPass(phone, 2);
       await phone.screenshot(path.join(outDir, 'pause-phone.png'));
+      // The notch and home bar set while playing still hold: the menu keeps out of them too.
+      const safe = { left: 40, right: W - 40, top: 0, bottom: H - 20 };
+      const outside = (await phone.read('ui.elements')).filter((e) => e.control).map((e) => ({ path: e.path, css: e.rect.map((v) => v / SCALE) }))
+        .filter(({ css: [x, y, w, h] }) => x < safe.left - 0.5 || y < safe.top - 0.5 || x + w > safe.right + 0.5 || y + h > safe.bottom + 0.5);
+      assert(outside.length === 0, `pause menu controls in the safe area's margins: ${JSON.stringify(outside)}`);
       await tap(phone, 'GUI/PauseMenu/Fullscreen');
       await phone.waitFor('full screen again', () => inFullscreen(phone), STEP_SECONDS);
       await phone.waitFor('the button to go', async () => (await phone.read('node:GUI/PauseMenu/Fullscreen.activeSelf')) === false, STEP_SECONDS);
@@ -484,6 +493,21 @@ async function main() {
       await desk.screenshot(path.join(outDir, 'escape-desktop.png'));
       noErrors(desk);
     });
+
+    await check('on the desktop page a click on the full-screen toggle takes the whole page, at the screen\'s size, and gives it back', async () => {
+      await desk.run('call OptionsManager.OpenOptionsMenu');
+      await desk.waitFor('the options menu', async () => (await desk.read('UIManager.inputScreen')) === 'OptionsMenu' &&
+        (await desk.read('UIManager.transitionsRunning')) === 0, STEP_SECONDS);
+      await click(desk, FULLSCREEN_TOGGLE);
+      await desk.waitFor('the page in full screen', () => inFullscreen(desk), STEP_SECONDS);
+      const fits = () => desk.eval(`(() => { const r = document.getElementById('canvas').getBoundingClientRect();
+        return Math.abs(r.width - innerWidth) < 1 && Math.abs(r.height - innerHeight) < 1; })()`);
+      await desk.waitFor('the canvas at the screen\'s size', fits, STEP_SECONDS);
+      assert((await desk.read(`node:${FULLSCREEN_TOGGLE}.isOn`)) === true, 'the toggle reads off in full screen');
+      await click(desk, FULLSCREEN_TOGGLE);
+      await desk.waitFor('full screen to end', async () => !(await inFullscreen(desk)) && (await desk.read(`node:${FULLSCREEN_TOGGLE}.isOn`)) === false, STEP_SECONDS);
+      noErrors(desk);
+    });
     await desk.send('Page.close').catch(() => {});
 
     await profileStoreChecks(browser, url);
@@ -495,11 +519,10 @@ async function main() {
   process.exit(failed ? 1 : 0);
 }
 
-// ---- the profile store and the one-tab lock: a store that fails (a quota of one byte set through
-// the DevTools protocol) is retried with the game's notice and never counted as stored; a first
+// ---- the profile store and the one-tab lock: a store that fails (IndexedDB refusing its writes
+// as a full store does) is retried with the game's notice and never counted as stored; a first
 // read that fails stores nothing over the stored profile; a second tab waits with a message.
 async function profileStoreChecks(browser, url) {
-  const origin = new URL(url).origin;
   const marker = async (page) => JSON.parse(await page.run('prefs get "Store Check"')).value;
   const notice = (page) => page.read('node:GUI/SaveNotice/Panel.active');
   const page = await browser.newPage();
@@ -511,13 +534,16 @@ async function profileStoreChecks(browser, url) {
     await page.run('prefs set "Store Check" 7');
     await page.waitFor('the marker to be stored', async () => (await page.eval('window.quarnelStored || 0')) > 0, STEP_SECONDS);
     const stored = await page.eval('window.quarnelStored || 0');
-    await page.send('Storage.overrideQuotaForOrigin', { origin, quotaSize: 1 });
+    // The store refuses every write as a full one does (a quota of one byte set through the
+    // DevTools protocol did not make this Chromium's IndexedDB refuse them).
+    await page.eval(`window.testPut = IDBObjectStore.prototype.put;
+      IDBObjectStore.prototype.put = function () { throw new DOMException('the test fills the store', 'QuotaExceededError'); }; true`);
     await page.run('prefs set "Store Check" 8');
     await page.waitFor('a failed store', async () => (await page.eval('window.quarnelStoreFailures || 0')) > 0, STEP_SECONDS);
     await page.waitFor('the save notice', () => notice(page), STEP_SECONDS);
     await page.screenshot(path.join(outDir, 'store-failed.png'));
     assert((await page.eval('window.quarnelStored || 0')) === stored, 'a failed store was counted as stored');
-    await page.send('Storage.overrideQuotaForOrigin', { origin });  // room again
+    await page.eval('IDBObjectStore.prototype.put = window.testPut; true');  // room again
     await page.waitFor('the store to be tried again and succeed', async () => (await page.eval('window.quarnelStored || 0')) > stored, STEP_SECONDS);
     await page.reload();
     await waitReady(page, click);

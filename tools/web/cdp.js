@@ -117,6 +117,7 @@ class Page {
     this.errors = [];
     this.interventions = [];
     this.console = [];
+    this.warnings = [];  // the browser's own (WebGL's, for one), which are no console call
     browser.on((msg) => {
       if (msg.sessionId !== sessionId) return;
       if (msg.method === 'Runtime.consoleAPICalled') {
@@ -126,6 +127,8 @@ class Page {
       } else if (msg.method === 'Runtime.exceptionThrown') {
         const d = msg.params.exceptionDetails;
         this.errors.push(`exception: ${(d.exception && d.exception.description) || d.text}`);
+      } else if (msg.method === 'Log.entryAdded' && msg.params.entry.level === 'warning') {
+        this.warnings.push(`${msg.params.entry.source}: ${msg.params.entry.text}`);
       } else if (msg.method === 'Log.entryAdded' && msg.params.entry.level === 'error') {
         const e = msg.params.entry;
         // Chromium's notice that a touch arrived while the page's main thread was still busy

@@ -9,6 +9,7 @@
 #include <time.h>
 
 #include "engine/app/script_runner.h"
+#include "engine/core/assert.h"
 #include "engine/core/log.h"
 #include "engine/core/metrics.h"
 #include "engine/core/scene_events.h"
@@ -234,6 +235,23 @@ float App::Prepare(double budgetSeconds) {
   return total / static_cast<float>(preparations_.size());
 }
 
+namespace {
+
+// Debug and sanitizer builds check the scene's bookkeeping after every frame of the game, not
+// only in the tests' fixtures: a broken link between nodes, components and handles stops at the
+// frame that broke it, naming what is wrong.
+void CheckSceneAfterFrame([[maybe_unused]] const Scene& scene) {
+#if defined(QUARNEL_CHECKS)
+  const std::vector<std::string> problems = scene.Validate();
+  if (problems.empty()) return;
+  std::string all = "the scene's bookkeeping is broken after a frame:";
+  for (const std::string& p : problems) all += "\n  " + p;
+  AssertFailed("scene.Validate().empty()", all.c_str(), __FILE__, __LINE__);
+#endif
+}
+
+}  // namespace
+
 void App::RunFrame() {
   if (quitting_) return;
   const double dt = host_->BeginFrame();
@@ -248,6 +266,7 @@ void App::RunFrame() {
   } else {
     scene_->Frame(dt);
   }
+  CheckSceneAfterFrame(*scene_);
   host_->EndFrame();
   if (quitNoticeUntil_ >= 0 && (scene_->time().realTime >= quitNoticeUntil_ || gSignalled)) FinishQuit();
   else if (gSignalled || scene_->quitRequested()) Quit();

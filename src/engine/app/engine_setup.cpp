@@ -77,7 +77,7 @@ void SetUpEngine(App& app) {
     if (settings.workerThreads > 0) settings.tileSizeCells = 128;
     NavMeshWorld::Install(a.scene(), settings);
   });
-  app.AddSubsystem("audio", [](App& a) { AudioSystem::Install(a.scene(), !a.host().hasWindow()); });
+  app.AddSubsystem("audio", [](App& a) { AudioSystem::Install(a.scene(), !a.host().hasWindow(), a.options().hrtf); });
 }
 
 }  // namespace engine

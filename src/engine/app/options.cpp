@@ -21,6 +21,7 @@ std::string Usage() {
          "  --windowed | --fullscreen | --resolution WxH\n"
          "  --screenshot PATH     write a PNG after --frames N (window runs)\n"
          "  --touch               the mouse acts as a finger\n"
+         "  --hrtf                positional sound filtered for headphones (HRTF)\n"
          "  --safe-area L,T,R,B   pixels a notch or home bar covers at each edge (a phone's safe area)\n"
          "  --benchmark N         run N physics steps of scripted play and print figures\n"
          "  --date \"YYYY-MM-DD HH:MM:SS\"  the local date and time the game starts at (tests, checks)\n"
@@ -105,6 +106,8 @@ ParseResult ParseCommandLine(int argc, const char* const* argv) {
       if (!value(o.screenshotPath)) return r;
     } else if (f == "--touch") {
       o.touchEmulation = true;
+    } else if (f == "--hrtf") {
+      o.hrtf = true;
     } else if (f == "--safe-area") {
       if (!value(s)) return r;
       float* e = o.safeArea;

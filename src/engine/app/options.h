@@ -23,6 +23,7 @@ struct AppOptions {
   int width = 0, height = 0;      // --resolution WxH
   std::string screenshotPath;     // written after --frames N
   bool touchEmulation = false;    // the mouse acts as a finger
+  bool hrtf = false;              // --hrtf: head-related filtering of the sound for headphones
   // Pixels at the left, top, right and bottom edges that a notch, rounded corners or a home bar
   // cover (--safe-area L,T,R,B); the play controls stay inside them.
   float safeArea[4] = {0, 0, 0, 0};

@@ -14,7 +14,7 @@ inline ALCdevice* Dev(void* p) { return static_cast<ALCdevice*>(p); }
 inline ALCcontext* Ctx(void* p) { return static_cast<ALCcontext*>(p); }
 }  // namespace
 
-std::unique_ptr<AlOutput> AlOutput::Open(Kind kind, int sampleRate, int maxVoices, std::string* error) {
+std::unique_ptr<AlOutput> AlOutput::Open(Kind kind, int sampleRate, int maxVoices, bool hrtf, std::string* error) {
   auto out = std::unique_ptr<AlOutput>(new AlOutput());
   out->kind_ = kind;
   out->maxVoices_ = std::max(1, maxVoices);
@@ -39,8 +39,10 @@ std::unique_ptr<AlOutput> AlOutput::Open(Kind kind, int sampleRate, int maxVoice
     out->device_ = alcOpenDevice(nullptr);
     if (!out->device_) return fail("no audio output device");
   }
-  // Plain stereo: no head-related filtering, so the loopback mix is the same on every machine.
-  if (alcIsExtensionPresent(Dev(out->device_), "ALC_SOFT_HRTF")) attrs.insert(attrs.end(), {ALC_HRTF_SOFT, ALC_FALSE});
+  // Plain stereo unless a device was asked for head-related filtering: the loopback mix stays the
+  // same on every machine.
+  if (alcIsExtensionPresent(Dev(out->device_), "ALC_SOFT_HRTF"))
+    attrs.insert(attrs.end(), {ALC_HRTF_SOFT, hrtf && kind == Kind::Device ? ALC_TRUE : ALC_FALSE});
   attrs.push_back(0);
   out->context_ = alcCreateContext(Dev(out->device_), attrs.data());
   if (!out->context_) return fail("cannot create an OpenAL context");

@@ -17,7 +17,8 @@ class AlOutput {
  public:
   enum class Kind { Device, Loopback };
   // Null, with the reason in `error`, when the device cannot be opened.
-  static std::unique_ptr<AlOutput> Open(Kind kind, int sampleRate, int maxVoices, std::string* error);
+  // `hrtf` asks a device for head-related filtering; a loopback device never gets it.
+  static std::unique_ptr<AlOutput> Open(Kind kind, int sampleRate, int maxVoices, bool hrtf, std::string* error);
   ~AlOutput();
   AlOutput(const AlOutput&) = delete;
   AlOutput& operator=(const AlOutput&) = delete;

@@ -69,9 +69,10 @@ float AudioCapture::Rms(double fromSeconds, double toSeconds) const {
 
 // ---- installation
 
-AudioSystem& AudioSystem::Install(Scene& scene, bool headless) {
+AudioSystem& AudioSystem::Install(Scene& scene, bool headless, bool hrtf) {
   AudioSettings settings;
   settings.output = headless ? AudioOutputKind::Loopback : AudioOutputKind::Device;
+  settings.hrtf = hrtf;
   return Install(scene, settings);
 }
 
@@ -94,7 +95,7 @@ AudioSystem::AudioSystem(Scene* scene, const AudioSettings& settings) : scene_(s
   if (settings.output != AudioOutputKind::Silent) {
     std::string error;
     const auto kind = settings.output == AudioOutputKind::Device ? AlOutput::Kind::Device : AlOutput::Kind::Loopback;
-    al_ = AlOutput::Open(kind, sampleRate_, settings.maxVoices, &error);
+    al_ = AlOutput::Open(kind, sampleRate_, settings.maxVoices, settings.hrtf, &error);
     if (al_) {
       output_ = settings.output;
       sampleRate_ = al_->sampleRate();

@@ -37,6 +37,9 @@ struct AudioSettings {
   AudioOutputKind output = AudioOutputKind::Loopback;
   int sampleRate = 48000;  // loopback and silent; a device may choose its own
   int maxVoices = 128;     // sources sounding at once; more play on silently
+  // Head-related filtering for headphones, so a sound behind reads as behind (an output device
+  // only: the loopback mix stays plain stereo, the same on every machine). Off by default.
+  bool hrtf = false;
 };
 
 // Mixed output of a loopback device: interleaved stereo floats.
@@ -53,7 +56,7 @@ class AudioSystem {
  public:
   // Opens the output (loopback when headless, else the default device) and hangs the system
   // on the scene (owned by it). Calling it again returns the installed system.
-  static AudioSystem& Install(Scene& scene, bool headless);
+  static AudioSystem& Install(Scene& scene, bool headless, bool hrtf = false);
   static AudioSystem& Install(Scene& scene, const AudioSettings& settings);
   static AudioSystem* Of(const Scene& scene);
   static AudioSystem* Current();  // of Scene::current(), or null

@@ -67,8 +67,11 @@ struct NavMeshSettings {
   // ---- building
   // 0 builds tiles on the main thread, at the end of the frame: as many as fit in the budget
   // (at least one a frame; 0 seconds builds every dirty tile at once).
-  int workerThreads = platform::kThreads ? DefaultTileBuilders() : 0;
-  double mainThreadBudgetSeconds = platform::kThreads ? 0.0 : 0.004;
+  // True: settings made from now on build on the main thread as the browser does (benchmarks
+  // measure the browser's configuration natively with it).
+  static inline bool projectMainThreadOnly = false;
+  int workerThreads = platform::kThreads && !projectMainThreadOnly ? DefaultTileBuilders() : 0;
+  double mainThreadBudgetSeconds = platform::kThreads && !projectMainThreadOnly ? 0.0 : 0.004;
   // Every tile a frame changed is in the mesh when that frame ends, swapped in the same order
   // every run. A run stepped frame by frame on a virtual clock (headless: scripts, tests, the
   // soak) then plays the same on a slow machine as on a fast one, where otherwise the frame a

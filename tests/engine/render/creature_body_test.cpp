@@ -10,6 +10,11 @@
 #include <map>
 
 #include "engine/content/json_reader.h"
+#include "engine/core/scene.h"
+#include "engine/render/animator.h"
+#include "engine/render/camera.h"
+#include "engine/render/mesh_renderer.h"
+#include "engine/render/renderer.h"
 #include "engine/render/body_mesh.h"
 #include "engine/render/creature_content.h"
 #include "engine/render/creature_motion.h"
@@ -255,6 +260,69 @@ TEST(CreatureBody, UnknownBonesInAGaitAreNamed) {
   EXPECT_NE(h.Resolve(def.skeleton).find("parent"), std::string::npos);
 }
 
+// Two walkers sharing a body and a material, posed by their animators: each is a draw call of its
+// own carrying its own skin matrices, and the eyes riding on the head follow its turn.
+TEST(CreatureBody, AnimatorPosesEachBodyAndTheFrameCarriesItsBones) {
+  Scene scene;
+  Renderer& renderer = Renderer::Install(scene);
+  Node* eye = scene.CreateNode("Main Camera");
+  eye->SetPosition(Vec3(0, 1.6f, -3));
+  eye->AddComponent<Camera>();
+  const BodyDef def = Walker();
+  std::string error;
+  MeshPtr mesh = BuildBodyMesh(def, "walker", &error);
+  ASSERT_TRUE(mesh) << error;
+  auto gait = std::make_shared<GaitDef>(WalkerGait(def.skeleton));
+  auto material = std::make_shared<Material>("flesh");
+  material->shader = ShaderInfo::Find("Creature Pale");
+  MeshPtr ball = MeshBuilder("ball").Sphere(0.02f).Build();
+  std::vector<Animator*> animators;
+  std::vector<MeshRenderer*> bodies;
+  std::vector<Node*> eyes;
+  for (int k = 0; k < 2; ++k) {
+    Node* root = scene.CreateNode("Walker");
+    root->SetPosition(Vec3(k ? 0.8f : -0.8f, 0, 0));
+    Node* body = scene.CreateNode("Body", root);
+    auto* r = body->AddComponent<MeshRenderer>();
+    r->mesh = mesh;
+    r->material = material;
+    Node* e = scene.CreateNode("Eye", body);
+    e->SetLocalPosition(Vec3(0, 1.62f, 0.12f));
+    auto* er = e->AddComponent<MeshRenderer>();
+    er->mesh = ball;
+    er->material = std::make_shared<Material>("eye");
+    auto* a = root->AddComponent<Animator>();
+    a->gait = gait;
+    a->attachments = {{"Body/Eye", "head"}};
+    a->speedScale = 1;
+    a->SetFloat("Speed", k ? 2.f : 0.f);  // one walks, one stands
+    animators.push_back(a);
+    bodies.push_back(r);
+    eyes.push_back(e);
+  }
+  const Vec3 eyeAtRest = eyes[0]->position();
+  animators[0]->SetLookTarget(Vec3(-5, 1.6f, 0), true);  // far to its left
+  for (int f = 0; f < 60; ++f) scene.Frame(1.0 / 60.0);
+
+  const FramePlan& plan = renderer.lastFrame();
+  int skinnedBatches = 0;
+  for (const DrawBatch& b : plan.batches) {
+    if (b.firstBone < 0) continue;
+    ++skinnedBatches;
+    EXPECT_EQ(b.instanceCount, 1u);
+    ASSERT_EQ(b.boneCount, static_cast<int>(def.skeleton.bones.size()));
+    ASSERT_LE(static_cast<size_t>(b.firstBone + b.boneCount), plan.bones.size());
+  }
+  EXPECT_EQ(skinnedBatches, 2);
+  EXPECT_EQ(plan.stats.skinned, 2);
+  for (MeshRenderer* r : bodies) ASSERT_EQ(r->boneMatrices.size(), def.skeleton.bones.size());
+  EXPECT_NE(bodies[0]->boneMatrices[1], bodies[1]->boneMatrices[1]) << "each body has its own pose";
+  EXPECT_LT(eyes[0]->position().x, eyeAtRest.x - 0.05f) << "the eyes turned with the head toward the target";
+  EXPECT_GT(animators[0]->attention(), 0.9f);
+  EXPECT_GT(animators[1]->walkAmount(), 0.5f);
+  EXPECT_LT(animators[0]->walkAmount(), 0.01f);
+}
+
 // Every entity template's body, as the game loads it.
 TEST(CreatureBody, EveryEntityBodyInContentIsSound) {
   int bodies = 0;
@@ -272,7 +340,6 @@ TEST(CreatureBody, EveryEntityBodyInContentIsSound) {
             ExpectSoundBody(*m, *m->skeleton(), file.path().filename().string());
             std::printf("%s: %zu triangles, %zu vertices, %zu bones\n", file.path().filename().string().c_str(),
                         m->triangleCount(), m->vertices().size(), m->skeleton()->bones.size());
-            std::printf("  bounds %.3f %.3f %.3f .. %.3f %.3f %.3f\n", m->bounds().min.x, m->bounds().min.y, m->bounds().min.z, m->bounds().max.x, m->bounds().max.y, m->bounds().max.z);
             EXPECT_EQ(m, ReadBodyRecipe(r)) << "built once and shared";
             ++bodies;
           }

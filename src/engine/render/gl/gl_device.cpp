@@ -5,10 +5,12 @@
 #include <vector>
 
 #include "engine/core/log.h"
+#include "engine/platform/platform.h"
 #include "engine/render/gl/creature_shaders.h"
 #include "engine/render/gl/driver_allocations.h"
 #include "engine/render/gl/gl.h"
 #include "engine/render/post_processing.h"
+#include "engine/render/program_binary_cache.h"
 #include "engine/render/ui_draw_list.h"
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -41,10 +43,37 @@ GLuint CompileStage(GLenum stage, const std::string& source, std::string* error)
   return s;
 }
 
-GLuint Link(const char* vs, const char* fs, shaders::Dialect dialect, std::string* error) {
-  GLuint v = CompileStage(GL_VERTEX_SHADER, shaders::Compose(vs, dialect), error);
+GLuint LinkStatusOrLog(GLuint p, std::string* error) {
+  GLint ok = 0;
+  glGetProgramiv(p, GL_LINK_STATUS, &ok);
+  if (ok) return p;
+  char log[2048] = {};
+  glGetProgramInfoLog(p, sizeof(log) - 1, nullptr, log);
+  if (error) *error = std::string("link: ") + log;
+  glDeleteProgram(p);
+  return 0;
+}
+
+// The program from the binary cache when the driver still takes what it handed out last run,
+// else compiled and linked from source (and then stored). Without a cache, always from source.
+GLuint Link(const char* vs, const char* fs, shaders::Dialect dialect, std::string* error,
+            const ProgramBinaryCache* cache = nullptr, const std::string& driver = {}) {
+  const std::string vsText = shaders::Compose(vs, dialect), fsText = shaders::Compose(fs, dialect);
+  const uint64_t key = cache ? ProgramBinaryCache::Key(driver, vsText, fsText) : 0;
+  if (cache)
+    if (auto blob = cache->Read(key)) {
+      GLuint p = glCreateProgram();
+      glProgramBinary(p, blob->format, blob->bytes.data(), static_cast<GLsizei>(blob->bytes.size()));
+      GLint ok = 0;
+      glGetProgramiv(p, GL_LINK_STATUS, &ok);
+      if (ok) return p;
+      glDeleteProgram(p);  // a driver update refuses old binaries: link from source below
+      while (glGetError() != GL_NO_ERROR) {
+      }
+    }
+  GLuint v = CompileStage(GL_VERTEX_SHADER, vsText, error);
   if (!v) return 0;
-  GLuint f = CompileStage(GL_FRAGMENT_SHADER, shaders::Compose(fs, dialect), error);
+  GLuint f = CompileStage(GL_FRAGMENT_SHADER, fsText, error);
   if (!f) {
     glDeleteShader(v);
     return 0;
@@ -52,19 +81,95 @@ GLuint Link(const char* vs, const char* fs, shaders::Dialect dialect, std::strin
   GLuint p = glCreateProgram();
   glAttachShader(p, v);
   glAttachShader(p, f);
+  if (cache) glProgramParameteri(p, GL_PROGRAM_BINARY_RETRIEVABLE_HINT, GL_TRUE);
   glLinkProgram(p);
   glDeleteShader(v);
   glDeleteShader(f);
-  GLint ok = 0;
-  glGetProgramiv(p, GL_LINK_STATUS, &ok);
-  if (!ok) {
-    char log[2048] = {};
-    glGetProgramInfoLog(p, sizeof(log) - 1, nullptr, log);
-    if (error) *error = std::string("link: ") + log;
-    glDeleteProgram(p);
-    return 0;
+  if (!LinkStatusOrLog(p, error)) return 0;
+  if (cache) {
+    GLint length = 0;
+    glGetProgramiv(p, GL_PROGRAM_BINARY_LENGTH, &length);
+    ProgramBinaryCache::Blob blob;
+    blob.bytes.resize(static_cast<size_t>(std::max(length, 0)));
+    GLsizei written = 0;
+    GLenum format = 0;
+    if (length > 0) glGetProgramBinary(p, length, &written, &format, blob.bytes.data());
+    blob.bytes.resize(static_cast<size_t>(std::max(written, 0)));
+    blob.format = format;
+    if (!blob.bytes.empty()) cache->Write(key, blob);
   }
   return p;
+}
+
+// Programs are started together and finished together: a driver that compiles on threads
+// (Mesa, Chromium's WebGL, and any with KHR_parallel_shader_compile) works on all of them at
+// once, where asking for each one's status straight after its link waited for it alone.
+struct PendingProgram {
+  const char* vs = nullptr;
+  const char* fs = nullptr;
+  GLuint program = 0;
+  uint64_t key = 0;
+  bool fromBinary = false;
+};
+
+PendingProgram StartLink(const char* vs, const char* fs, shaders::Dialect dialect, const ProgramBinaryCache* cache,
+                         const std::string& driver) {
+  PendingProgram pending{vs, fs};
+  const std::string vsText = shaders::Compose(vs, dialect), fsText = shaders::Compose(fs, dialect);
+  if (cache) {
+    pending.key = ProgramBinaryCache::Key(driver, vsText, fsText);
+    if (auto blob = cache->Read(pending.key)) {
+      pending.program = glCreateProgram();
+      glProgramBinary(pending.program, blob->format, blob->bytes.data(), static_cast<GLsizei>(blob->bytes.size()));
+      pending.fromBinary = true;
+      return pending;
+    }
+  }
+  const auto stage = [](GLenum kind, const std::string& text) {
+    GLuint sh = glCreateShader(kind);
+    const char* src = text.c_str();
+    glShaderSource(sh, 1, &src, nullptr);
+    glCompileShader(sh);
+    return sh;
+  };
+  const GLuint v = stage(GL_VERTEX_SHADER, vsText), f = stage(GL_FRAGMENT_SHADER, fsText);
+  pending.program = glCreateProgram();
+  glAttachShader(pending.program, v);
+  glAttachShader(pending.program, f);
+  if (cache) glProgramParameteri(pending.program, GL_PROGRAM_BINARY_RETRIEVABLE_HINT, GL_TRUE);
+  glLinkProgram(pending.program);
+  // Flagged for deletion: they go with the program.
+  glDeleteShader(v);
+  glDeleteShader(f);
+  return pending;
+}
+
+GLuint FinishLink(PendingProgram& pending, shaders::Dialect dialect, std::string* error, const ProgramBinaryCache* cache,
+                  const std::string& driver) {
+  GLint ok = 0;
+  glGetProgramiv(pending.program, GL_LINK_STATUS, &ok);
+  if (ok) {
+    if (cache && !pending.fromBinary) {
+      GLint length = 0;
+      glGetProgramiv(pending.program, GL_PROGRAM_BINARY_LENGTH, &length);
+      ProgramBinaryCache::Blob blob;
+      blob.bytes.resize(static_cast<size_t>(std::max(length, 0)));
+      GLsizei written = 0;
+      GLenum format = 0;
+      if (length > 0) glGetProgramBinary(pending.program, length, &written, &format, blob.bytes.data());
+      blob.bytes.resize(static_cast<size_t>(std::max(written, 0)));
+      blob.format = format;
+      if (!blob.bytes.empty()) cache->Write(pending.key, blob);
+    }
+    return pending.program;
+  }
+  glDeleteProgram(pending.program);
+  pending.program = 0;
+  while (glGetError() != GL_NO_ERROR) {
+  }
+  // A binary the driver refused (an update) or a failed build: the one-at-a-time path says
+  // which stage failed and why, and stores a fresh binary.
+  return Link(pending.vs, pending.fs, dialect, error, cache, driver);
 }
 
 bool HasExtension(const char* name) {
@@ -140,15 +245,35 @@ bool GlDevice::Init(std::string* error) {
                         " is needed, the context offers " + description_;
     return false;
   }
-  auto make = [&](const char* vs, const char* fs, std::unique_ptr<Program>& out) {
+  // Linked programs are kept between runs where the driver hands them out (desktop drivers of
+  // OpenGL 4.1 or with ARB_get_program_binary; WebGL never does). The key holds the driver's
+  // name and version, so an update links again.
+  GLint binaryFormats = 0;
+  if (!platform::kBrowser && (major * 10 + minor >= 41 || HasExtension("GL_ARB_get_program_binary")))
+    glGetIntegerv(GL_NUM_PROGRAM_BINARY_FORMATS, &binaryFormats);
+  const ProgramBinaryCache cache(binaryFormats > 0 ? ProgramBinaryCache::DefaultFolder() : std::filesystem::path());
+  const std::string driver = description_ + " / " + reinterpret_cast<const char*>(glGetString(GL_VENDOR));
+  const shaders::Dialect dialect = platform::kGlEs ? shaders::Dialect::Es300 : shaders::Dialect::Desktop330;
+  const ProgramBinaryCache* useCache = binaryFormats > 0 ? &cache : nullptr;
+  struct Wanted {
+    const char* vs;
+    const char* fs;
+    std::unique_ptr<Program>* out;
+  } wanted[] = {{shaders::kLitVertex, shaders::kLitFragment, &lit_},
+                {shaders::kPostVertex, shaders::kPostFragment, &post_},
+                {shaders::kUiVertex, shaders::kUiFragment, &ui_},
+                {shaders::kCreatureVertex, shaders::kCreatureFragment, &creature_}};
+  std::vector<PendingProgram> pending;
+  for (const Wanted& w : wanted) pending.push_back(StartLink(w.vs, w.fs, dialect, useCache, driver));
+  bool linked = true;
+  for (size_t i = 0; i < pending.size(); ++i) {
+    auto& out = *wanted[i].out;
     out = std::make_unique<Program>();
-    out->id = Link(vs, fs, platform::kGlEs ? shaders::Dialect::Es300 : shaders::Dialect::Desktop330, error);
-    return out->id != 0;
-  };
-  if (!make(shaders::kLitVertex, shaders::kLitFragment, lit_) || !make(shaders::kPostVertex, shaders::kPostFragment, post_) ||
-      !make(shaders::kUiVertex, shaders::kUiFragment, ui_) ||
-      !make(shaders::kCreatureVertex, shaders::kCreatureFragment, creature_))
-    return false;
+    // After a failure the rest are only released (their ids go with their Program).
+    out->id = linked ? FinishLink(pending[i], dialect, error, useCache, driver) : pending[i].program;
+    linked = linked && out->id != 0;
+  }
+  if (!linked) return false;
 
   glGenVertexArrays(1, &emptyVao_);
   glGenBuffers(1, &instanceVbo_);
