@@ -134,7 +134,8 @@ inline constexpr const char* kMainPlay = "Play";
 inline constexpr const char* kPauseResume = "Resume";
 inline constexpr const char* kOptionReducedFlashingToggle = "Right/Reduced Flashing/Toggle";
 inline constexpr const char* kOptionCaptionsToggle = "Right/Captions/Toggle";
-inline constexpr const char* kOptionHapticsToggle = "Right/Vibration/Toggle";
+inline constexpr const char* kOptionHapticsToggle = "Left/Vibration/Toggle";
+inline constexpr const char* kOptionHeadphonesToggle = "Right/Headphones/Toggle";
 // Below a slider row.
 inline constexpr const char* kOptionSlider = "Slider";
 inline constexpr const char* kOptionValue = "Value";

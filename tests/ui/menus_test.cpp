@@ -208,10 +208,18 @@ TEST_F(RealMenus, UpgradePricesAndPressability) {
     EXPECT_EQ(Text(parent + "Stamina/Button/Value"), c.price) << c.stamina;
     EXPECT_EQ(Pressable(parent + "Stamina/Button"), c.pressable) << c.balance << " at " << c.stamina;
     EXPECT_EQ(Text(parent + "GalacticSlushies/Value/Value"), std::to_string(c.balance));
-    // A greyed upgrade is explained under the list, with the balance it falls short of.
+    // Any greyed upgrade (the others' prices count too) is explained under the list, with the
+    // balance it falls short of.
+    bool anyGreyed = false;
+    for (const char* row : {"Stamina", "Sanity", "Battery"}) anyGreyed = anyGreyed || !Pressable(parent + row + "/Button");
+    if (!c.pressable) {
+      EXPECT_TRUE(anyGreyed);
+    }
     const std::string hint = Text(parent + "Hint");
-    EXPECT_EQ(hint.find("greyed upgrade") != std::string::npos, !c.pressable) << hint;
-    if (!c.pressable) EXPECT_NE(hint.find("than your " + std::to_string(c.balance) + ":"), std::string::npos) << hint;
+    EXPECT_EQ(hint.find("greyed upgrade") != std::string::npos, anyGreyed) << hint;
+    if (anyGreyed) {
+      EXPECT_NE(hint.find("than your " + std::to_string(c.balance) + ":"), std::string::npos) << hint;
+    }
   }
   // A purchase refreshes the screen.
   prefs().SetInt("Galactic Slushie", 3);
