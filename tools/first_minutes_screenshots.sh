@@ -76,5 +76,14 @@ until UIManager.transitionsRunning == 0 within 30
 seconds 0.5
 screenshot $work/raw_first_death_cause_${size}.png
 SCRIPT
+  # The options screen with its Vibration row: a phone (a touch screen) starts with it on.
+  touch=()
+  [ "$size" = 2340x1080 ] && touch=(--touch)
+  run "$size" "$factor" 3 "${touch[@]}" <<SCRIPT
+call OptionsManager.OpenOptionsMenu
+until UIManager.transitionsRunning == 0 within 30
+seconds 0.3
+screenshot $work/raw_first_options_haptics_${size}.png
+SCRIPT
 done
 ls -la "$out"/first_*

@@ -67,7 +67,7 @@ std::vector<std::string> OptionsManagerPaths() {
     p.push_back(Join(Join(kOptionsBody, o.row), kOptionValue));
   }
   for (const char* n : {kOptionFullscreen, kOptionFullscreenToggle, kOptionReducedFlashingToggle, kOptionCaptionsToggle,
-                        kOptionHeadphonesToggle})
+                        kOptionHapticsToggle, kOptionHeadphonesToggle})
     p.push_back(Join(kOptionsBody, n));
   return p;
 }

@@ -22,6 +22,15 @@
 
 namespace quarnel {
 
+namespace {
+// What the hands feel: a bite a sharp knock, a kill the longest and strongest, a scare between.
+constexpr float kBiteStrength = 0.8f, kBiteSeconds = 0.3f;
+constexpr float kKillStrength = 1.f, kKillSeconds = 0.8f;
+constexpr float kScareStrength = 0.55f, kScareSeconds = 0.45f;
+}  // namespace
+
+void Entity::Scare() { game_events::Publish(game_events::HapticPulse{kScareStrength, kScareSeconds}); }
+
 using engine::Node;
 using engine::Vec3;
 
@@ -135,6 +144,10 @@ void Entity::HitPlayer(int32_t damage) {
   PlayerState* m = PlayerState::current();
   if (!m) return;
   m->SetSanity(m->Sanity() - static_cast<float>(damage));
+  if (m->Sanity() < 0.f)
+    game_events::Publish(game_events::HapticPulse{kKillStrength, kKillSeconds});
+  else if (damage > 0)
+    game_events::Publish(game_events::HapticPulse{kBiteStrength, kBiteSeconds});
   if (m->Sanity() > 3.f)
     SoundPlayer::Play(sound_names::kPlayerHit, 0.f);
   else if (m->Sanity() < 0.f)
@@ -146,6 +159,7 @@ void Entity::InstantKillPlayer(const std::string& cause) {
   if (!m) return;
   const int maximum = scene().prefs().GetInt(keys::kUpgradeSanity);
   m->SetSanity(m->Sanity() > maximum * 0.25f ? 0.f : -100.f);
+  game_events::Publish(game_events::HapticPulse{kKillStrength, kKillSeconds});
   if (m->Sanity() < 0.f) game_events::Publish(game_events::PlayerKilled{cause.empty() ? HarmCause() : cause});
 }
 

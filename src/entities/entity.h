@@ -66,6 +66,8 @@ class Entity : public engine::Component, public engine::Inspectable {
   bool EnableAgent();
   void PlaySound(const std::string& name);
   void HitPlayer(int32_t damage);
+  // A scare the player feels (a charge, a lunge, a scream).
+  static void Scare();
   // `cause`: the string-table key the death screen names; empty for the species' own.
   void InstantKillPlayer(const std::string& cause = {});
   // The species' key for the death screen: "death_cause_" and the species.

@@ -113,6 +113,7 @@ engine::Routine EntityLurker::Status1Routine() {
         break;
       }
       case Phase::Lunge: {
+        Scare();
         if (engine::NavAgent* a = agent.get()) a->SetEnabled(false);
         for (int32_t i = 1; i <= kLungeSteps; ++i) {
           const float t = std::min(static_cast<float>(i) / kLungeSteps, 1.f);

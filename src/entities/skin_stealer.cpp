@@ -71,6 +71,7 @@ engine::Routine EntitySkinStealer::Status1Routine() {
   }
   if (time().gameTime >= lastScream + kScreamSeconds) {
     PlaySound(sound_names::kSkinStealerAttack);
+    Scare();
     lastScream = static_cast<float>(time().gameTime);
   }
   while (!colliderBetween) {

@@ -115,6 +115,7 @@ engine::Routine EntitySmiler::Status1Routine() {
           break;
         }
         PlaySound(sound_names::kSmilerAttack);
+        Scare();
         attacking = true;
         SetAgentSpeed(runspeed);
         while (true) {

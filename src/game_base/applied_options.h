@@ -8,7 +8,7 @@ struct AppliedOptions {
   static constexpr float kShippedFieldOfView = 65.f;
 
   float mouse = 1.f, touch = 1.f, fov = kShippedFieldOfView;
-  bool reducedFlashing = false, captions = false;
+  bool reducedFlashing = false, captions = false, haptics = false;
   int hudTextSize = 0;
 
   // The values in force.

@@ -95,6 +95,12 @@ struct MissionCompleted {
 };
 // The player asked to drink almond water while sanity is too high for it to be drunk.
 struct DrinkNotYet {};
+// Something the player should feel in the hands (a bite, a kill, a scare, the heartbeat of a
+// hunter near): `strength` 0..1 for `seconds`. Felt only while the haptics setting is on.
+struct HapticPulse {
+  float strength = 0.f;
+  float seconds = 0.f;
+};
 
 // The name an event is reported under when a subscriber throws.
 template <class E>
@@ -112,6 +118,7 @@ template <> inline const char* EventName<EntitySoundPlayed>() { return "EntitySo
 template <> inline const char* EventName<EntityEffectShown>() { return "EntityEffectShown"; }
 template <> inline const char* EventName<MissionCompleted>() { return "MissionCompleted"; }
 template <> inline const char* EventName<DrinkNotYet>() { return "DrinkNotYet"; }
+template <> inline const char* EventName<HapticPulse>() { return "HapticPulse"; }
 
 // ---- the channel
 // Unsubscribes when destroyed or reset; empty when default-made. A copy starts empty (a cloned

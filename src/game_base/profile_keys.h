@@ -44,6 +44,9 @@ inline std::string LevelTimeRecord(const std::string& levelNumber) { return "Sta
 inline std::string Mission(int slot) { return "Missions" + std::to_string(slot); }
 inline std::string MissionNeeded(int slot) { return Mission(slot) + " Needed"; }
 inline std::string MissionCurrent(int slot) { return Mission(slot) + " Current"; }
+// The catalogue position a slot held when it was completed today, so the board can still name
+// it; missing in profiles from before, and for a slot still open.
+inline std::string MissionDoneAs(int slot) { return Mission(slot) + " DoneAs"; }
 }  // namespace keys
 
 // Writes every missing key with its default, in the table's order; present keys, even 0 or

@@ -134,6 +134,7 @@ inline constexpr const char* kMainPlay = "Play";
 inline constexpr const char* kPauseResume = "Resume";
 inline constexpr const char* kOptionReducedFlashingToggle = "Right/Reduced Flashing/Toggle";
 inline constexpr const char* kOptionCaptionsToggle = "Right/Captions/Toggle";
+inline constexpr const char* kOptionHapticsToggle = "Left/Vibration/Toggle";
 inline constexpr const char* kOptionHeadphonesToggle = "Right/Headphones/Toggle";
 // Below a slider row.
 inline constexpr const char* kOptionSlider = "Slider";
@@ -182,6 +183,7 @@ inline constexpr const char* kMissionRewardValue = "Reward/Value";
 inline constexpr const char* kMissionValue = "Value";
 inline constexpr const char* kMissionValueText = "Value/Text";
 inline constexpr const char* kMissionDone = "Done";
+inline constexpr const char* kMissionDoneText = "Text";  // below kMissionDone
 
 // Below the save notice's node.
 inline constexpr const char* kNoticePanel = "Panel";

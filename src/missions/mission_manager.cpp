@@ -165,7 +165,10 @@ void MissionManager::CreateDailyMissions(bool newDay) {
     const float needed = targets.empty() ? 0.f : targets[rng.Range(0, static_cast<int>(targets.size()))];
     p.SetFloat(keys::MissionNeeded(slot), needed);
   }
-  for (int slot = 1; slot <= 3; ++slot) p.SetFloat(keys::MissionCurrent(slot), 0.f);
+  for (int slot = 1; slot <= 3; ++slot) {
+    p.SetFloat(keys::MissionCurrent(slot), 0.f);
+    p.DeleteKey(keys::MissionDoneAs(slot));
+  }
   engine::Log::Info("New Missions: " + std::to_string(s1) + " | " + std::to_string(s2) + " | " + std::to_string(s3));
   p.Save();
 }
@@ -220,6 +223,7 @@ void MissionManager::GiveReward(int mission) {
   const int reward = GetTodaysReward();
   // Paid at the streak before this completion: the day's third mission pays the old rate.
   p.SetInt(keys::kGalacticSlushie, AddSaturated(p.GetInt(keys::kGalacticSlushie), reward));
+  if (const int held = p.GetInt(keys::Mission(mission)); held != kDone) p.SetInt(keys::MissionDoneAs(mission), held);
   p.SetInt(keys::Mission(mission), kDone);
   if (p.GetInt(keys::Mission(1)) == kDone && p.GetInt(keys::Mission(2)) == kDone && p.GetInt(keys::Mission(3)) == kDone) {
     p.SetInt(keys::kMissionStreak, std::min(AddSaturated(p.GetInt(keys::kMissionStreak), 1), kMaxMissionStreak));

@@ -11,6 +11,7 @@
 #include "engine/render/post_processing.h"
 #include "engine/ui/button.h"
 #include "engine/ui/image.h"
+#include "engine/ui/rect_transform.h"
 #include "engine/ui/slider.h"
 #include "engine/ui/text.h"
 #include "game_base/item_keys.h"
@@ -40,6 +41,19 @@ float SmoothStep(float from, float to, float t) {
 
 void SetVisible(Node* n, bool visible) {
   if (n) n->SetActive(visible);
+}
+
+// The item chips stand in a row from the left with no gap where a hidden one would be, in
+// their authored order and at their authored pitch.
+void CloseUpChips(Node* almond, Node* battery, Node* key) {
+  constexpr float kPitch = 145.f;
+  float x = 0.f;
+  for (Node* chip : {almond, battery, key}) {
+    auto* rt = chip ? chip->GetComponent<engine::RectTransform>() : nullptr;
+    if (!rt || !chip->activeSelf()) continue;
+    rt->anchoredPosition.x = x;
+    x += kPitch;
+  }
 }
 
 void SetPressable(Node* n, bool pressable) {
@@ -233,7 +247,10 @@ void GameMechanics::UpdateUI(std::string name, bool gameStart) {
   } else if (name == item_keys::kKey) {
     SetVisible(Status(below::kKey), keys != 0);
     SetCount(Status(below::kKeyCount), keys);
-  } else if (name == "Drink") {
+  }
+  if (name == item_keys::kAlmondWater || name == item_keys::kBattery || name == item_keys::kKey)
+    CloseUpChips(Status(below::kAlmondWater), Status(below::kBattery), Status(below::kKey));
+  if (name == "Drink") {
     const int halfMaximum = SanityMaximum() / 2;
     const bool low = sanity <= static_cast<float>(halfMaximum);
     SetVisible(Status(below::kDrinkButton), low || CurrentLevel().differentSanityUsage);

@@ -290,10 +290,31 @@ void GameMechanics::Hide(bool startNewGame) {
       // Entering, the player faced the locker to use it and turns about to look out of it.
       // Leaving, a second about-turn would face the locker again (or wherever the body turned
       // inside), so the player steps out facing away from it, along its forward axis.
+      // In a narrow hall straight out is the wall a step away: of the headings in front of the
+      // locker, the one that sees farthest before a wall (straight out on a tie) looks into
+      // the room.
       float heading = engine::ToEulerDegrees(player->rotation()).y - 180.f;
       if (!hidden && place) {
         const Vec3 f = place->forward();
         if (f.x * f.x + f.z * f.z > 1e-8f) heading = glm::degrees(std::atan2(f.x, f.z));
+        if (auto* physics = engine::PhysicsWorld::Of(s)) {
+          constexpr float kSightUnits = 12.f, kBetterUnits = 1.f;
+          const Vec3 eye = player->position() + Vec3(0.f, 0.6f, 0.f);
+          auto clear = [&](float h) {
+            const Vec3 dir(std::sin(glm::radians(h)), 0.f, std::cos(glm::radians(h)));
+            auto hit = physics->Raycast(eye, dir, kSightUnits, layers::kRoomMask);
+            return hit ? hit->distance : kSightUnits;
+          };
+          const float out = heading;
+          float best = clear(out);
+          for (float off : {30.f, -30.f, 60.f, -60.f, 90.f, -90.f}) {
+            const float d = clear(out + off);
+            if (d > best + kBetterUnits) {
+              best = d;
+              heading = out + off;
+            }
+          }
+        }
       }
       player->SetRotation(engine::EulerDegrees(Vec3(0.f, heading, 0.f)));
     }

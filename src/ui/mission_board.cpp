@@ -7,6 +7,7 @@
 #include <cstdio>
 
 #include "engine/core/float_text.h"
+#include "engine/core/localization.h"
 #include "engine/core/prefs.h"
 #include "engine/core/scene.h"
 #include "engine/ui/panel_group.h"
@@ -41,6 +42,20 @@ std::string EventProgress(engine::Prefs& prefs, int slot) {
 void SetMissionTitle(Node* row, int position, bool timeMission) {
   if (const Mission* m = MissionManager::GetMission(position, timeMission))
     UIManager::UpdateLocalizedText(row->Find(below::kMissionTitleText), m->tableEntryReference, std::nullopt);
+}
+
+// A slot completed today keeps its mission's name, with the done mark and "Done" where its
+// progress stood; a profile from before the name was kept shows the mark and "Done" alone.
+void NameDoneMission(engine::Prefs& prefs, Node* row, int slot, const std::string& doneWord) {
+  const std::string key = keys::MissionDoneAs(slot);
+  const Mission* m = prefs.HasKey(key) ? MissionManager::GetMission(prefs.GetInt(key, -1), slot == 3) : nullptr;
+  Node* done = row->FindChild(below::kMissionDone);
+  SetShown(done ? done->FindChild(below::kMissionDoneText) : nullptr, !m);
+  if (!m) return;
+  SetShown(row->FindChild(below::kMissionTitle), true);
+  UIManager::UpdateLocalizedText(row->Find(below::kMissionTitleText), m->tableEntryReference, std::nullopt);
+  SetShown(row->FindChild(below::kMissionValue), true);
+  SetText(row->Find(below::kMissionValueText), doneWord);
 }
 }  // namespace
 
@@ -77,7 +92,10 @@ void UIManager::OpenMissionMenu() {
     if (p != kDone) allDone = false;
     if (!row) continue;
     MissionCanvesGroups(row, p == kDone);
-    if (p == kDone) continue;
+    if (p == kDone) {
+      NameDoneMission(prefs, row, slot, scene().localization().Get("ui_missions_done"));
+      continue;
+    }
     SetMissionTitle(row, p, slot == 3);
     SetText(row->Find(below::kMissionRewardValue), "+ " + std::to_string(reward));
     if (slot == 3)
@@ -123,7 +141,10 @@ void UIManager::FillPauseMission(Node* parent, int m123, bool reported) {
   SetShown(parent->FindChild(below::kMissionTitle), p != kDone);
   SetShown(parent->FindChild(below::kMissionValue), p != kDone);
   SetShown(parent->FindChild(below::kMissionDone), p == kDone);
-  if (p == kDone) return;
+  if (p == kDone) {
+    NameDoneMission(prefs, parent, m123, scene().localization().Get("ui_missions_done"));
+    return;
+  }
   SetMissionTitle(parent, p, m123 == 3);
   if (m123 != 3) {
     SetText(parent->Find(below::kMissionValueText), EventProgress(prefs, m123));

@@ -68,6 +68,7 @@ const std::pair<const char*, const char*> kToggleRows[] = {
     {below::kOptionFullscreenToggle, keys::kSettingsFullscreen},
     {below::kOptionReducedFlashingToggle, keys::kSettingsReducedFlashing},
     {below::kOptionCaptionsToggle, keys::kSettingsCaptions},
+    {below::kOptionHapticsToggle, keys::kSettingsHaptics},
     {below::kOptionHeadphonesToggle, keys::kSettingsHeadphones}};
 
 std::string Percent(float v) { return std::to_string(static_cast<int>(std::lround(v * 100.f))) + "%"; }
@@ -130,6 +131,16 @@ float OptionsManager::TouchLookScale() { return gApplied.touch; }
 float OptionsManager::FieldOfView() { return gApplied.fov; }
 bool OptionsManager::ReducedFlashing() { return gApplied.reducedFlashing; }
 bool OptionsManager::Captions() { return gApplied.captions; }
+bool OptionsManager::Haptics() { return gApplied.haptics; }
+
+bool OptionsManager::ToggleValue(const std::string& key) const {
+  const engine::Prefs& p = scene().prefs();
+  if (key == keys::kSettingsHaptics && !p.HasKey(key)) {
+    const engine::Input* in = engine::Input::Of(scene());
+    return in && in->touchScreen;
+  }
+  return p.GetInt(key, 0) == 1;
+}
 float OptionsManager::HudTextScale() { return kHudScales[std::clamp(gApplied.hudTextSize, 0, 2)]; }
 
 // ---- lifecycle
@@ -139,6 +150,11 @@ void OptionsManager::AfterAwake() {
   // Entities and the level rules report the sounds they start; the captions name them.
   Hear<game_events::EntitySoundPlayed>(
       [](const game_events::EntitySoundPlayed& e) { CaptionSound(e.sound, e.position, e.maxDistance); });
+  // Bites, kills, scares and the heartbeat of a hunter near are felt, when the player wants it.
+  Hear<game_events::HapticPulse>([this](const game_events::HapticPulse& e) {
+    if (!gApplied.haptics) return;
+    if (engine::Input* in = engine::Input::Of(scene())) in->RequestRumble(e.strength, e.seconds);
+  });
 }
 
 void OptionsManager::AddBindings(engine::Bindings& b) {
@@ -267,7 +283,7 @@ void OptionsManager::OpenOptionsMenu() {
     FillValueText(o, v);
   }
   for (auto [row, key] : kToggleRows)
-    if (engine::Toggle* t = ToggleAt(std::string(kOptionsBody) + "/" + row)) t->SetIsOnWithoutNotify(p.GetInt(key, 0) == 1);
+    if (engine::Toggle* t = ToggleAt(std::string(kOptionsBody) + "/" + row)) t->SetIsOnWithoutNotify(ToggleValue(key));
   // The toggle shows whether the screen is full now, which the browser or the window manager
   // may have changed since it was stored.
   engine::App* app = engine::App::current();
@@ -378,7 +394,7 @@ void OptionsManager::Apply(const std::string& key) {
   engine::Prefs& p = scene().prefs();
   const SliderOption* o = Find(key);
   const float v = o ? Read(p, *o) : 0.f;
-  const bool on = !o && p.GetInt(key, 0) == 1;
+  const bool on = !o && ToggleValue(key);
   if (key == keys::kSettingsMouseSensitivity) {
     gApplied.mouse = v;
   } else if (key == keys::kSettingsTouchSensitivity) {
@@ -408,6 +424,8 @@ void OptionsManager::Apply(const std::string& key) {
   } else if (key == keys::kSettingsReducedFlashing) {
     gApplied.reducedFlashing = on;
     filterSmoothing_ = false;  // start the smoothing from the filter as it is now
+  } else if (key == keys::kSettingsHaptics) {
+    gApplied.haptics = on;
   } else if (key == keys::kSettingsHeadphones) {
     // The command line's --hrtf holds for the run's start; the player's switch afterwards.
     engine::App* app = engine::App::current();
@@ -567,6 +585,13 @@ void OptionsManager::Inspect(engine::FieldList& f) {
     for (const Caption& c : captions_) list.push_back(c.text);
     return list;
   }, "list");
+  f.AddReadOnly("haptics", [] { return Haptics(); }, "bool");
+  // What the game asked the hands to feel last, and how many requests it made so far.
+  f.AddReadOnly("lastRumble", [this] {
+    const engine::Input* in = engine::Input::Of(scene());
+    const engine::Input::Rumble r = in ? in->lastRumble() : engine::Input::Rumble{};
+    return nlohmann::json{{"strength", r.strength}, {"seconds", r.seconds}, {"count", r.count}};
+  }, "record");
   f.AddReadOnly("hudTextScale", [] { return HudTextScale(); }, "float");
   f.AddReadOnly("brightness", [] { return engine::PostProcessing::displayBrightness(); }, "float");
   f.AddReadOnly("masterVolume", [] { return engine::AudioListener::masterVolume(); }, "float");

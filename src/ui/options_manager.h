@@ -40,6 +40,7 @@ inline constexpr const char* kSettingsBrightnessCalibrated = "Settings Brightnes
 inline constexpr const char* kSettingsFullscreen = "Settings Fullscreen";              // int, desktop only
 inline constexpr const char* kSettingsReducedFlashing = "Settings ReducedFlashing";    // int
 inline constexpr const char* kSettingsCaptions = "Settings Captions";                  // int
+inline constexpr const char* kSettingsHaptics = "Settings Haptics";                    // int; missing: on with a touch screen
 inline constexpr const char* kSettingsHeadphones = "Settings Headphones";              // int, 1 = HRTF
 inline constexpr const char* kSettingsHudTextSize = "Settings HudTextSize";            // int, 0 normal, 1 large, 2 largest
 }  // namespace keys
@@ -68,6 +69,7 @@ class OptionsManager : public Manager<OptionsManager>, public engine::Inspectabl
   static float FieldOfView();
   static bool ReducedFlashing();
   static bool Captions();
+  static bool Haptics();
   static float HudTextScale();
 
   // ---- lifecycle
@@ -112,6 +114,8 @@ class OptionsManager : public Manager<OptionsManager>, public engine::Inspectabl
  private:
   void AddBindings(engine::Bindings& b) override;
   void ConnectControls();
+  // A toggle option as stored; haptics start on with a touch screen until the player chooses.
+  bool ToggleValue(const std::string& key) const;
   void Apply(const std::string& key);
   void ApplyHudTextSize();
   void ApplyFlashFilter();

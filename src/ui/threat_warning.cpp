@@ -10,6 +10,7 @@
 #include "entities/entity.h"
 #include "entities/entity_manager.h"
 #include "game/game_manager.h"
+#include "game_base/game_events.h"
 #include "ui/options_manager.h"
 #include "ui/ui_manager.h"
 
@@ -21,6 +22,10 @@ constexpr float kWarnUnits = 20.f;   // an unseen attacker nearer than this is h
 constexpr float kCloseUnits = 2.f;   // and at full strength from here on
 constexpr float kPitchRise = 0.5f;   // the beat quickens by half at full strength
 constexpr double kCaptionEverySeconds = 3.0;
+// The heartbeat felt in the hands: a beat a second far off, twice as fast and four times as
+// strong when it is close.
+constexpr float kPulseSeconds = 0.08f;
+constexpr float kPulseFar = 0.15f, kPulseClose = 0.6f;
 }  // namespace
 
 void UIManager::ThreatWarning() {
@@ -33,6 +38,11 @@ void UIManager::ThreatWarning() {
   threat = 0.f;
   if (playing && e && e->active && !e->playerSeesEntity && e->distance < kWarnUnits)
     threat = std::clamp((kWarnUnits - e->distance) / (kWarnUnits - kCloseUnits), 0.f, 1.f);
+  const double now = time().realTime;
+  if (threat > 0.f && now >= threatPulseAt_) {
+    threatPulseAt_ = now + 1.0 - 0.5 * threat;
+    game_events::Publish(game_events::HapticPulse{kPulseFar + (kPulseClose - kPulseFar) * threat, kPulseSeconds});
+  }
   if (!src) return;
   if (threat <= 0.f) {
     if (src->isPlaying()) src->Stop();
@@ -41,7 +51,6 @@ void UIManager::ThreatWarning() {
   src->volume = sound->volume * (0.35f + 0.65f * threat);
   src->pitch = sound->pitch * (1.f + kPitchRise * threat);
   if (!src->isPlaying()) src->Play();
-  const double now = time().realTime;
   if (now >= threatCaptionAt_) {
     threatCaptionAt_ = now + kCaptionEverySeconds;
     OptionsManager::CaptionSound(kThreatSound, e->node().position(), kWarnUnits + 1.f);

@@ -129,6 +129,7 @@ class UIManager : public Manager<UIManager>, public engine::Inspectable, public 
   // threat_warning.cpp: the heartbeat of an attacker out of view.
   void ThreatWarning();
   double threatCaptionAt_ = 0;
+  double threatPulseAt_ = 0;  // real time of the next heartbeat the hands feel
   void FocusOpenedScreen(engine::Node* screen);
   void FillSummary(engine::Node* screen, const char* valuesPath);
   void FillPauseMission(engine::Node* parent, int m123, bool reported);

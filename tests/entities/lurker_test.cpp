@@ -6,6 +6,7 @@
 
 #include "engine/ui/image.h"
 #include "entity_fixture.h"
+#include "game_base/game_events.h"
 #include "game_base/scene_names.h"
 #include "ui/ui_manager.h"
 
@@ -173,7 +174,11 @@ TEST_F(Lurker, TheFadeTakesHalfTheTypesLengthThenALookedAtLurkerLungesAndHarmsBy
     Meet(c.type, 6, true);
     mech->sanity = c.sanity;
     sounds.clear();
+    std::vector<float> felt;  // the strengths of the haptic pulses asked for
+    auto hands = quarnel::game_events::Subscribe<quarnel::game_events::HapticPulse>(
+        [&](const quarnel::game_events::HapticPulse& e) { felt.push_back(e.strength); });
     ASSERT_TRUE(ThroughTheFade(200));
+    EXPECT_TRUE(felt.empty()) << "nothing is felt before the lunge";
     EXPECT_EQ(FadeSteps(), fade[c.type]);
     Steps(15);
     const Vec3 gap = l->node().position() - player->position();
@@ -183,6 +188,12 @@ TEST_F(Lurker, TheFadeTakesHalfTheTypesLengthThenALookedAtLurkerLungesAndHarmsBy
     EXPECT_NEAR(mech->sanity, c.after, 1.5f) << "the meter itself drains a little meanwhile";
     EXPECT_EQ(Dead(), c.after < 0);
     EXPECT_EQ(std::count(sounds.begin(), sounds.end(), "Player hit"), c.hitSound ? 1 : 0);
+    // The lunge is a scare the hands feel; the kill after it the strongest knock.
+    ASSERT_FALSE(felt.empty());
+    EXPECT_GT(felt.front(), 0.3f);
+    EXPECT_LT(felt.front(), 1.f);
+    EXPECT_EQ(std::count(felt.begin(), felt.end(), 1.f), c.after <= 0 ? 1 : 0);
+    hands.Reset();
     if (!Dead()) {  // death stops the game's clock, and with it the second before the End
       ASSERT_TRUE(StepUntil([&] { return !em->attackingEntity; }, 60));
       EXPECT_FALSE(l->active);

@@ -7,3 +7,8 @@ TEST(EntityScripts, ABacteriaSpawnedFarOffInLevelZeroHuntsAStandingPlayerToTheDe
   const testing_support::RunResult r = testing_support::RunGameScript("level0_hunt.script");
   EXPECT_EQ(r.status, 0) << r.Output();
 }
+
+TEST(EntityScripts, HapticsFeelTheHuntAndTheBiteOnlyWhileTheSettingIsOn) {
+  const testing_support::RunResult r = testing_support::RunGameScript("haptics.script");
+  EXPECT_EQ(r.status, 0) << r.Output();
+}

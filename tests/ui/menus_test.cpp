@@ -262,11 +262,15 @@ TEST_F(RealMenus, TheMissionBoard) {
   for (const char* part : {"Title", "Reward", "Value"}) EXPECT_TRUE(Shown(b + "#0/" + part)) << part;
   EXPECT_FALSE(Shown(b + "#0/Done"));
 
-  // The key is found: slot 1 shows only "Done".
+  // The key is found: slot 1 keeps its name, with the done mark and "Done" for its reward.
   MissionManager::TriggerFindItem("interactables_item_key");
   ui->OpenMissionMenu();
-  for (const char* part : {"Title", "Reward", "Value"}) EXPECT_FALSE(Shown(b + "#0/" + part)) << part;
+  EXPECT_FALSE(Shown(b + "#0/Reward"));
+  EXPECT_TRUE(Shown(b + "#0/Title"));
+  EXPECT_EQ(EntryKey(b + "#0/Title/Text"), MissionManager::GetMission(key, false)->tableEntryReference);
+  EXPECT_EQ(Text(b + "#0/Value/Text"), "Done");
   EXPECT_TRUE(Shown(b + "#0/Done"));
+  EXPECT_FALSE(Shown(b + "#0/Done/Text")) << "the word stands in the value's place";
   EXPECT_TRUE(Shown(b + "#1/Title"));
 
   // The time left is kept current while the board is shown.
@@ -315,12 +319,22 @@ TEST_F(RealMenus, PauseAndDeathSummaries) {
 
   // A 600 s survive mission, reached while paused at 600 s: reported, completed and shown done.
   Day("2026-03-03 15:10:00", -1, -1, survive, 0, 0, 600);
+  GameManager::instance->PauseGame();
+  const std::string surviveName = Text(list + "#2/Title/Text");
+  GameManager::instance->PauseGame();
   const int before = prefs().GetInt("Galactic Slushie");
   GameManager::instance->timeGameStart = scene().time().gameTime - 600;
   GameManager::instance->PauseGame();
   EXPECT_EQ(prefs().GetInt("Missions3"), -1);
   EXPECT_TRUE(Shown(list + "#2/Done"));
-  EXPECT_FALSE(Shown(list + "#2/Value"));
+  // Completed today, it keeps its name beside the done mark, and says "Done" where the count
+  // stood; the slot completed in a profile from before names were kept shows the mark alone.
+  EXPECT_FALSE(surviveName.empty());
+  EXPECT_EQ(Text(list + "#2/Title/Text"), surviveName);
+  EXPECT_EQ(Text(list + "#2/Value/Text"), "Done");
+  EXPECT_FALSE(Shown(list + "#2/Done/Text"));
+  EXPECT_TRUE(Shown(list + "#1/Done/Text"));
+  EXPECT_FALSE(Shown(list + "#1/Title"));
   EXPECT_EQ(prefs().GetInt("Galactic Slushie"), before + 3) << "paid once; the streak rises after";
   EXPECT_EQ(prefs().GetInt("Mission Streak"), 1);
   GameManager::instance->PauseGame();
@@ -330,6 +344,7 @@ TEST_F(RealMenus, PauseAndDeathSummaries) {
   GameManager::instance->PlayerDied();
   EXPECT_EQ(Text("DeathScreen/Panel/Body/GalacticSlushies/Value"), "+ 2");
   EXPECT_TRUE(Shown("DeathScreen/Panel/Body Missions/Parent/#2/Done"));
+  EXPECT_EQ(Text("DeathScreen/Panel/Body Missions/Parent/#2/Title/Text"), surviveName);
   EXPECT_EQ(prefs().GetInt("Galactic Slushie"), before + 3) << "the statistics save pays nothing twice";
 }
 

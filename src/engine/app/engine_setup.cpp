@@ -1,6 +1,8 @@
 #include "engine/app/engine_setup.h"
 
 #include "engine/app/app.h"
+#include "engine/app/host.h"
+#include "engine/input/gamepads.h"
 #include "engine/audio/audio_content.h"
 #include "engine/audio/audio_system.h"
 #include "engine/audio/sound_library.h"
@@ -62,6 +64,12 @@ void SetUpEngine(App& app) {
   app.AddSubsystem("input", [](App& a) {
     Input& input = Input::Install(a.scene());
     input.touchEmulation = a.options().touchEmulation;
+    input.touchScreen = platform::TouchScreen() || a.options().touchEmulation;
+    Gamepads* pads = &a.host().gamepads();
+    input.rumbleOutput = [pads](float strength, float seconds) {
+      pads->Rumble(strength, seconds);
+      platform::Vibrate(static_cast<int>(seconds * 1000.f + 0.5f));
+    };
   });
   app.AddSubsystem("ui", [](App& a) {
     const float* e = a.options().safeArea;

@@ -21,6 +21,13 @@ bool Gamepads::Start(std::string* error) {
   return true;
 }
 
+void Gamepads::Rumble(float strength, float seconds) {
+  const auto level = static_cast<Uint16>(std::clamp(strength, 0.f, 1.f) * 0xFFFF);
+  const auto ms = static_cast<Uint32>(std::clamp(seconds, 0.f, 5.f) * 1000.f);
+  // Heavy motor and light motor alike: pads with one motor still feel it.
+  for (auto& [id, c] : controllers_) SDL_GameControllerRumble(static_cast<SDL_GameController*>(c), level, level, ms);
+}
+
 void Gamepads::Handle(const SDL_Event& e, Input* in) {
   switch (e.type) {
     case SDL_CONTROLLERDEVICEADDED:

@@ -30,6 +30,8 @@ class Gamepads {
   // controller events from its queue.
   void Pump(Input* input);
   int connected() const { return static_cast<int>(controllers_.size()); }
+  // Every connected pad that can rumble does, at `strength` 0..1 for `seconds`.
+  void Rumble(float strength, float seconds);
 
   // ---- the virtual controller
   // Names as SDL's game controller API: buttons "a", "b", "x", "y", "back", "start", "leftshoulder",

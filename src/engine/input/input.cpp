@@ -65,6 +65,14 @@ Input& Input::Install(Scene& scene) {
 
 Input* Input::Of(const Scene& scene) { return scene.GetService<Input>(); }
 
+void Input::RequestRumble(float strength, float seconds) {
+  if (!std::isfinite(strength) || !std::isfinite(seconds) || strength <= 0.f || seconds <= 0.f) return;
+  lastRumble_.strength = std::min(strength, 1.f);
+  lastRumble_.seconds = std::min(seconds, 5.f);
+  ++lastRumble_.count;
+  if (rumbleOutput) rumbleOutput(lastRumble_.strength, lastRumble_.seconds);
+}
+
 // ---- reading
 
 float Input::GetAxis(const std::string& name) const {

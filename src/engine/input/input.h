@@ -4,6 +4,7 @@
 //
 // Events queue up between frames; BeginFrame (run in the Input stage) turns them into this
 // frame's state: touches with phases, key and button edges, axes and named 2D actions.
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -77,6 +78,22 @@ class Input {
   bool keyboardFeedsMove = false;
   float padDeadzone = 0.15f;  // radial, of the stick's range; the rest is rescaled to 0..1
 
+  // ---- haptics
+  // A buzz the player feels: `strength` 0..1 for `seconds`, handed to whatever the host has
+  // (a pad's rumble, the page's vibration). Every request is kept as asked, so a run without
+  // a device can still be checked for what it would have felt.
+  struct Rumble {
+    float strength = 0.f;
+    float seconds = 0.f;
+    int count = 0;  // requests so far
+  };
+  void RequestRumble(float strength, float seconds);
+  const Rumble& lastRumble() const { return lastRumble_; }
+  // The host's devices; none in a run without them.
+  std::function<void(float strength, float seconds)> rumbleOutput;
+  // A touch screen is the main device (phones): haptics start on there.
+  bool touchScreen = false;
+
   // ---- fed by devices and scripts (queued until the next BeginFrame)
   void KeyDown(const std::string& name);
   void KeyUp(const std::string& name);
@@ -116,6 +133,7 @@ class Input {
   Vec2 screenSize_{1920.f, 1080.f};
   bool pointerCaptured_ = false;
   InputDevice lastDevice_ = InputDevice::None;
+  Rumble lastRumble_;
 };
 
 }  // namespace engine

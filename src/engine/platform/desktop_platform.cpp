@@ -20,5 +20,13 @@ PageFullscreen& PageFullscreenState() {
 
 bool RequestPageFullscreen(bool) { return false; }
 
+void Vibrate(int) {}
+
+#ifdef __ANDROID__
+bool TouchScreen() { return true; }
+#else
+bool TouchScreen() { return false; }
+#endif
+
 }  // namespace engine::platform
 #endif

@@ -62,4 +62,11 @@ struct PageFullscreen {
 PageFullscreen& PageFullscreenState();
 bool RequestPageFullscreen(bool on);
 
+// The page's vibration interface, where the browser has one (phones' browsers mostly do):
+// one buzz of `milliseconds`. The desktop has none; its pads rumble through SDL instead.
+void Vibrate(int milliseconds);
+// A screen the player touches (a phone, a tablet's browser): what the defaults that suit
+// fingers go by.
+bool TouchScreen();
+
 }  // namespace engine::platform

@@ -49,5 +49,13 @@ bool RequestPageFullscreen(bool on) {
   return EM_ASM_INT({ return window.quarnelFullscreen && window.quarnelFullscreen.request(!!$0) ? 1 : 0; }, on ? 1 : 0) != 0;
 }
 
+void Vibrate(int milliseconds) {
+  EM_ASM({ if (navigator.vibrate) navigator.vibrate($0); }, milliseconds);
+}
+
+bool TouchScreen() {
+  return EM_ASM_INT({ return (navigator.maxTouchPoints || 0) > 0 || ('ontouchstart' in window) ? 1 : 0; }) != 0;
+}
+
 }  // namespace engine::platform
 #endif
