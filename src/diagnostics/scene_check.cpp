@@ -66,7 +66,8 @@ std::vector<std::string> OptionsManagerPaths() {
     p.push_back(Join(Join(kOptionsBody, o.row), kOptionSlider));
     p.push_back(Join(Join(kOptionsBody, o.row), kOptionValue));
   }
-  for (const char* n : {kOptionFullscreen, kOptionFullscreenToggle, kOptionReducedFlashingToggle, kOptionCaptionsToggle})
+  for (const char* n : {kOptionFullscreen, kOptionFullscreenToggle, kOptionReducedFlashingToggle, kOptionCaptionsToggle,
+                        kOptionHeadphonesToggle})
     p.push_back(Join(kOptionsBody, n));
   return p;
 }

@@ -134,6 +134,7 @@ inline constexpr const char* kMainPlay = "Play";
 inline constexpr const char* kPauseResume = "Resume";
 inline constexpr const char* kOptionReducedFlashingToggle = "Right/Reduced Flashing/Toggle";
 inline constexpr const char* kOptionCaptionsToggle = "Right/Captions/Toggle";
+inline constexpr const char* kOptionHeadphonesToggle = "Right/Headphones/Toggle";
 // Below a slider row.
 inline constexpr const char* kOptionSlider = "Slider";
 inline constexpr const char* kOptionValue = "Value";

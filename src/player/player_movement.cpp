@@ -114,6 +114,9 @@ void PlayerMovement::MovePlayer(Vec2 move) {
 // ---- look
 
 void PlayerMovement::CameraRotation(Vec2 touchPos) {
+  // A look that is no finite number (a float that overflowed on its way here) would turn the
+  // body to NaN, and the player's position with it; no finger or mouse gives one.
+  if (!std::isfinite(touchPos.x * sensitivity.x) || !std::isfinite(touchPos.y * sensitivity.y)) return;
   xRotation -= touchPos.y * sensitivity.y;
   const float lower = hidden ? kHiddenTiltUpLimit : -kTiltLimit;
   xRotation = std::clamp(xRotation, lower, kTiltLimit);

@@ -8,6 +8,7 @@
 #include "audio/audio_manager.h"
 #include "engine/app/app.h"
 #include "engine/audio/audio_listener.h"
+#include "engine/audio/audio_system.h"
 #include "engine/core/bindings.h"
 #include "engine/core/localization.h"
 #include "engine/core/log.h"
@@ -66,7 +67,8 @@ AppliedOptions& gApplied = AppliedOptions::Now();
 const std::pair<const char*, const char*> kToggleRows[] = {
     {below::kOptionFullscreenToggle, keys::kSettingsFullscreen},
     {below::kOptionReducedFlashingToggle, keys::kSettingsReducedFlashing},
-    {below::kOptionCaptionsToggle, keys::kSettingsCaptions}};
+    {below::kOptionCaptionsToggle, keys::kSettingsCaptions},
+    {below::kOptionHeadphonesToggle, keys::kSettingsHeadphones}};
 
 std::string Percent(float v) { return std::to_string(static_cast<int>(std::lround(v * 100.f))) + "%"; }
 
@@ -406,6 +408,11 @@ void OptionsManager::Apply(const std::string& key) {
   } else if (key == keys::kSettingsReducedFlashing) {
     gApplied.reducedFlashing = on;
     filterSmoothing_ = false;  // start the smoothing from the filter as it is now
+  } else if (key == keys::kSettingsHeadphones) {
+    // The command line's --hrtf holds for the run's start; the player's switch afterwards.
+    engine::App* app = engine::App::current();
+    const bool forced = app && app->options().hrtf && firstFrame_;
+    if (engine::AudioSystem* audio = engine::AudioSystem::Of(scene())) audio->SetHrtf(on || forced);
   } else if (key == keys::kSettingsCaptions) {
     gApplied.captions = on;
     if (!on) {

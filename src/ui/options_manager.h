@@ -2,7 +2,7 @@
 // The options players expect beyond the five settings toggles: look sensitivity for the mouse
 // and for touch, field of view, master and ambient volume, brightness (with a calibration
 // screen on the first start), fullscreen on the desktop, reduced flashing, captions for
-// entity sounds heard off screen and the HUD's text size. Each lives under a profile key of its
+// entity sounds heard off screen, the HUD's text size and sound filtered for headphones (HRTF). Each lives under a profile key of its
 // own, applies the moment it changes, and reads back with a sane value from a damaged profile.
 //
 //   OptionsManager::MouseLookScale()   // multiplies a mouse delta before it turns the view
@@ -40,6 +40,7 @@ inline constexpr const char* kSettingsBrightnessCalibrated = "Settings Brightnes
 inline constexpr const char* kSettingsFullscreen = "Settings Fullscreen";              // int, desktop only
 inline constexpr const char* kSettingsReducedFlashing = "Settings ReducedFlashing";    // int
 inline constexpr const char* kSettingsCaptions = "Settings Captions";                  // int
+inline constexpr const char* kSettingsHeadphones = "Settings Headphones";              // int, 1 = HRTF
 inline constexpr const char* kSettingsHudTextSize = "Settings HudTextSize";            // int, 0 normal, 1 large, 2 largest
 }  // namespace keys
 

@@ -320,9 +320,7 @@ RoomPlan ReadRoomPlan(engine::JsonReader& r) {
     c.Optional("rotation", o.rotation);
     if (!(o.size.x > 0 && o.size.y > 0 && o.size.z > 0)) c.Fail("size", "an obstacle is larger than 0 every way");
     if (o.size.y > p.size.y) c.Fail("size", "the obstacle is taller than the room");
-    const float reach = 0.5f * std::sqrt(o.size.x * o.size.x + o.size.z * o.size.z);
-    if (std::fabs(o.at.x) > p.size.x * 0.5f || std::fabs(o.at.y) > p.size.z * 0.5f ||
-        std::fabs(o.at.x) + std::min(o.size.x, o.size.z) * 0.5f > p.size.x * 0.5f + reach)
+    if (std::fabs(o.at.x) > p.size.x * 0.5f || std::fabs(o.at.y) > p.size.z * 0.5f)
       c.Fail("at", "the obstacle stands outside the room");
     c.Finish();
     p.obstacles.push_back(o);

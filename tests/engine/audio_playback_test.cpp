@@ -334,3 +334,25 @@ TEST(AudioSpatial, ThreeDimensionalSourcesPanAroundTheListener) {
   EXPECT_EQ(src->audibleGain(), 0.f);
   EXPECT_TRUE(src->isPlaying());
 }
+
+TEST(AudioSpatial, HeadphoneFilteringAskedOfALoopbackMixLeavesItPlainStereo) {
+  // The same source behind and to the right, mixed with and without the player's HRTF wish:
+  // the loopback mix is the reference every test hears, so it must not change with the option.
+  auto mixWith = [](bool hrtf) {
+    AudioScene s;
+    s.audio.SetHrtf(hrtf);
+    EXPECT_EQ(s.audio.hrtf(), hrtf) << "the wish is kept for a device that can honour it";
+    EXPECT_FALSE(s.audio.hrtfActive());
+    AudioSource* src = s.Source(Tone(1.0, 660.f));
+    src->spatialBlend = 1.f;
+    src->node().SetPosition(Vec3(2, 0, -2));
+    src->Play();
+    s.audio.StartCapture();
+    s.Step(20);
+    return s.audio.StopCapture();
+  };
+  const AudioCapture plain = mixWith(false), asked = mixWith(true);
+  EXPECT_EQ(asked.channels, 2);
+  ASSERT_GT(plain.Peak(), 0.01f);
+  EXPECT_EQ(asked.samples, plain.samples);
+}

@@ -8,6 +8,7 @@
 
 #include "audio/audio_manager.h"
 #include "engine/audio/audio_listener.h"
+#include "engine/audio/audio_system.h"
 #include "engine/core/prefs.h"
 #include "engine/render/camera.h"
 #include "engine/render/material.h"
@@ -321,4 +322,28 @@ TEST(OptionsScript, TheScreenWorksByKeyboardAndGamepad) {
   engine::Prefs saved(r.profile);
   EXPECT_FLOAT_EQ(saved.GetFloat(keys::kSettingsFieldOfView), 69.f) << "kept for the next start";
   EXPECT_EQ(saved.GetInt(keys::kSettingsBrightnessCalibrated), 1);
+}
+
+TEST_F(Options, HeadphoneSoundIsOffUntilChosenThenStoredAndHandedToTheAudio) {
+  engine::AudioSystem* audio = engine::AudioSystem::Of(g.scene());
+  ASSERT_NE(audio, nullptr);
+  EXPECT_FALSE(audio->hrtf()) << "off on a fresh profile";
+  om->OpenOptionsMenu();
+  g.Frames(70);
+  auto* toggle = At<engine::Toggle>(std::string(kBody) + "Right/Headphones/Toggle");
+  ASSERT_NE(toggle, nullptr);
+  EXPECT_FALSE(toggle->isOn());
+  toggle->OnSubmit();
+  EXPECT_EQ(prefs().GetInt(keys::kSettingsHeadphones), 1);
+  EXPECT_TRUE(audio->hrtf());
+  EXPECT_FALSE(audio->hrtfActive()) << "the headless loopback mix stays plain stereo";
+
+  // A returning player's choice is applied from the profile, and shown.
+  om->SetOption(keys::kSettingsHeadphones, 0.f);
+  EXPECT_FALSE(audio->hrtf());
+  prefs().SetInt(keys::kSettingsHeadphones, 1);
+  om->ApplyAll();
+  om->OpenOptionsMenu();
+  EXPECT_TRUE(audio->hrtf());
+  EXPECT_TRUE(toggle->isOn());
 }

@@ -61,8 +61,10 @@ void CheckDoorways(testing_support::RealGame& game, const char* level,
             for (int k = 1; k < static_cast<int>(r->variants.size()) && !other; ++k)
               if (VariantFits(r->variants[k], e.rotation)) other = r, w = k;
           ASSERT_TRUE(other);
+          // Kept: `join` points into it for the rest of the pair's check.
+          const std::vector<Exitpoint> otherExits = WorldGenerator::CombinedExits(*other, w);
           const Exitpoint* join = nullptr;
-          for (auto& x : WorldGenerator::CombinedExits(*other, w))
+          for (auto& x : otherExits)
             if (!join && x.rotation == (e.rotation + 180) % 360) join = &x;
           ASSERT_TRUE(join);
           const std::string what = std::string(level) + " room " + std::to_string(room->ID) + "." + std::to_string(v) +

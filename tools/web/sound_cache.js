@@ -1,45 +1,92 @@
 'use strict';
 // The sounds the game synthesizes, kept between visits: the game writes each clip to
 // /quarnel-cache/sounds under its recipe's content hash (a changed recipe gets a new name, so
-// it is made again), and this folder lives in IndexedDB. It is read back before the game starts
-// and stored once the game has finished preparing, and again later for clips made afterwards.
-// The rooms' prepared walkable data lives beside them in /quarnel-cache/nav, written when a
-// level's first game starts; the game then calls Module.storeSoundCache itself.
+// it is made again). This keeps that folder in an IndexedDB database of its own, apart from the
+// profile's store, so the profile's saves never walk or wait on megabytes of sound: the files
+// are read back before the game starts and the new ones stored once it has finished preparing.
+// The rooms' prepared walkable data (/quarnel-cache/nav, written when a level's first game
+// starts) is kept in the same database under "nav/" names; the game then calls
+// Module.storeSoundCache itself.
 // The page calls quarnelSoundCache(Module) before it loads the game's script.
 window.quarnelSoundCache = function (Module) {
-  const root = '/quarnel-cache';
-  let storing = false, again = false;
-  function store() {
-    if (typeof IDBFS === 'undefined' || !FS.analyzePath(root).exists) return;
-    if (storing) { again = true; return; }
-    storing = true;
-    // Only this folder's mount: the profile's has its own saves.
-    IDBFS.syncfs(FS.lookupPath(root).node.mount, false, function (err) {
-      storing = false;
-      if (err) console.warn('quarnel: the sound cache could not be stored (' + err + ')');
-      else window.quarnelSoundsStored = (window.quarnelSoundsStored || 0) + 1;  // tests wait on this
-      if (again) { again = false; store(); }
-    });
+  // Each folder kept, the names of its files, and the prefix of their keys in the database.
+  const folders = [
+    { path: '/quarnel-cache/sounds', names: /^[0-9a-f]{16}\.qsnd$/, key: '' },
+    { path: '/quarnel-cache/nav', names: /^[0-9a-f]{16}\.qnav$/, key: 'nav/' },
+  ];
+  function fileOf(key) {
+    for (const f of folders) if (f.key && key.startsWith(f.key)) return f.path + '/' + key.slice(f.key.length);
+    return folders[0].path + '/' + key;
+  }
+  const DB = 'quarnel-sounds', STORE = 'clips';
+  const known = new Set();  // names already in the database
+  function open(done) {
+    let req;
+    try { req = indexedDB.open(DB, 1); } catch (e) { return done(null); }
+    req.onupgradeneeded = function () { req.result.createObjectStore(STORE); };
+    req.onsuccess = function () { done(req.result); };
+    req.onerror = function () { done(null); };
+  }
+  function mkdirs() {
+    for (const f of folders) {
+      let p = '';
+      for (const part of f.path.split('/').filter(Boolean)) {
+        p += '/' + part;
+        if (!FS.analyzePath(p).exists) FS.mkdir(p);
+      }
+    }
   }
   Module.preRun = (Module.preRun || []).concat([function () {
-    FS.mkdir(root);
-    FS.mount(IDBFS, {}, root);
+    mkdirs();
     addRunDependency('sound cache');
-    IDBFS.syncfs(FS.lookupPath(root).node.mount, true, function (err) {
+    open(function (db) {
       // Without it the sounds are made as on a first visit: nothing is lost.
-      if (err) console.warn('quarnel: the sound cache could not be read (' + err + ')');
-      removeRunDependency('sound cache');
+      if (!db) { removeRunDependency('sound cache'); return; }
+      const req = db.transaction(STORE, 'readonly').objectStore(STORE).openCursor();
+      req.onsuccess = function () {
+        const cursor = req.result;
+        if (!cursor) { db.close(); removeRunDependency('sound cache'); return; }
+        try {
+          FS.writeFile(fileOf(cursor.key), new Uint8Array(cursor.value));
+          known.add(cursor.key);
+        } catch (e) { /* a name the folder cannot take: made again */ }
+        cursor.continue();
+      };
+      req.onerror = function () { db.close(); removeRunDependency('sound cache'); };
     });
   }]);
+  function store() {
+    const names = [];  // database keys
+    for (const f of folders) {
+      try {
+        for (const n of FS.readdir(f.path)) if (f.names.test(n) && !known.has(f.key + n)) names.push(f.key + n);
+      } catch (e) { /* no such folder yet */ }
+    }
+    if (!names.length) return;
+    open(function (db) {
+      if (!db) return;
+      const tx = db.transaction(STORE, 'readwrite');
+      const clips = tx.objectStore(STORE);
+      for (const n of names) clips.put(FS.readFile(fileOf(n)).slice().buffer, n);
+      tx.oncomplete = function () {
+        for (const n of names) known.add(n);
+        db.close();
+        window.quarnelSoundsStored = (window.quarnelSoundsStored || 0) + 1;  // tests wait on this
+      };
+      tx.onerror = tx.onabort = function () {
+        db.close();
+        console.warn('quarnel: the sound cache could not be stored (' + (tx.error || 'aborted') + ')');
+      };
+    });
+  }
   const progress = Module.setStartProgress;
   let stored = false;
   Module.setStartProgress = function (fraction) {
     if (progress) progress.call(Module, fraction);
     if (fraction >= 1 && !stored) {
       stored = true;
-      store();
-      // Clips asked for after the start (none today, but cheap to cover) are stored a little later.
-      setTimeout(store, 30000);
+      // After the first frames, not in their way.
+      setTimeout(store, 2000);
     }
   };
   Module.storeSoundCache = store;

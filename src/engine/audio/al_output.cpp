@@ -41,8 +41,10 @@ std::unique_ptr<AlOutput> AlOutput::Open(Kind kind, int sampleRate, int maxVoice
   }
   // Plain stereo unless a device was asked for head-related filtering: the loopback mix stays the
   // same on every machine.
-  if (alcIsExtensionPresent(Dev(out->device_), "ALC_SOFT_HRTF"))
+  if (alcIsExtensionPresent(Dev(out->device_), "ALC_SOFT_HRTF")) {
+    out->resetDevice_ = alcGetProcAddress(Dev(out->device_), "alcResetDeviceSOFT");
     attrs.insert(attrs.end(), {ALC_HRTF_SOFT, hrtf && kind == Kind::Device ? ALC_TRUE : ALC_FALSE});
+  }
   attrs.push_back(0);
   out->context_ = alcCreateContext(Dev(out->device_), attrs.data());
   if (!out->context_) return fail("cannot create an OpenAL context");
@@ -60,6 +62,19 @@ std::unique_ptr<AlOutput> AlOutput::Open(Kind kind, int sampleRate, int maxVoice
   }
   alGetError();
   return out;
+}
+
+bool AlOutput::SetHrtf(bool on) {
+  if (kind_ != Kind::Device || !resetDevice_) return false;
+  const ALCint attrs[] = {ALC_HRTF_SOFT, on ? ALC_TRUE : ALC_FALSE, 0};
+  return reinterpret_cast<LPALCRESETDEVICESOFT>(resetDevice_)(Dev(device_), attrs) == ALC_TRUE;
+}
+
+bool AlOutput::hrtfActive() const {
+  if (!resetDevice_) return false;
+  ALCint status = ALC_FALSE;
+  alcGetIntegerv(Dev(device_), ALC_HRTF_SOFT, 1, &status);
+  return status == ALC_TRUE;
 }
 
 AlOutput::~AlOutput() {

@@ -51,6 +51,12 @@ class AlOutput {
   // Loopback only: mixes `frames` stereo float frames into `out` (2 * frames floats).
   void Render(float* out, int frames);
   void SetDevicePaused(bool paused);
+  // Head-related filtering switched on a running device (ALC_SOFT_HRTF resets it in place, the
+  // voices keep playing). False when it cannot be asked for: a loopback device, or a device
+  // without the extension.
+  bool SetHrtf(bool on);
+  // Whether the device filters for headphones now (it may refuse, e.g. for speakers).
+  bool hrtfActive() const;
   // Deletes the buffers of clips that no longer exist.
   void CollectBuffers();
   size_t bufferCount() const { return buffers_.size(); }
@@ -80,6 +86,7 @@ class AlOutput {
   void* render_ = nullptr;        // alcRenderSamplesSOFT
   void* pauseDevice_ = nullptr;   // alcDevicePauseSOFT
   void* resumeDevice_ = nullptr;  // alcDeviceResumeSOFT
+  void* resetDevice_ = nullptr;   // alcResetDeviceSOFT, present with ALC_SOFT_HRTF
   std::vector<Voice> voices_;
   std::vector<int> freeVoices_;
   std::unordered_map<uint64_t, Buffer> buffers_;

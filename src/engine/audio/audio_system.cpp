@@ -92,6 +92,7 @@ AudioSystem* AudioSystem::Current() {
 
 AudioSystem::AudioSystem(Scene* scene, const AudioSettings& settings) : scene_(scene) {
   sampleRate_ = std::clamp(settings.sampleRate, 8000, 192000);
+  hrtf_ = settings.hrtf;
   if (settings.output != AudioOutputKind::Silent) {
     std::string error;
     const auto kind = settings.output == AudioOutputKind::Device ? AlOutput::Kind::Device : AlOutput::Kind::Loopback;
@@ -114,6 +115,16 @@ AudioSystem::AudioSystem(Scene* scene, const AudioSettings& settings) : scene_(s
       if (l->isActiveAndEnabled()) AddListener(l);
   }
 }
+
+void AudioSystem::SetHrtf(bool on) {
+  if (on == hrtf_) return;
+  hrtf_ = on;
+  if (!al_ || output_ != AudioOutputKind::Device) return;
+  al_->MakeCurrent();
+  if (!al_->SetHrtf(on)) Log::Info(std::string("audio: the output device cannot switch headphone filtering ") + (on ? "on" : "off"));
+}
+
+bool AudioSystem::hrtfActive() const { return al_ && al_->hrtfActive(); }
 
 AudioSystem::~AudioSystem() {
   for (AudioSource* s : sources_) {

@@ -79,6 +79,12 @@ class AudioSystem {
   // setting switches between 0 and 1), so neither overrides the other. Clamped to 0..1.
   float masterVolume() const { return masterVolume_; }
   void SetMasterVolume(float volume);
+  // Head-related filtering for headphones, as the player asked for it: applied to an output
+  // device that supports it, kept (and reported) as asked elsewhere; a loopback mix stays plain
+  // stereo whatever is asked. `hrtfActive` says whether the device filters now.
+  bool hrtf() const { return hrtf_; }
+  void SetHrtf(bool on);
+  bool hrtfActive() const;
   AudioListener* activeListener() const { return listeners_.empty() ? nullptr : listeners_.back(); }
 
   // ---- global pause (the game's pause menu, the app going to the background)
@@ -118,6 +124,7 @@ class AudioSystem {
   Scene* scene_ = nullptr;
   AudioOutputKind output_ = AudioOutputKind::Silent;
   int sampleRate_ = 48000;
+  bool hrtf_ = false;
   std::unique_ptr<AlOutput> al_;
   int hook_ = 0;
   uint64_t clock_ = 0;
