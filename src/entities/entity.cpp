@@ -45,6 +45,8 @@ float AngleDegrees(const Vec3& a, const Vec3& b) {
 
 void Entity::FixedUpdate() {
   if (!FrameRuns()) return;
+  // A body that is shown moves, however it came to be shown (a script may show it directly).
+  if (engine::Animator* a = BodyAnimator(); a && a->enabled() != ModelShown()) a->SetEnabled(ModelShown());
   UpdateStatus();
   if (!active) {
     ReappearIfFar(ShowsBodyOnReappearing());
@@ -71,7 +73,6 @@ void Entity::Initialize() {
 void Entity::EntityAppearance(bool isActive, bool visible) {
   active = isActive;
   ShowModel(visible);
-  if (engine::Animator* a = BodyAnimator()) a->SetEnabled(visible);
 }
 
 void Entity::UpdateStatus() {
@@ -195,6 +196,8 @@ bool Entity::ModelShown() const {
 
 void Entity::ShowModel(bool shown) {
   if (Node* m = node().FindChild(template_names::kModel)) m->SetActive(shown);
+  // The Lurker and the Smiler reveal themselves here: without this they stood in the bind pose.
+  if (engine::Animator* a = BodyAnimator()) a->SetEnabled(shown);
 }
 
 engine::Animator* Entity::BodyAnimator() const { return GetComponent<engine::Animator>(); }

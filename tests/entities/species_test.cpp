@@ -183,6 +183,7 @@ TEST_F(Species, TheApproachWaitsForRoomBehindThePlayerThenRevealsItselfFromEight
   PlacePlayer(Vec3(0, 0, -44));
   player->SetRotation(engine::Quat(1, 0, 0, 0));
   EntitySmiler* s = Spawn<EntitySmiler>(Vec3(0, 0, -22), 180);
+  auto* animator = s->node().AddComponent<engine::Animator>();
   Steps(1);
   s->active = true;
   ASSERT_TRUE(StepUntil([&] { return em->attackingEntity.get() == s; }, 20));
@@ -196,8 +197,10 @@ TEST_F(Species, TheApproachWaitsForRoomBehindThePlayerThenRevealsItselfFromEight
   Steps(100);
   EXPECT_FALSE(s->node().FindChild("Model")->activeSelf()) << "hidden while the player is within 8 units";
   EXPECT_NEAR(s->node().position().z, -5.f, 0.6f);
+  EXPECT_FALSE(animator->enabled()) << "a hidden face is not animated";
   PlacePlayer(Vec3(0, 0, 4));
   ASSERT_TRUE(StepUntil([&] { return s->node().FindChild("Model")->activeSelf(); }, 100));
+  EXPECT_TRUE(animator->enabled()) << "revealed, its face moves instead of standing in the bind pose";
 }
 
 }  // namespace entity_test
