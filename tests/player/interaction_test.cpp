@@ -210,6 +210,33 @@ TEST_F(Hands, HidingInALockerAndLeavingItInFrontFacingAway) {
   EXPECT_TRUE(sounds.empty());
 }
 
+TEST_F(Hands, LeavingALockerInANarrowHallFacesAlongTheHallNotTheWallOpposite) {
+  Node* locker = Thing("Locker", "Object", "Hiding", 0.8f, 0.5f);
+  locker->SetRotation(engine::EulerDegrees(Vec3(0, 180, 0)));
+  const Vec3 f = locker->forward();
+  const Vec3 out = locker->position() + 1.5f * f;
+  // The hall's far wall 1.5 units beyond the point the player steps out to, open to both sides.
+  Node* wall = scene.CreateNode("Wall");
+  wall->SetLayer(engine::Layers::NameToLayer("Room"));
+  wall->SetPosition(out + 1.5f * f);
+  wall->AddComponent<engine::BoxCollider>(Vec3(0), Vec3(30.f, 8.f, 0.2f));
+  Frames(1);
+  ASSERT_EQ(Label(), "interactables_interact_locker");
+  mech->Interact();
+  ASSERT_TRUE(mech->hidden);
+  mech->Hide(false);
+  EXPECT_NEAR(std::fabs(glm::dot(player->forward(), f)), 0.f, 1e-3f) << "turned along the hall";
+
+  // With the wall gone, straight out of the locker is the farthest view and is kept.
+  scene.Destroy(wall);
+  Frames(1);
+  mech->interactionObject = locker;
+  mech->Interact();
+  ASSERT_TRUE(mech->hidden);
+  mech->Hide(false);
+  EXPECT_NEAR(glm::dot(player->forward(), f), 1.f, 1e-4f);
+}
+
 TEST_F(Hands, TheLevelTriggerFiresOnceAndTheVentLeadsToLevel01) {
   UIManager* ui = AddUi();
   Node* far = Thing("Trigger", "Trigger Collider", "Untagged", 0.5f, 0.1f);
