@@ -550,11 +550,22 @@ async function profileStoreChecks(browser, url) {
     await page.waitFor('the save notice', () => notice(page), STEP_SECONDS);
     await page.screenshot(path.join(outDir, 'store-failed.png'));
     assert((await page.eval('window.quarnelStored || 0')) === stored, 'a failed store was counted as stored');
+    // The page tries again by itself, with no save from the game, when it said it would: each
+    // wait for a retry is that time (a minute at most) plus the usual allowance for a loaded machine.
+    const retryIn = async () => Math.max(0, (await page.eval('(window.quarnelStoreRetryAt || 0) - Date.now()')) / 1000);
+    // Next the browser takes the writes and then aborts the transaction, as a full store refusing
+    // the commit does: that store fails too, and the page does not wait for it for ever.
+    const thrown = await page.eval('window.quarnelStoreFailures');
+    await page.eval(`IDBObjectStore.prototype.put = function () {
+        const request = window.testPut.apply(this, arguments), t = this.transaction;
+        if (!t.testAbort) { t.testAbort = true; queueMicrotask(() => t.abort()); }
+        return request;
+      }; true`);
+    await page.waitFor('an aborted store to fail', async () => (await page.eval('window.quarnelStoreFailures')) > thrown &&
+      (await page.eval('window.quarnelStoreError')) === 'AbortError', (await retryIn()) + STEP_SECONDS);
+    assert((await page.eval('window.quarnelStored || 0')) === stored, 'an aborted store was counted as stored');
     await page.eval('IDBObjectStore.prototype.put = window.testPut; true');  // room again
-    // The page tries again by itself, with no save from the game, when it said it would: the wait
-    // is that time (a minute at most) plus the usual allowance for a loaded machine.
-    const retryIn = Math.max(0, (await page.eval('(window.quarnelStoreRetryAt || 0) - Date.now()')) / 1000);
-    await page.waitFor('the store to be tried again and succeed', async () => (await page.eval('window.quarnelStored || 0')) > stored, retryIn + STEP_SECONDS);
+    await page.waitFor('the store to be tried again and succeed', async () => (await page.eval('window.quarnelStored || 0')) > stored, (await retryIn()) + STEP_SECONDS);
     assert(await page.eval('window.quarnelLastStoreByRetry === true'), 'the store succeeded only through a new save');
     await page.reload();
     await waitReady(page, click);
