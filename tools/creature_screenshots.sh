@@ -4,8 +4,8 @@
 # switched off (the flashlight off too: only eyes and the bodies' rim remain), at 1280x720 and
 # 2340x1080. The six views of one species and size are laid side by side in one PNG
 # (creature_SPECIES_SIZE.png), each shrunk to a quarter (desktop) or a sixth (phone); five frames
-# of its motion at 1280x720 go into creature_SPECIES_motion.png. The Bacteria is taken as it comes
-# on; the Lurker and the Smiler where they were brought in.
+# of its motion at 1280x720 go into creature_SPECIES_motion.png. The Bacteria and the Skin Stealer
+# are taken as they come on; the Lurker and the Smiler where they were brought in.
 # usage: tools/creature_screenshots.sh [OUTDIR]   (default docs/screenshots)
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -20,9 +20,7 @@ g++ -O2 -std=c++17 "$here/tools/strip_png.cpp" -o "$work/strip_png" -lstb
 for size in ${QUARNEL_SIZES:-1280x720 2340x1080}; do
   factor=4
   [ "$size" = 2340x1080 ] && factor=6
-  # The Skin Stealer is missing: it stands far off, then chases only a player it sees, and the
-  # script cannot yet turn the player to face it.
-  for species in ${QUARNEL_SPECIES:-bacteria lurker smiler}; do
+  for species in ${QUARNEL_SPECIES:-bacteria skin_stealer lurker smiler}; do
     for light in lit dark; do
     {
       echo 'prefs set "Controls Card Shown" 1'
@@ -50,6 +48,32 @@ for size in ${QUARNEL_SIZES:-1280x720 2340x1080}; do
               echo "until node:Entities/#0.Entity.distance < $d.3 within 90"
               echo "screenshot $work/raw_${light}_$d.png"
               if [ "$d" = 5 ] && [ "$light" = lit ]; then
+                for k in 1 2 3 4 5; do echo 'frames 1'; echo "screenshot $work/strip_$k.png"; done
+              fi
+            done
+            echo 'call EntityManager.DeleteEntities true'
+            echo 'set GameMechanics.sanity 100'
+            echo 'frames 2'
+            ;;
+          skin_stealer)
+            # It shows itself only far from the player and chases only a player it sees within
+            # its trigger radius: brought in down the corridor, it is met as a player meets it,
+            # by walking toward it until it notices, and taken as it comes on.
+            echo 'set node:Player.position [0, 0.95, 22]'
+            echo 'set node:Player.rotation [0, 0, 0]'
+            echo 'set GameMechanics.sanity 100000'
+            echo "spawn entities/$species node:Rooms/#1/#0/Spawnpoint.position 180"
+            echo 'until node:Entities/#0.Entity.modelShown == true within 10'
+            echo 'key down W'
+            echo 'until node:Entities/#0.Entity.entitySeesPlayer == true within 30'
+            echo 'key up W'
+            # The walk brought new rooms in, lit.
+            [ "$light" = dark ] && lamps_off
+            for d in 10 5 2; do
+              echo "until node:Entities/#0.Entity.distance < $d.3 within 90"
+              echo "screenshot $work/raw_${light}_$d.png"
+              # Its lope whole, from where all of it is in view (it runs: frame after frame).
+              if [ "$d" = 10 ] && [ "$light" = lit ]; then
                 for k in 1 2 3 4 5; do echo 'frames 1'; echo "screenshot $work/strip_$k.png"; done
               fi
             done

@@ -263,6 +263,14 @@ void Entity::Inspect(engine::FieldList& f) {
     for (auto& s : sounds) list.push_back(s.soundName);
     return list;
   }, "list");
+  // What a script can wait for: the entity's sounds with a source sounding now.
+  f.AddReadOnly("soundsPlaying", [this] {
+    nlohmann::json list = nlohmann::json::array();
+    for (auto& s : sounds)
+      if (std::any_of(s.sources.begin(), s.sources.end(), [](const auto& src) { return src && src->isPlaying(); }))
+        list.push_back(s.soundName);
+    return list;
+  }, "list");
   f.AddReadOnly("agentSpeed", [this] { return agent ? agent->speed : 0.f; }, "float");
   f.AddReadOnly("agentHasPath", [this] { return AgentHasPath(); }, "bool");
   f.AddReadOnly("agentOnNavMesh", [this] { return AgentOnMesh(); }, "bool");

@@ -1,10 +1,12 @@
 #include "world/room_navigation.h"
 
+#include <algorithm>
 #include <map>
 #include <sstream>
 
 #include "engine/core/log.h"
 #include "engine/core/node.h"
+#include "engine/nav/nav_room_cache.h"
 #include "records/template_names.h"
 #include "world/world_generator.h"
 
@@ -56,6 +58,7 @@ void RoomNavigation::Clear() {
   ordinary_.clear();
   special_.clear();
   data_.clear();
+  lastStats_ = {};
 }
 
 bool RoomNavigation::PlanOf(const Node& variantTemplate, int variant, const std::vector<const Node*>& ordinaryLooks,
@@ -90,28 +93,45 @@ void RoomNavigation::Prepare(const Level& level, const engine::NavMeshSettings& 
   const std::string key = KeyOf(ordinary_, special_, settings);
   auto& cache = Cache();
   std::erase_if(cache, [](const CacheEntry& e) { return e.tmpl.expired(); });
+  // What this process has not prepared yet is read from the cache folder, or prepared there
+  // and then (every room at once, on the tile builders where there are any).
+  struct Missing {
+    std::shared_ptr<const Node> tmpl;
+    engine::NavRoomPlan plan;
+  };
+  std::vector<Missing> missing;
   for (const auto& room : level.rooms)
     for (size_t v = 0; v < room->gameObjects.size(); ++v) {
       const auto& tmpl = room->gameObjects[v];
       if (!tmpl || DataOf(*tmpl)) continue;
+      if (std::any_of(missing.begin(), missing.end(), [&](const Missing& m) { return m.tmpl == tmpl; })) continue;
       std::shared_ptr<const engine::NavRoomData> data;
       for (const CacheEntry& e : cache)
         if (e.key == key && e.tmpl.lock() == tmpl) data = e.data;
-      if (!data) {
-        engine::NavRoomPlan plan;
-        std::string why;
-        if (PlanOf(*tmpl, static_cast<int>(v) + 1, ordinary_, special_, settings, plan, why)) {
-          data = engine::PrepareNavRoom(settings, plan);
-          if (!data->error.empty())
-            engine::Log::Warning("Navigation of room " + tmpl->name() + ": " + data->error);
-        } else {
-          engine::Log::Error("Navigation of room " + tmpl->name() + " cannot be prepared: " + why);
-          continue;
-        }
-        cache.push_back({tmpl, key, data});
+      if (data) {
+        data_.emplace_back(tmpl.get(), data);
+        continue;
       }
-      data_.emplace_back(tmpl.get(), data);
+      Missing m{tmpl, {}};
+      std::string why;
+      if (!PlanOf(*tmpl, static_cast<int>(v) + 1, ordinary_, special_, settings, m.plan, why)) {
+        engine::Log::Error("Navigation of room " + tmpl->name() + " cannot be prepared: " + why);
+        continue;
+      }
+      missing.push_back(std::move(m));
     }
+  if (missing.empty()) return;
+  std::vector<const engine::NavRoomPlan*> plans;
+  for (const Missing& m : missing) plans.push_back(&m.plan);
+  engine::NavRoomCache disk;
+  const auto prepared = disk.PrepareAll(settings, plans);
+  for (size_t i = 0; i < missing.size(); ++i) {
+    const auto& data = prepared[i];
+    if (!data->error.empty()) engine::Log::Warning("Navigation of room " + missing[i].tmpl->name() + ": " + data->error);
+    cache.push_back({missing[i].tmpl, key, data});
+    data_.emplace_back(missing[i].tmpl.get(), data);
+  }
+  lastStats_ = {disk.stats().read, disk.stats().prepared, disk.stats().rejected};
 }
 
 std::shared_ptr<const engine::NavRoomData> RoomNavigation::DataOf(const Node& variantTemplate) const {

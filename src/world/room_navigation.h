@@ -22,6 +22,12 @@ class RoomNavigation {
   // Where `look` stands among the looks a slot numbered `slotNumber` may get; -1 when nowhere.
   int LookIndex(int slotNumber, const engine::Node* look) const;
 
+  // What the last Prepare found: variants read from the cache folder, prepared, and files refused.
+  struct Stats {
+    int read = 0, prepared = 0, rejected = 0;
+  };
+  const Stats& lastStats() const { return lastStats_; }
+
   // The plan of one variant's template: its colliders and its slots with the looks they may get.
   static bool PlanOf(const engine::Node& variantTemplate, int variant, const std::vector<const engine::Node*>& ordinaryLooks,
                      const std::vector<const engine::Node*>& specialLooks, const engine::NavMeshSettings& settings,
@@ -30,6 +36,7 @@ class RoomNavigation {
  private:
   std::vector<const engine::Node*> ordinary_, special_;  // the looks of the slots numbered 0 and 1
   std::vector<std::pair<const engine::Node*, std::shared_ptr<const engine::NavRoomData>>> data_;
+  Stats lastStats_;
 };
 
 }  // namespace quarnel

@@ -1,11 +1,13 @@
 // The real game, headless, recording its loopback mix to a WAV file (tests/scripts/audio_walk.script):
 // the levels of the file show the menu's ambience, the footsteps, the ambient setting and the
-// sound setting at the moments the script marks.
+// sound setting at the moments the script marks; and the whole mix keeps its headroom while the
+// creatures call (tests/scripts/creature_calls.script).
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -114,4 +116,25 @@ TEST(AudioCapture, AScriptedRunWritesItsMixAndTheLevelsFollowTheGame) {
   EXPECT_LT(wav.Peak(0, wav.seconds()), std::pow(10.0, -1 / 20.0));
   // Sounds off: nothing at all.
   EXPECT_EQ(wav.Peak(silentAt + 0.02, mark[7]), 0.0);
+}
+
+TEST(AudioCapture, TheWholeMixKeepsItsPeaksBelowMinusOneDbWhileTheCreaturesCall) {
+  const testing_support::RunResult r = testing_support::RunGameScript("creature_calls.script", {.seed = 7});
+  ASSERT_EQ(r.status, 0) << r.Output();
+  std::vector<double> mark;
+  for (const auto& j : r.JsonLines())
+    if (j.value("get", "") == "time.real") mark.push_back(j["value"].get<double>());
+  ASSERT_EQ(mark.size(), 3u) << r.Output();
+  const double screamAt = mark[1] - mark[0], end = mark[2] - mark[0];
+
+  const Wav wav = ReadWav(r.dir / "calls.wav");
+  ASSERT_EQ(wav.channels, 2);
+  // The scream and the pile-up are really in the file, loud, and still leave headroom.
+  const double before = wav.Rms(0.2, screamAt - 0.5);
+  EXPECT_GT(wav.Rms(screamAt, screamAt + 1.0), 2.0 * before);
+  const double peak = wav.Peak(0, wav.seconds());
+  EXPECT_GT(peak, std::pow(10.0, -12 / 20.0));
+  EXPECT_LT(peak, std::pow(10.0, -1 / 20.0)) << 20 * std::log10(peak) << " dBFS";
+  std::printf("creature calls: peak %.2f dBFS, RMS %.2f dBFS on the walk up, %.2f dBFS in the second of the calls\n", 20 * std::log10(peak),
+              20 * std::log10(before), 20 * std::log10(wav.Rms(screamAt, screamAt + 1.0)));
 }

@@ -7,6 +7,7 @@
 #include "engine/input/input.h"
 #include "engine/app/input_scripting.h"
 #include "engine/nav/nav_mesh_world.h"
+#include "engine/nav/nav_room_cache.h"
 #include "engine/physics/character_mover.h"
 #include "engine/physics/collider.h"
 #include "engine/physics/physics_world.h"
@@ -41,6 +42,9 @@ void SetUpEngine(App& app) {
   static SoundLibrary sounds(SoundLibrary::Options{
       .diskCache = platform::kBrowser ? std::filesystem::path(platform::kBrowserSoundCache) : SoundLibrary::DefaultCacheFolder(),
       .threads = -1});
+  // Rooms' walkable data, prepared when a level's first game starts, kept beside the sounds.
+  NavRoomCache::projectFolder =
+      platform::kBrowser ? std::filesystem::path(platform::kBrowserNavCache) : NavRoomCache::DefaultFolder();
   // Without threads the clips are made in slices before the first frame.
   app.AddPreparation([](double budget) { return sounds.MakeQueued(budget); });
   auto& registry = app.content().components();

@@ -113,13 +113,13 @@ EMSCRIPTEN_KEEPALIVE const char* quarnel_read(const char* path) {
   return result.c_str();
 }
 
-// Runs one line of the automation scripts that acts at once (set, call, prefs, get, expect) and
+// Runs one line of the automation scripts that acts at once (set, call, prefs, get, expect, spawn) and
 // returns {"status": N, "output": TEXT}: how a test driving the page puts the game in a known
 // state, as the desktop runs do with --script. Commands that run frames (frames, until, walk...)
 // are refused: here the browser's animation frames drive the game, never a call from outside.
 EMSCRIPTEN_KEEPALIVE const char* quarnel_run(const char* line) {
   static std::string result;
-  static const std::set<std::string> kAtOnce = {"set", "call", "prefs", "get", "expect"};
+  static const std::set<std::string> kAtOnce = {"set", "call", "prefs", "get", "expect", "spawn"};
   engine::App* app = engine::App::current();
   if (!app || !line) return "{\"status\":2,\"output\":\"the game is not running\"}";
   std::istringstream words(line);

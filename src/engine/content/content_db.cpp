@@ -4,6 +4,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "engine/content/node_repeat.h"
 #include "engine/core/json_limits.h"
 #include "engine/core/layers.h"
 #include "engine/core/scene.h"
@@ -52,6 +53,7 @@ void ContentDb::Open(const std::filesystem::path& folder) {
 
 void ContentDb::AddJson(const std::string& file, const Json& json) {
   documents_.push_back(std::make_unique<Json>(json));
+  ExpandNodeRepeats(*documents_.back(), file);
   Index(file, *documents_.back());
 }
 

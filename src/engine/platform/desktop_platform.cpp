@@ -11,6 +11,7 @@ void RunMainLoop(std::function<bool()> frame) {
 void ShowStartProgress(float) {}
 
 void PersistFiles() {}
+void StoreCache() {}
 
 PageFullscreen& PageFullscreenState() {
   static PageFullscreen none;

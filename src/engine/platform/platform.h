@@ -30,6 +30,8 @@ inline constexpr bool kThreads = true;
 // Where the browser keeps the synthesized sounds between visits: a folder the page stores in
 // IndexedDB (tools/web/sound_cache.js). The desktop uses the user's cache folder instead.
 inline constexpr const char* kBrowserSoundCache = "/quarnel-cache/sounds";
+// The rooms' prepared walkable data, in the same stored folder.
+inline constexpr const char* kBrowserNavCache = "/quarnel-cache/nav";
 
 // Calls `frame` once per display frame until it returns false. The desktop loops here and
 // returns; the browser calls it from its animation frame and this never returns (the page
@@ -42,6 +44,10 @@ void ShowStartProgress(float fraction);
 // Files under the profile folder changed: the browser copies its file system into the page's
 // persistent storage; the desktop's files are already on disk.
 void PersistFiles();
+
+// Files under the cache folders changed after the start (a level's rooms prepared): the
+// browser stores its cache folder again; the desktop's files are already on disk.
+void StoreCache();
 
 // The browser page's full screen. The page reports whether the browser has it at all and
 // whether it is on, after the browser's own changes too (Escape, the back gesture); `changes`

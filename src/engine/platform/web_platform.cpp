@@ -36,6 +36,10 @@ void PersistFiles() {
   EM_ASM({ if (Module.persistFiles) Module.persistFiles(); });
 }
 
+void StoreCache() {
+  EM_ASM({ if (Module.storeSoundCache) Module.storeSoundCache(); });
+}
+
 PageFullscreen& PageFullscreenState() {
   static PageFullscreen state;
   return state;
