@@ -27,8 +27,11 @@ const SLOWDOWN = Number(arg('--slowdown', '1'));
 // Software WebGL on a loaded two-core machine draws a frame or two a second: generous waits.
 const LOAD_SECONDS = 240, STEP_SECONDS = 120;
 
-let passed = 0, failed = 0;
+// `--only store` runs the profile-store checks alone, to run them over and over.
+const ONLY = arg('--only', '');
+let passed = 0, failed = 0, group = '';
 async function check(name, body) {
+  if (ONLY && group !== ONLY) return;
   try {
     await body();
     ++passed;
@@ -523,6 +526,7 @@ async function main() {
 // as a full store does) is retried with the game's notice and never counted as stored; a first
 // read that fails stores nothing over the stored profile; a second tab waits with a message.
 async function profileStoreChecks(browser, url) {
+  group = 'store';
   const marker = async (page) => JSON.parse(await page.run('prefs get "Store Check"')).value;
   const notice = (page) => page.read('node:GUI/SaveNotice/Panel.active');
   const page = await browser.newPage();
@@ -532,7 +536,10 @@ async function profileStoreChecks(browser, url) {
     await page.goto(url);
     await waitReady(page, click);
     await page.run('prefs set "Store Check" 7');
-    await page.waitFor('the marker to be stored', async () => (await page.eval('window.quarnelStored || 0')) > 0, STEP_SECONDS);
+    // Every store begun so far has answered before the store is made to fail: one still under
+    // way could succeed afterwards with writes it made before.
+    const settled = async () => (await page.eval('window.quarnelStoreIdle === true')) && (await page.eval('window.quarnelStored || 0')) > 0;
+    await page.waitFor('the marker to be stored', settled, STEP_SECONDS);
     const stored = await page.eval('window.quarnelStored || 0');
     // The store refuses every write as a full one does (a quota of one byte set through the
     // DevTools protocol did not make this Chromium's IndexedDB refuse them).
@@ -543,8 +550,23 @@ async function profileStoreChecks(browser, url) {
     await page.waitFor('the save notice', () => notice(page), STEP_SECONDS);
     await page.screenshot(path.join(outDir, 'store-failed.png'));
     assert((await page.eval('window.quarnelStored || 0')) === stored, 'a failed store was counted as stored');
+    // The page tries again by itself, with no save from the game, when it said it would: each
+    // wait for a retry is that time (a minute at most) plus the usual allowance for a loaded machine.
+    const retryIn = async () => Math.max(0, (await page.eval('(window.quarnelStoreRetryAt || 0) - Date.now()')) / 1000);
+    // Next the browser takes the writes and then aborts the transaction, as a full store refusing
+    // the commit does: that store fails too, and the page does not wait for it for ever.
+    const thrown = await page.eval('window.quarnelStoreFailures');
+    await page.eval(`IDBObjectStore.prototype.put = function () {
+        const request = window.testPut.apply(this, arguments), t = this.transaction;
+        if (!t.testAbort) { t.testAbort = true; queueMicrotask(() => t.abort()); }
+        return request;
+      }; true`);
+    await page.waitFor('an aborted store to fail', async () => (await page.eval('window.quarnelStoreFailures')) > thrown &&
+      (await page.eval('window.quarnelStoreError')) === 'AbortError', (await retryIn()) + STEP_SECONDS);
+    assert((await page.eval('window.quarnelStored || 0')) === stored, 'an aborted store was counted as stored');
     await page.eval('IDBObjectStore.prototype.put = window.testPut; true');  // room again
-    await page.waitFor('the store to be tried again and succeed', async () => (await page.eval('window.quarnelStored || 0')) > stored, STEP_SECONDS);
+    await page.waitFor('the store to be tried again and succeed', async () => (await page.eval('window.quarnelStored || 0')) > stored, (await retryIn()) + STEP_SECONDS);
+    assert(await page.eval('window.quarnelLastStoreByRetry === true'), 'the store succeeded only through a new save');
     await page.reload();
     await waitReady(page, click);
     assert((await marker(page)) === 8, 'the retried store did not keep the change');
