@@ -4,9 +4,20 @@
 // it is made again). This keeps that folder in an IndexedDB database of its own, apart from the
 // profile's store, so the profile's saves never walk or wait on megabytes of sound: the files
 // are read back before the game starts and the new ones stored once it has finished preparing.
+// The rooms' prepared walkable data (/quarnel-cache/nav, written when a level's first game
+// starts) is kept in the same database under "nav/" names; the game then calls
+// Module.storeSoundCache itself.
 // The page calls quarnelSoundCache(Module) before it loads the game's script.
 window.quarnelSoundCache = function (Module) {
-  const folder = '/quarnel-cache/sounds';
+  // Each folder kept, the names of its files, and the prefix of their keys in the database.
+  const folders = [
+    { path: '/quarnel-cache/sounds', names: /^[0-9a-f]{16}\.qsnd$/, key: '' },
+    { path: '/quarnel-cache/nav', names: /^[0-9a-f]{16}\.qnav$/, key: 'nav/' },
+  ];
+  function fileOf(key) {
+    for (const f of folders) if (f.key && key.startsWith(f.key)) return f.path + '/' + key.slice(f.key.length);
+    return folders[0].path + '/' + key;
+  }
   const DB = 'quarnel-sounds', STORE = 'clips';
   const known = new Set();  // names already in the database
   function open(done) {
@@ -17,10 +28,12 @@ window.quarnelSoundCache = function (Module) {
     req.onerror = function () { done(null); };
   }
   function mkdirs() {
-    let p = '';
-    for (const part of folder.split('/').filter(Boolean)) {
-      p += '/' + part;
-      if (!FS.analyzePath(p).exists) FS.mkdir(p);
+    for (const f of folders) {
+      let p = '';
+      for (const part of f.path.split('/').filter(Boolean)) {
+        p += '/' + part;
+        if (!FS.analyzePath(p).exists) FS.mkdir(p);
+      }
     }
   }
   Module.preRun = (Module.preRun || []).concat([function () {
@@ -34,7 +47,7 @@ window.quarnelSoundCache = function (Module) {
         const cursor = req.result;
         if (!cursor) { db.close(); removeRunDependency('sound cache'); return; }
         try {
-          FS.writeFile(folder + '/' + cursor.key, new Uint8Array(cursor.value));
+          FS.writeFile(fileOf(cursor.key), new Uint8Array(cursor.value));
           known.add(cursor.key);
         } catch (e) { /* a name the folder cannot take: made again */ }
         cursor.continue();
@@ -43,14 +56,18 @@ window.quarnelSoundCache = function (Module) {
     });
   }]);
   function store() {
-    let names;
-    try { names = FS.readdir(folder).filter((n) => /^[0-9a-f]{16}\.qsnd$/.test(n) && !known.has(n)); } catch (e) { return; }
+    const names = [];  // database keys
+    for (const f of folders) {
+      try {
+        for (const n of FS.readdir(f.path)) if (f.names.test(n) && !known.has(f.key + n)) names.push(f.key + n);
+      } catch (e) { /* no such folder yet */ }
+    }
     if (!names.length) return;
     open(function (db) {
       if (!db) return;
       const tx = db.transaction(STORE, 'readwrite');
       const clips = tx.objectStore(STORE);
-      for (const n of names) clips.put(FS.readFile(folder + '/' + n).slice().buffer, n);
+      for (const n of names) clips.put(FS.readFile(fileOf(n)).slice().buffer, n);
       tx.oncomplete = function () {
         for (const n of names) known.add(n);
         db.close();

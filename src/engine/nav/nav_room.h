@@ -54,7 +54,9 @@ struct NavRoomData {
 };
 
 // Builds the room's tile once. Slots beyond the 62 areas a tile has near one another share
-// areas with slots far off; any simplification is noted in `error`.
+// areas with slots far off; any simplification is noted in `error`. Its output is kept in the
+// user's cache folder (nav_room_cache.h): a change here or in the tile builder that gives other
+// data for the same plan must bump kNavRoomFormat, or old files are read back.
 std::shared_ptr<const NavRoomData> PrepareNavRoom(const NavMeshSettings& settings, const NavRoomPlan& plan);
 
 // The pieces a collider gives the navigation mesh, in world space (a detached template's world

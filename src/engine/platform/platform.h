@@ -30,7 +30,7 @@ inline constexpr bool kThreads = true;
 // Where the browser keeps the synthesized sounds between visits: a folder the page stores in
 // IndexedDB (tools/web/sound_cache.js). The desktop uses the user's cache folder instead.
 inline constexpr const char* kBrowserSoundCache = "/quarnel-cache/sounds";
-// The rooms' prepared walkable data, in the same stored folder.
+// The rooms' prepared walkable data, kept by the page the same way.
 inline constexpr const char* kBrowserNavCache = "/quarnel-cache/nav";
 
 // Calls `frame` once per display frame until it returns false. The desktop loops here and
