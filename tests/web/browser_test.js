@@ -210,6 +210,27 @@ const MENUS = [
   ['OptionsMenu', ['call OptionsManager.OpenOptionsMenu']],
   ['BrightnessMenu', ['call OptionsManager.OpenBrightnessMenu']],
 ];
+// What of the screen shown now a phone player could not reach or read, as above; `root` keeps
+// to one screen's tree (the play controls stay laid out under a menu shown over play).
+async function screenFaults(page, width, height, root = '') {
+  const faults = [];
+  for (const e of await page.read('ui.elements')) {
+    if (!e.path.startsWith(root)) continue;
+    let [x, y, w, h] = e.touch || e.rect;
+    if (e.clip) {
+      const [cx, cy, cw, ch] = e.clip;
+      const x2 = Math.min(x + w, cx + cw), y2 = Math.min(y + h, cy + ch);
+      x = Math.max(x, cx); y = Math.max(y, cy); w = x2 - x; h = y2 - y;
+      if (w <= 0 || h <= 0) continue;
+    }
+    const css = [x, y, w, h].map((v) => +(v / page.scale).toFixed(1));
+    const where = `${e.path} ${JSON.stringify(css)}`;
+    if (css[0] < -0.5 || css[1] < -0.5 || css[0] + css[2] > width + 0.5 || css[1] + css[3] > height + 0.5) faults.push(`outside the screen: ${where}`);
+    if (e.control && Math.min(css[2], css[3]) < 44) faults.push(`smaller than a finger: ${where}`);
+    if (e.fontPixels !== undefined && e.fontPixels / page.scale < 12) faults.push(`letters of ${(e.fontPixels / page.scale).toFixed(1)} px: ${where}`);
+  }
+  return faults;
+}
 async function menuFaults(page, width, height) {
   const faults = [];
   for (const [name, calls] of MENUS) {
@@ -217,20 +238,7 @@ async function menuFaults(page, width, height) {
     await page.waitFor(name, async () => (await page.read('UIManager.inputScreen')) === name &&
       (await page.read('UIManager.transitionsRunning')) === 0, STEP_SECONDS);
     await framesPass(page, 2);
-    for (const e of await page.read('ui.elements')) {
-      let [x, y, w, h] = e.touch || e.rect;
-      if (e.clip) {
-        const [cx, cy, cw, ch] = e.clip;
-        const x2 = Math.min(x + w, cx + cw), y2 = Math.min(y + h, cy + ch);
-        x = Math.max(x, cx); y = Math.max(y, cy); w = x2 - x; h = y2 - y;
-        if (w <= 0 || h <= 0) continue;
-      }
-      const css = [x, y, w, h].map((v) => +(v / page.scale).toFixed(1));
-      const where = `${e.path} ${JSON.stringify(css)}`;
-      if (css[0] < -0.5 || css[1] < -0.5 || css[0] + css[2] > width + 0.5 || css[1] + css[3] > height + 0.5) faults.push(`outside the screen: ${where}`);
-      if (e.control && Math.min(css[2], css[3]) < 44) faults.push(`smaller than a finger: ${where}`);
-      if (e.fontPixels !== undefined && e.fontPixels / page.scale < 12) faults.push(`letters of ${(e.fontPixels / page.scale).toFixed(1)} px: ${where}`);
-    }
+    faults.push(...await screenFaults(page, width, height));
   }
   await page.run('call UIManager.OpenUI GUI/MainMenu');
   await page.waitFor('the main menu', async () => (await page.read('UIManager.inputScreen')) === 'MainMenu' &&
@@ -393,6 +401,8 @@ async function main() {
       const outside = (await phone.read('ui.elements')).filter((e) => e.control).map((e) => ({ path: e.path, css: e.rect.map((v) => v / SCALE) }))
         .filter(({ css: [x, y, w, h] }) => x < safe.left - 0.5 || y < safe.top - 0.5 || x + w > safe.right + 0.5 || y + h > safe.bottom + 0.5);
       assert(outside.length === 0, `pause menu controls in the safe area's margins: ${JSON.stringify(outside)}`);
+      const faults = await screenFaults(phone, W, H, 'GUI/PauseMenu');
+      assert(faults.length === 0, `the pause menu at ${W}x${H}:\n${faults.join('\n')}`);
       await tap(phone, 'GUI/PauseMenu/Fullscreen');
       await phone.waitFor('full screen again', () => inFullscreen(phone), STEP_SECONDS);
       await phone.waitFor('the button to go', async () => (await phone.read('node:GUI/PauseMenu/Fullscreen.activeSelf')) === false, STEP_SECONDS);
