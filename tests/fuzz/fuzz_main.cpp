@@ -538,7 +538,8 @@ bool TooLong(const std::string& line) {
 }
 
 // The invariants play keeps: the player's position is finite, and each meter lies between 0
-// (sanity: -100) and its upgraded maximum (only finite where a script may have written it directly).
+// (sanity: -100, stamina: one running step below 0) and its upgraded maximum (only finite where
+// a script may have written it directly).
 std::string CheckState(engine::App& app, bool metersInRange) {
   if (engine::Node* player = app.scene().Find("Player")) {
     const auto p = player->position();
@@ -558,7 +559,9 @@ std::string CheckState(engine::App& app, bool metersInRange) {
     const double max = app.prefs().GetInt(m->second, 100);
     // An entity's last hit, or its instant kill (-100), takes sanity below 0 as the player dies;
     // the game is paused on the death screen from then on, so in play it stays at 0 or above.
-    const double min = f.name == "sanity" && paused ? -100.0 : 0.0;
+    // Stamina may end one running step below 0 (the step that finds it empty still pays the
+    // level's runningCost, at most 0.3 in the shipped levels) before running stops.
+    const double min = f.name == "sanity" && paused ? -100.0 : f.name == "stamina" ? -1.0 : 0.0;
     if (!v.is_number() || !std::isfinite(v.get<double>()) ||
         (metersInRange && (v.get<double>() < min || v.get<double>() > max)))
       return "GameMechanics." + f.name + " reads " + v.dump() + " (maximum " + json(max).dump() + ")";
