@@ -566,6 +566,11 @@ void GlDevice::DrawSkinned(const FramePlan& plan, const DrawBatch& b, bool& fram
   const int count = std::min(b.boneCount, shaders::kCreatureMaxBones);
   if (b.firstBone >= 0 && static_cast<size_t>(b.firstBone + count) <= plan.bones.size() && count > 0)
     glUniformMatrix4fv(p["uBones"], count, GL_FALSE, &plan.bones[static_cast<size_t>(b.firstBone)][0][0]);
+  DrawInstances(b);
+}
+
+// A batch's mesh, drawn once per instance of it in the frame's instance buffer.
+void GlDevice::DrawInstances(const DrawBatch& b) {
   const GpuMesh& g = MeshFor(b.mesh);
   glBindVertexArray(g.vao);
   glBindBuffer(GL_ARRAY_BUFFER, instanceVbo_);
@@ -647,16 +652,7 @@ void GlDevice::DrawSceneInto(const FramePlan& plan) {
       boundLightmap = b.lightmapIndex;
       BindLightmap(plan, boundLightmap);
     }
-    const GpuMesh& m = MeshFor(b.mesh);
-    glBindVertexArray(m.vao);
-    glBindBuffer(GL_ARRAY_BUFFER, instanceVbo_);
-    const size_t base = static_cast<size_t>(b.firstInstance) * sizeof(DrawInstance);
-    for (GLuint c = 0; c < 4; ++c)
-      glVertexAttribPointer(3 + c, 4, GL_FLOAT, GL_FALSE, sizeof(DrawInstance), reinterpret_cast<void*>(base + 16 * c));
-    glVertexAttribIPointer(7, 4, GL_UNSIGNED_INT, sizeof(DrawInstance), reinterpret_cast<void*>(base + 64));
-    glVertexAttribPointer(8, 4, GL_FLOAT, GL_FALSE, sizeof(DrawInstance),
-                          reinterpret_cast<void*>(base + offsetof(DrawInstance, lightmapScaleOffset)));
-    glDrawElementsInstanced(GL_TRIANGLES, m.indexCount, GL_UNSIGNED_INT, nullptr, static_cast<GLsizei>(b.instanceCount));
+    DrawInstances(b);
   }
   glBindVertexArray(0);
   glDisable(GL_BLEND);

@@ -46,6 +46,7 @@ class GlDevice : public RenderDevice {
   void DrawPost(const FramePlan& plan);
   void DrawUi(const UiDrawList& ui);
   const GpuMesh& MeshFor(const MeshPtr& mesh);
+  void DrawInstances(const DrawBatch& b);
   unsigned TextureFor(const std::string& name, const QualitySettings& q);
   // A light map (or its direction map) by the bitmap's identity; white for a malformed bitmap.
   unsigned BitmapTextureFor(const BitmapPtr& bitmap, bool srgb);
