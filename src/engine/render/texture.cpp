@@ -8,6 +8,8 @@
 #include <map>
 #include <mutex>
 
+#include "engine/core/startup_timeline.h"
+
 namespace engine {
 
 Color Bitmap::Pixel(int x, int y) const {
@@ -150,6 +152,7 @@ BitmapPtr Generate(const std::string& name, int size, uint32_t seed) {
   auto it = Shaders().find(name);
   if (it == Shaders().end()) return nullptr;
   size = std::clamp(size, 1, 4096);
+  StartupTimeline::Span generating("textureGenerate");
   auto img = std::make_shared<Bitmap>();
   img->width = img->height = size;
   img->rgba.resize(static_cast<size_t>(size) * size * 4);

@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 #include <vector>
 
 #include "engine/core/log.h"
+#include "engine/core/startup_timeline.h"
 #include "engine/platform/platform.h"
 #include "engine/render/gl/creature_shaders.h"
 #include "engine/render/gl/driver_allocations.h"
@@ -263,6 +265,7 @@ bool GlDevice::Init(std::string* error) {
                 {shaders::kPostVertex, shaders::kPostFragment, &post_},
                 {shaders::kUiVertex, shaders::kUiFragment, &ui_},
                 {shaders::kCreatureVertex, shaders::kCreatureFragment, &creature_}};
+  StartupTimeline::Span compiling("shaderCompile");
   std::vector<PendingProgram> pending;
   for (const Wanted& w : wanted) pending.push_back(StartLink(w.vs, w.fs, dialect, useCache, driver));
   bool linked = true;
@@ -451,6 +454,7 @@ unsigned GlDevice::TextureFor(const std::string& name, const QualitySettings& q)
   if (!t.id) {
     BitmapPtr img = ProceduralTextures::Get(name);
     if (!img) return white_;
+    StartupTimeline::Span uploading("textureUpload");
     glGenTextures(1, &t.id);
     glBindTexture(GL_TEXTURE_2D, t.id);
     glTexImage2D(GL_TEXTURE_2D, 0, GL_SRGB8_ALPHA8, img->width, img->height, 0, GL_RGBA, GL_UNSIGNED_BYTE, img->rgba.data());
@@ -746,6 +750,10 @@ void GlDevice::DrawUi(const UiDrawList& ui) {
 
 void GlDevice::Submit(const FramePlan& plan, const UiDrawList* ui) {
   DriverAllocationScope unchecked;
+  std::optional<StartupTimeline::Span> firstSubmit;
+  if (frames_ == 0) firstSubmit.emplace("firstSubmit");
+  lastDrewScene_ = plan.hasCamera && !plan.batches.empty();
+  lastComplete_ = true;
   EnsureTargets(plan);
   DrawScene(plan);
   DrawPost(plan);

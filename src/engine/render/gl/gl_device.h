@@ -31,6 +31,10 @@ class GlDevice : public RenderDevice {
   static bool CheckShaders(shaders::Dialect dialect, std::string* error);
   const std::string& description() const { return description_; }  // GL version and renderer
   int frameCount() const { return frames_; }
+  // Whether the last frame drew a 3D view with something in it, and whether it showed
+  // everything its plan asked for.
+  bool lastFrameDrewScene() const { return lastDrewScene_; }
+  bool lastFrameComplete() const { return lastComplete_; }
 
  private:
   GlDevice() = default;
@@ -82,6 +86,7 @@ class GlDevice : public RenderDevice {
   std::map<uint32_t, UiTex> uiTextures_;
   std::string description_;
   int frames_ = 0;
+  bool lastDrewScene_ = false, lastComplete_ = false;
 };
 
 }  // namespace engine
