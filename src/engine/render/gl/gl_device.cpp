@@ -452,13 +452,19 @@ unsigned GlDevice::TextureFor(const std::string& name, const QualitySettings& q)
   GpuTexture& t = textures_[name];
   const int filterLevel = q.mipmaps ? (q.anisotropy > 1 ? 2 : 1) : 0;
   if (!t.id) {
-    BitmapPtr img = ProceduralTextures::Get(name);
-    if (!img) return white_;
+    // Made on a worker from the start (or read from the disk cache) with its levels filtered
+    // on the CPU: a software driver spends tens of milliseconds filtering sRGB levels itself.
+    TextureLevelsPtr img = ProceduralTextures::GetLevels(name);
+    if (!img || img->levels.empty()) return white_;
     StartupTimeline::Span uploading("textureUpload");
     glGenTextures(1, &t.id);
     glBindTexture(GL_TEXTURE_2D, t.id);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_SRGB8_ALPHA8, img->width, img->height, 0, GL_RGBA, GL_UNSIGNED_BYTE, img->rgba.data());
-    glGenerateMipmap(GL_TEXTURE_2D);
+    for (size_t level = 0; level < img->levels.size(); ++level) {
+      const Bitmap& b = img->levels[level];
+      glTexImage2D(GL_TEXTURE_2D, static_cast<GLint>(level), GL_SRGB8_ALPHA8, b.width, b.height, 0, GL_RGBA,
+                   GL_UNSIGNED_BYTE, b.rgba.data());
+    }
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, static_cast<GLint>(img->levels.size() - 1));
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
   }
