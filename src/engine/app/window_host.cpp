@@ -74,6 +74,7 @@ bool WindowHost::OpenForScene(Scene& scene, std::string* error) {
     Close();
     return false;
   }
+  device_->SetDrawWhatIsReady(config_.drawWhatIsReady);
   Log::Info("GL: " + device_->description());
   StartupTimeline::Mark("deviceReady");
 
@@ -328,6 +329,9 @@ std::unique_ptr<Host> MakeWindowHost(App& app) {
   c.pauseOnFocusLoss = o.scriptPath.empty();
   // A run that ends in a screenshot must not wait on the display's refresh.
   c.vsync = o.screenshotPath.empty();
+  // A player sees the menu as soon as what it needs is built; scripts and screenshots see
+  // every frame whole, so what they record does not depend on the driver's speed.
+  c.drawWhatIsReady = o.scriptPath.empty() && o.screenshotPath.empty();
   return std::make_unique<WindowHost>(c);
 }
 

@@ -11,6 +11,7 @@
 #include <mutex>
 #include <system_error>
 
+#include "engine/core/log.h"
 #include "engine/core/startup_timeline.h"
 #include "engine/render/texture_cache.h"
 
@@ -224,6 +225,7 @@ struct Store {
   std::filesystem::path folder;
   std::map<std::string, std::shared_future<TextureLevelsPtr>> made;
   std::vector<std::future<void>> workers;  // joined when the process ends
+  std::vector<std::string> warnings;       // from the workers, for the log on the main thread
 };
 
 Store& store() {
@@ -231,9 +233,17 @@ Store& store() {
   return s;
 }
 
-void Fulfil(std::promise<TextureLevelsPtr>& promise, const std::filesystem::path& folder, const std::string& name) {
+void Fulfil(std::promise<TextureLevelsPtr>& promise, const std::filesystem::path& folder, const std::string& name,
+            bool onWorker) {
+  TextureCache::Warn warn;
+  if (onWorker)
+    warn = [](const std::string& text) {
+      Store& s = store();
+      std::lock_guard lock(s.mutex);
+      s.warnings.push_back(text);
+    };
   try {
-    promise.set_value(TextureCache(folder).Load(name, DefaultSize(name), 1));
+    promise.set_value(TextureCache(folder, warn).Load(name, DefaultSize(name), 1));
   } catch (...) {
     promise.set_exception(std::current_exception());
   }
@@ -259,8 +269,16 @@ TextureLevelsPtr GetLevels(const std::string& name) {
       mine = true;
     }
   }
-  if (mine) Fulfil(promise, folder, name);
-  return made.get();
+  if (mine) Fulfil(promise, folder, name, false);
+  TextureLevelsPtr levels = made.get();
+  // A worker's warnings about this texture came before its result.
+  std::vector<std::string> warnings;
+  {
+    std::lock_guard lock(s.mutex);
+    warnings.swap(s.warnings);
+  }
+  for (const std::string& w : warnings) Log::Warning(w);
+  return levels;
 }
 
 BitmapPtr Get(const std::string& name) {
@@ -287,7 +305,7 @@ void MakeInBackground(const std::vector<std::string>& names) {
   if (promises->empty()) return;
   try {
     s.workers.push_back(std::async(std::launch::async, [promises, folder = s.folder] {
-      for (auto& [name, promise] : *promises) Fulfil(promise, folder, name);
+      for (auto& [name, promise] : *promises) Fulfil(promise, folder, name, true);
     }));
   } catch (const std::system_error&) {
     // No threads here (a browser build without them): each is made at its first Get instead.

@@ -81,7 +81,9 @@ std::optional<TextureLevels> TextureCache::Read(uint64_t key, int size) const {
   if (!in) return std::nullopt;
   StartupTimeline::Span reading("textureCacheRead");
   const auto refuse = [&](const char* why) -> std::optional<TextureLevels> {
-    Log::Warning("texture cache: " + file.string() + " " + why + "; the texture is made again");
+    const std::string text = "texture cache: " + file.string() + " " + why + "; the texture is made again";
+    if (warn_) warn_(text);
+    else Log::Warning(text);
     return std::nullopt;
   };
   size = ClampSize(size);

@@ -10,6 +10,7 @@
 //   TextureLevelsPtr wallpaper = cache.Load("wallpaper", 256, 1);   // read, or made and stored
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -21,8 +22,12 @@ namespace engine {
 
 class TextureCache {
  public:
+  // Where the warnings about refused files go; the log by default (which is the main thread's:
+  // a worker collects them and hands them over).
+  using Warn = std::function<void(const std::string&)>;
   // An empty folder turns the disk off: Load only makes.
-  explicit TextureCache(std::filesystem::path folder) : folder_(std::move(folder)) {}
+  explicit TextureCache(std::filesystem::path folder, Warn warn = {})
+      : folder_(std::move(folder)), warn_(std::move(warn)) {}
   // $XDG_CACHE_HOME/quarnel/textures (or ~/.cache/...); empty when neither is set.
   static std::filesystem::path DefaultFolder();
   static uint64_t Key(const std::string& name, int size, uint32_t seed);
@@ -39,6 +44,7 @@ class TextureCache {
 
  private:
   std::filesystem::path folder_;
+  Warn warn_;
 };
 
 }  // namespace engine
