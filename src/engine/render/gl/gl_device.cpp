@@ -535,6 +535,7 @@ unsigned GlDevice::BitmapTextureFor(const BitmapPtr& bitmap, bool srgb) {
   // pointer tells a live entry from one whose bitmap died and whose address came back.
   BitmapTexture& t = bitmapTextures_[reinterpret_cast<uintptr_t>(bitmap.get()) | (srgb ? 1u : 0u)];
   if (t.id && t.source.lock() == bitmap) return t.id;
+  StartupTimeline::Span uploading("lightmapUpload");
   if (!t.id) glGenTextures(1, &t.id);
   t.source = bitmap;
   glBindTexture(GL_TEXTURE_2D, t.id);
@@ -767,6 +768,7 @@ void GlDevice::DrawUi(const UiDrawList& ui) {
       continue;
     UiTex& g = uiTextures_[t->id];
     if (g.revision == t->revision && g.id) continue;
+    StartupTimeline::Span uploading("uiTextureUpload");
     if (!g.id) glGenTextures(1, &g.id);
     glBindTexture(GL_TEXTURE_2D, g.id);
     glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, t->width, t->height, 0, GL_RGBA, GL_UNSIGNED_BYTE, t->rgba.data());
