@@ -116,3 +116,22 @@ TEST(GameScript, AFailedSaveAtQuitIsReportedAndEndsTheRunWithItsOwnStatus) {
       EXPECT_NE(r.err.find("could not be saved as the game closed"), std::string::npos) << c.what << ":\n" << r.err;
   }
 }
+
+// A touch player's first-run hints: each once, remembered in the profile (a damaged key reads as
+// not shown and costs no other key), held back during a hunt, and never shown to keys or a pad.
+TEST(GameScript, FirstRunHintsShowOnceToATouchPlayer) {
+  const RunResult first = RunGameScript("first_hints.script");
+  ASSERT_EQ(first.status, 0) << first.Output();
+  {
+    engine::Prefs saved(first.profile);
+    for (const char* key : {"Hint Run Shown", "Hint Sanity Shown", "Hint Almond Water Shown", "Hint Vent Shown"})
+      EXPECT_EQ(saved.GetInt(key), 1) << key;
+    EXPECT_EQ(saved.GetInt("Settings Captions"), 1);
+  }
+  const RunResult again = RunGameScript("first_hints_again.script", {.profile = first.profile});
+  EXPECT_EQ(again.status, 0) << again.Output();
+  for (const char* script : {"first_hints_hunt.script", "first_hints_keys.script"}) {
+    const RunResult r = RunGameScript(script);
+    EXPECT_EQ(r.status, 0) << script << ": " << r.Output();
+  }
+}
