@@ -17,7 +17,8 @@ game's: CLOCK_MONOTONIC) to:
   backdrop      the first one with the menu's 3D backdrop drawn;
   full picture  the first one that shows everything its plan asked for.
 It prints the median and the range of each, the breakdown of the start into its parts (medians),
-and the machine's load average (1 minute) before each run.
+the main thread's and the whole process's CPU time to the full picture (far steadier than wall
+time on a loaded machine), and the machine's load average (1 minute) before each run.
 """
 import argparse
 import json
@@ -87,7 +88,8 @@ def run_game(binary, args, display, cache, cold, profile_seed):
     exec_to_main_ms = (report["mainSteadySeconds"] - t0) * 1e3
     marks = {k: v + exec_to_main_ms for k, v in report["marksMs"].items()}
     marks["exec"] = 0.0
-    return {"marks": marks, "spans": report["spansMs"], "load": load, "profile": profile, "profileDir": profile_dir}
+    return {"marks": marks, "spans": report["spansMs"], "cpu": report.get("marksThreadCpuMs", {}),
+            "processCpu": report.get("processCpuMs", 0.0), "load": load, "profile": profile, "profileDir": profile_dir}
 
 
 def describe(values):
@@ -132,6 +134,10 @@ def main():
             print("\n== %s %s (load %.1f, %.1f to %.1f)" % (binary, kind, statistics.median(loads), min(loads), max(loads)))
             for label, mark in MILESTONES:
                 print("  %-14s %s" % (label, describe([r["marks"][mark] for r in rs if mark in r["marks"]])))
+            cpu = [r["cpu"]["fullPictureShown"] for r in rs if "fullPictureShown" in r["cpu"]]
+            if cpu:
+                print("  CPU to the full picture: main thread %.0f ms, all threads %.0f ms (medians)" %
+                      (statistics.median(cpu), statistics.median([r["processCpu"] for r in rs])))
             print("  parts (median ms):")
             for label, a, b in PARTS:
                 vals = [r["marks"][b] - r["marks"][a] for r in rs if a in r["marks"] and b in r["marks"]]
