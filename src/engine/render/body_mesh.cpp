@@ -8,6 +8,8 @@
 #include <thread>
 #include <vector>
 
+#include "engine/platform/platform.h"
+
 namespace engine {
 
 namespace {
@@ -16,7 +18,7 @@ namespace {
 // caller takes the first). Sampling the field is most of a body's build, and every creature's
 // body is built while the game loads, before its menu shows.
 void InSlabs(int count, const std::function<void(int, int)>& slab) {
-  const int parts = static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1u, 4u));
+  const int parts = platform::kThreads ? static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1u, 4u)) : 1;
   const int per = (count + parts - 1) / parts;
   std::vector<std::thread> workers;
   for (int begin = per; begin < count; begin += per) {
@@ -24,7 +26,7 @@ void InSlabs(int count, const std::function<void(int, int)>& slab) {
     try {
       workers.emplace_back(slab, begin, end);
     } catch (const std::system_error&) {
-      slab(begin, end);  // no threads here (a browser build without them)
+      slab(begin, end);  // the system refused another thread
     }
   }
   slab(0, std::min(count, per));
