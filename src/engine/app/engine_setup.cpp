@@ -47,8 +47,26 @@ void SetUpEngine(App& app) {
   // Rooms' walkable data, prepared when a level's first game starts, kept beside the sounds.
   NavRoomCache::projectFolder =
       platform::kBrowser ? std::filesystem::path(platform::kBrowserNavCache) : NavRoomCache::DefaultFolder();
-  // Without threads the clips are made in slices before the first frame.
-  app.AddPreparation([](double budget) { return sounds.MakeQueued(budget); });
+  SoundLibrary::shared = &sounds;
+  // Without threads the clips are made in slices on the main thread: before the first frame only
+  // those the first screen plays (the menu's ambience), the rest a slice a frame after it; the
+  // game waits for any still missing before a game starts.
+  app.AddPreparation([&app](double budget) {
+    static bool pruned = false, stored = false;
+    if (!pruned) {
+      pruned = true;
+      // The content has asked for all of its recipes by now: what else the page's cache holds
+      // belongs to recipes it no longer has. The desktop's folder may be shared by other builds.
+      if (platform::kBrowser) sounds.PruneCache();
+    }
+    if (!app.started()) return sounds.MakeWanted(budget);
+    const float progress = sounds.MakeQueued(budget);
+    if (!stored && sounds.AllMade()) {
+      stored = true;
+      platform::StoreCache();  // what was made after the start
+    }
+    return progress;
+  });
   auto& registry = app.content().components();
   RegisterPhysicsComponents(registry);
   RegisterRenderComponents(registry);
