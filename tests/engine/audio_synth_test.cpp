@@ -332,6 +332,26 @@ TEST(SoundLibrary, SlicedMakesWantedClipsFirstAndPendingReadsOnTheSpot) {
   EXPECT_TRUE(clips[0]->ready()) << "the library makes what is left before it goes";
 }
 
+// A frame after the start makes only recipes short by the speed seen so far; the long ones wait
+// for a call that allows them (the wait before a game).
+TEST(SoundLibrary, SlicedLeavesLongRecipesForACallThatAllowsThem) {
+  SoundLibrary library({.diskCache = {}, .threads = 0, .sliced = true});
+  const auto longClip = library.Clips(Parse(Plain({{"source", "pink"}}, 60.0)))[0];
+  const auto shortClip = library.Clips(Parse(Plain({{"source", "pink"}}, 0.002)))[0];
+  const auto learn = library.Clips(Parse(Plain({{"source", "white"}}, 0.05)))[0];
+  learn->Want();
+  library.MakeWanted(1.0);  // the speed of synthesis is known from here on
+  // Far more than 2 ms of noise takes even on a loaded machine, far less than 60 s of it.
+  const double tiny = 1e-2;
+  EXPECT_LT(library.MakeQueued(10.0, tiny), 1.f);
+  EXPECT_TRUE(shortClip->ready()) << "behind the long one in the queue, made all the same";
+  EXPECT_FALSE(longClip->ready());
+  EXPECT_FALSE(library.AllMade());
+  EXPECT_FLOAT_EQ(library.MakeQueued(10.0), 1.f);
+  EXPECT_TRUE(longClip->ready());
+  EXPECT_TRUE(library.AllMade());
+}
+
 // Clips are stored by their recipe's content: a changed recipe is a new file, and the file of
 // the recipe it replaced goes when the cache is pruned; files the library does not name stay.
 TEST(SoundLibrary, CacheIsKeyedByRecipeAndPrunedOfRecipesGone) {

@@ -35,6 +35,9 @@ void RegisterPhysicsComponents(ComponentRegistry& c) {
   });
 }
 
+// The most one recipe may hold a frame after the start, by the speed of those made so far.
+constexpr double kLongestFrameSlice = 0.008;
+
 }  // namespace
 
 void SetUpEngine(App& app) {
@@ -49,8 +52,8 @@ void SetUpEngine(App& app) {
       platform::kBrowser ? std::filesystem::path(platform::kBrowserNavCache) : NavRoomCache::DefaultFolder();
   SoundLibrary::shared = &sounds;
   // Without threads the clips are made in slices on the main thread: before the first frame only
-  // those the first screen plays (the menu's ambience), the rest a slice a frame after it; the
-  // game waits for any still missing before a game starts.
+  // those the first screen plays (the menu's ambience), the short ones a slice a frame after it;
+  // the game makes any still missing, with a loading bar, before a game starts.
   app.AddPreparation([&app](double budget) {
     static bool pruned = false, stored = false;
     if (!pruned) {
@@ -60,7 +63,9 @@ void SetUpEngine(App& app) {
       if (platform::kBrowser) sounds.PruneCache();
     }
     if (!app.started()) return sounds.MakeWanted(budget);
-    const float progress = sounds.MakeQueued(budget);
+    // A long recipe (the chase music takes most of a second) would hold a frame of the menu
+    // for as long: those are left for the wait before a game.
+    const float progress = sounds.MakeQueued(budget, kLongestFrameSlice);
     if (!stored && sounds.AllMade()) {
       stored = true;
       platform::StoreCache();  // what was made after the start

@@ -137,11 +137,22 @@ void SoundLibrary::WaitAll() {
   FlushWarnings();
 }
 
-float SoundLibrary::MakeQueued(double budgetSeconds) { return MakeSliced(budgetSeconds, false); }
+float SoundLibrary::MakeQueued(double budgetSeconds, double longestSeconds) {
+  return MakeSliced(budgetSeconds, false, longestSeconds);
+}
 
-float SoundLibrary::MakeWanted(double budgetSeconds) { return MakeSliced(budgetSeconds, true); }
+float SoundLibrary::MakeWanted(double budgetSeconds) {
+  return MakeSliced(budgetSeconds, true, std::numeric_limits<double>::infinity());
+}
 
-float SoundLibrary::MakeSliced(double budgetSeconds, bool wantedOnly) {
+double SoundLibrary::ExpectedSeconds(const Task& task) const {
+  const double clipSeconds = static_cast<double>(task.recipe.frames()) * task.recipe.variants / task.recipe.sampleRate;
+  std::error_code ec;
+  const bool stored = !options_.diskCache.empty() && fs::exists(CacheFile(task.recipe.hash), ec);
+  return clipSeconds * (stored ? readRate_ : synthesisRate_);
+}
+
+float SoundLibrary::MakeSliced(double budgetSeconds, bool wantedOnly, double longestSeconds) {
   if (!sliced_) return 1.f;
   const auto start = std::chrono::steady_clock::now();
   bool first = true;
@@ -149,12 +160,15 @@ float SoundLibrary::MakeSliced(double budgetSeconds, bool wantedOnly) {
     Task task;
     {
       std::lock_guard lock(mutex_);
-      // Wanted recipes stand at the front of the queue.
-      if (queue_.empty() || (wantedOnly && !queue_.front().wanted)) break;
       if (!first && std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() >= budgetSeconds)
         break;
-      task = std::move(queue_.front());
-      queue_.pop_front();
+      // Wanted recipes stand at the front of the queue and are made whatever they cost.
+      auto it = queue_.begin();
+      if (!wantedOnly)
+        while (it != queue_.end() && !it->wanted && ExpectedSeconds(*it) > longestSeconds) ++it;
+      if (it == queue_.end() || (wantedOnly && !it->wanted)) break;
+      task = std::move(*it);
+      queue_.erase(it);
     }
     first = false;
     Make(task);
@@ -258,10 +272,17 @@ void SoundLibrary::WorkerLoop() {
 }
 
 void SoundLibrary::Make(Task& task) {
+  const auto started = std::chrono::steady_clock::now();
+  const double clipSeconds = static_cast<double>(task.recipe.frames()) * task.recipe.variants / task.recipe.sampleRate;
+  auto rate = [&] {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count() / std::max(clipSeconds, 1e-3);
+  };
   const CacheRead read = ReadCache(task);
   if (read == CacheRead::Read) {
+    const double r = rate();
     std::lock_guard lock(mutex_);
     ++stats_.fromDisk;
+    readRate_ = std::max(readRate_, r);
     return;
   }
   if (read == CacheRead::Refused) {
@@ -283,8 +304,10 @@ void SoundLibrary::Make(Task& task) {
     task.clips[static_cast<size_t>(v)]->Fill(pcm.back());
   }
   WriteCache(task, pcm);
+  const double r = rate();
   std::lock_guard lock(mutex_);
   ++stats_.synthesized;
+  synthesisRate_ = std::max(synthesisRate_, r);
 }
 
 SoundLibrary::CacheRead SoundLibrary::ReadCache(const Task& task) {

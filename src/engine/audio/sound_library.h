@@ -16,6 +16,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <deque>
+#include <limits>
 #include <filesystem>
 #include <map>
 #include <mutex>
@@ -52,7 +53,9 @@ class SoundLibrary {
   // Without worker threads: makes queued recipes on the caller until `budgetSeconds` is spent
   // (at least one). Returns the share of requested recipes made so far, 1 with nothing queued
   // (always 1 with workers, which make them on their own).
-  float MakeQueued(double budgetSeconds);
+  // Recipes expected to take longer than `longestSeconds` each (by the speed of those made so
+  // far) are left queued for a call that allows them, so a frame is never held long by one.
+  float MakeQueued(double budgetSeconds, double longestSeconds = std::numeric_limits<double>::infinity());
   // Without worker threads: makes only the wanted recipes (those a source asked to play) until
   // the budget is spent (at least one). Returns the share of wanted recipes made, 1 with none
   // waiting (always 1 with workers).
@@ -96,7 +99,8 @@ class SoundLibrary {
   void Make(Task& task);
   void Want(uint64_t hash);
   void MakeNow(uint64_t hash);  // on a read of a pending clip without workers
-  float MakeSliced(double budgetSeconds, bool wantedOnly);
+  float MakeSliced(double budgetSeconds, bool wantedOnly, double longestSeconds);
+  double ExpectedSeconds(const Task& task) const;  // with mutex_ held
   enum class CacheRead { Missing, Read, Refused };
   CacheRead ReadCache(const Task& task);
   void WriteCache(const Task& task, const std::vector<std::vector<int16_t>>& pcm);
@@ -113,6 +117,8 @@ class SoundLibrary {
   bool sliced_ = false;  // no workers: requests wait in queue_ for MakeQueued
   int requested_ = 0;    // recipes queued for MakeQueued, made or not
   int wanted_ = 0;       // of those, recipes a source asked for before they were made
+  // The slowest seconds of work per second of clip seen so far, synthesized and read back.
+  double synthesisRate_ = 0, readRate_ = 0;
   std::vector<std::thread> workers_;
   std::map<uint64_t, std::vector<AudioClipPtr>> made_;
   Stats stats_;
