@@ -232,7 +232,7 @@ const MENUS = [
 ];
 // Upright, the settings menu's statistics and credits pages are measured too.
 const UPRIGHT_PAGES = [
-  ['SettingsMenu', ['call UIManager.OpenSettingsMenu 2'], 'statistics'],
+  ['SettingsMenu', ['call UIManager.OpenSettingsMenu 2', 'call UIManager.OpenUI GUI/SettingsMenu'], 'statistics'],
   ['SettingsMenu', ['call UIManager.OpenSettingsMenu 3'], 'credits'],
 ];
 // What of the screen shown now a phone player could not reach or read, as above; `root` keeps
@@ -500,7 +500,9 @@ async function main() {
     await upright.enable({ width: H, height: W, touch: true, scale: SCALE, slowdown: SLOWDOWN });
     await check('held upright the page asks to turn, and after a tap the game plays upright', async () => {
       await upright.goto(url);
-      await waitReady(upright);
+      // On a fresh profile (`--only upright`) the brightness menu comes first, under the hint
+      // that a finger would only dismiss: its Continue's own call confirms it.
+      await waitReady(upright, (page) => page.run('call OptionsManager.CloseBrightnessMenu'));
       await framesPass(upright, 5);
       const hint = () => upright.eval("getComputedStyle(document.getElementById('turn')).display");
       assert((await hint()) === 'flex', 'the turn hint is not shown');
