@@ -7,7 +7,9 @@
 //   tab pauses the game; a reload keeps the changed setting;
 //   the same phone held upright: the turn hint shows and a tap lets the game be played upright,
 //   and every screen fits it at 360x780 and 390x844 (with a notch and a home bar);
-//   a desktop page: a click plays, the keyboard walks and the mouse looks.
+//   a desktop page: a click plays, the keyboard walks and the mouse looks;
+//   the sound cache: the menu comes before every clip, Play makes the rest, damaged entries are
+//   made again and those of recipes gone dropped (`--only sounds` runs these alone).
 // Usage: node tests/web/browser_test.js [--out DIR] [--size WxH] [--scale N] [--frames] [--slowdown N]
 //   DIR gets the screenshots; the phone is WxH CSS pixels at N device pixels each, by default
 //   780x360 at 3 (a 2340x1080 screen); --frames also prints frame times measured in the page;
@@ -605,12 +607,90 @@ async function main() {
     await desk.send('Page.close').catch(() => {});
 
     await profileStoreChecks(browser, url);
+    await soundCacheChecks(browser, url);
   } finally {
     await browser.close();
     server.kill();
   }
   console.log(`${passed} passed, ${failed} failed`);
   process.exit(failed ? 1 : 0);
+}
+
+// ---- the sound cache: the menu comes before every clip is made, Play makes the rest behind the
+// loading bar, and the page's database then holds one entry per recipe of the content; a
+// damaged entry is refused and made again, one of a recipe the content no longer has dropped.
+async function soundCacheChecks(browser, url) {
+  group = 'sounds';
+  const recipes = fs.readdirSync(path.join(root, 'content', 'sounds', 'recipes'), { recursive: true })
+    .filter((f) => f.endsWith('.json')).length;
+  const page = await browser.newPage({ isolated: true });
+  await page.enable({ width: W * SCALE, height: H * SCALE, touch: false, slowdown: SLOWDOWN });
+  // Runs `body(clips, answer)` on the page's sound store in one transaction; resolves to the answer.
+  const store = (body) => page.eval(`new Promise((resolve, reject) => {
+    const req = indexedDB.open('quarnel-sounds', 1);
+    req.onerror = () => reject(req.error);
+    req.onsuccess = () => {
+      const db = req.result, tx = db.transaction('clips', 'readwrite');
+      let out;
+      (${body})(tx.objectStore('clips'), (v) => { out = v; });
+      tx.oncomplete = () => { db.close(); resolve(out); };
+      tx.onerror = tx.onabort = () => { db.close(); reject(tx.error); };
+    };
+  })`);
+  // Each stored clip's name with its length and a sum of its bytes.
+  const stored = () => store(`(clips, answer) => {
+    const all = {};
+    clips.openCursor().onsuccess = (e) => {
+      const c = e.target.result;
+      if (!c) return answer(all);
+      if (!String(c.key).startsWith('nav/')) {
+        const b = new Uint8Array(c.value);
+        let sum = 0;
+        for (let i = 0; i < b.length; ++i) sum = (sum * 31 + b[i]) >>> 0;
+        all[c.key] = b.length + ':' + sum;
+      }
+      c.continue();
+    };
+  }`);
+
+  await check('the menu comes before every clip is made; Play makes the rest and every recipe\'s clips are stored', async () => {
+    await page.goto(url);
+    await waitReady(page, click);
+    await page.waitFor('the first store of the clips', () => page.eval('window.quarnelSoundsStored >= 1 && !window.quarnelSoundsStoring'), STEP_SECONDS);
+    const before = Object.keys(await stored()).length;
+    assert(before > 0 && before < recipes, `${before} of ${recipes} recipes stored before a game: the menu waited for all of them`);
+    await withoutEntities(page);
+    await click(page, 'GUI/MainMenu/Play');
+    await page.waitFor('the game to start', async () => (await page.read('GameManager.gamePaused')) === false &&
+      (await page.read('UIManager.transitionsRunning')) === 0, STEP_SECONDS);
+    assert((await page.read('node:GUI/Loading.active')) === false, 'the loading bar stayed up in the game');
+    await page.waitFor(`the clips of all ${recipes} recipes stored`, async () => Object.keys(await stored()).length === recipes, STEP_SECONDS);
+    noErrors(page);
+  });
+
+  await check('a damaged stored clip is refused and made again, and a clip of a recipe gone is dropped', async () => {
+    const good = await stored();
+    const victim = Object.keys(good).sort((a, b) => parseInt(good[a]) - parseInt(good[b]))[0];  // a short one
+    const old = 'ffffffffffffffff.qsnd';
+    await store(`(clips) => {
+      clips.get(${JSON.stringify(victim)}).onsuccess = (e) => {
+        const b = new Uint8Array(e.target.result.slice(0));
+        b[b.length >> 1] ^= 0x40;
+        clips.put(b.buffer, ${JSON.stringify(victim)});
+      };
+      clips.put(new Uint8Array(64).buffer, ${JSON.stringify(old)});
+    }`);
+    await page.reload();
+    await waitReady(page, click);
+    await page.waitFor('the repaired store', async () => {
+      const now = await stored();
+      return !(old in now) && now[victim] === good[victim] && Object.keys(now).length === recipes;
+    }, STEP_SECONDS);
+    assert(page.console.some((c) => c.type === 'warning' && c.text.includes(victim) && /damaged/.test(c.text)),
+      'the game did not say it refused the damaged clip');
+    noErrors(page);
+  });
+  await page.send('Page.close').catch(() => {});
 }
 
 // ---- the profile store and the one-tab lock: a store that fails (IndexedDB refusing its writes

@@ -7,7 +7,7 @@ namespace engine::shaders {
 
 // Lamps, ambient and fog as every lit surface takes them: the world's and the creatures' shaders
 // both read them from here, so a body stands in a room's light exactly as the walls do.
-const char* const kLighting = R"(
+constexpr const char* kLighting = R"(
 #define MAX_LIGHTS 64
 uniform vec4 uLightPositionRange[MAX_LIGHTS];
 uniform vec4 uLightColorInner[MAX_LIGHTS];
@@ -64,7 +64,7 @@ float FogAmount(vec3 p) {
 
 // What a vertex shader of instanced draws reads per instance, in the slots GlDevice's instance
 // buffer fills: the model matrix and the lamps picked for it, handed on to the fragment.
-const char* const kInstance = R"(
+constexpr const char* kInstance = R"(
 layout(location = 3) in vec4 iModel0;
 layout(location = 4) in vec4 iModel1;
 layout(location = 5) in vec4 iModel2;
@@ -82,7 +82,7 @@ std::string Compose(const char* body, Dialect dialect) {
                                                  : "#version 300 es\nprecision highp float;\nprecision highp int;\n";
   // GLSL has no include of its own: such a line is replaced here by the piece it names. A name
   // not listed is left for the compiler to refuse, with the line in its log.
-  static const std::pair<std::string_view, const char*> kPieces[] = {
+  static constexpr std::pair<std::string_view, const char*> kPieces[] = {
       {"#include <lighting>\n", kLighting}, {"#include <instance>\n", kInstance}};
   std::string_view text(body);
   for (;;) {
