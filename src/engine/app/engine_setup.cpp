@@ -15,6 +15,8 @@
 #include "engine/physics/physics_world.h"
 #include "engine/platform/platform.h"
 #include "engine/render/render_content.h"
+#include "engine/render/texture.h"
+#include "engine/render/texture_cache.h"
 #include "engine/app/render_scripting.h"
 #include "engine/ui/ui_components.h"
 #include "engine/app/ui_scripting.h"
@@ -47,6 +49,10 @@ void SetUpEngine(App& app) {
   // Rooms' walkable data, prepared when a level's first game starts, kept beside the sounds.
   NavRoomCache::projectFolder =
       platform::kBrowser ? std::filesystem::path(platform::kBrowserNavCache) : NavRoomCache::DefaultFolder();
+  // Textures likewise: a window run starts making them now, beside the content's loading, so
+  // the first frame finds them done.
+  ProceduralTextures::SetCacheFolder(platform::kBrowser ? std::filesystem::path() : TextureCache::DefaultFolder());
+  if (!platform::kBrowser && !app.options().headless) ProceduralTextures::MakeInBackground(ProceduralTextures::Names());
   // Without threads the clips are made in slices before the first frame.
   app.AddPreparation([](double budget) { return sounds.MakeQueued(budget); });
   auto& registry = app.content().components();
