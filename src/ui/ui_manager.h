@@ -50,6 +50,9 @@ class UIManager : public Manager<UIManager>, public engine::Inspectable, public 
 
   // ---- fades, counted in real-time frames
   engine::Routine UITransition(bool startGame);
+  // Until every sound clip is made, with the loading bar up (see the .cpp).
+  engine::Routine WaitForSounds();
+  static constexpr double kLoadingSliceSeconds = 0.03;
   engine::Routine UILevelTransition(std::string levelName, bool doorSound);
   void EntityEffect(engine::Color color, float alpha);
   engine::Routine EntityEffectFadeOut(engine::Ref<engine::Image> image);

@@ -55,6 +55,8 @@ class App {
   void AddPreparation(PrepareStep step);
   // Runs every step once within the budget; returns the mean progress.
   float Prepare(double budgetSeconds);
+  // The start-up steps have all reached 1 and frames run.
+  bool started() const { return prepared_; }
 
   // Whole run; returns the process exit status.
   int Run();
