@@ -20,7 +20,7 @@ set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/screenshots_common.sh"
 out="${1:-$here/docs/screenshots}"
 mkdir -p "$out"
-png_tool shrink_png strip_png
+png_tool shrink_png contact_sheet
 
 lamps_off() { for r in 0 1 2; do echo "set node:Rooms/#$r/#0/Lamps.activeSelf false"; done; }
 
@@ -85,25 +85,22 @@ for size in ${QUARNEL_SIZES:-1280x720 2340x1080}; do
       } >"$work/shots.script"
       play "$size" 7 --lang en
     done
-    tiles=()
+    views=()
     for light in lit dark; do
       for state in rest move; do
-        for d in 2 5 10; do
-          "$work/shrink_png" "$work/raw_${light}_${state}_$d.png" "$work/tile_${light}_${state}_$d.png" "$factor"
-          tiles+=("$work/tile_${light}_${state}_$d.png")
-        done
+        for d in 2 5 10; do views+=("$work/raw_${light}_${state}_$d.png"); done
       done
     done
-    "$work/strip_png" --columns 3 "$out/creature_${species}_${size}.png" "${tiles[@]}"
+    "$work/contact_sheet" "$out/creature_${species}_${size}.png" "$factor" 3 "${views[@]}"
     if [ "$size" = 1280x720 ]; then
       frames=()
       for k in 1 2 3 4 5; do
         "$work/shrink_png" "$work/strip_$k.png" "$work/frame_$k.png" 1 440 160 400 400
         frames+=("$work/frame_$k.png")
       done
-      "$work/strip_png" "$out/creature_${species}_motion.png" "${frames[@]}"
+      "$work/contact_sheet" "$out/creature_${species}_motion.png" 1 5 "${frames[@]}"
     fi
-    rm -f "$work"/raw_*.png "$work"/tile_*.png "$work"/strip_*.png "$work"/frame_*.png
+    rm -f "$work"/raw_*.png "$work"/strip_*.png "$work"/frame_*.png
   done
 done
 ls -la "$out"/creature_*
