@@ -321,6 +321,17 @@ TEST(CreatureBody, AnimatorPosesEachBodyAndTheFrameCarriesItsBones) {
   EXPECT_GT(animators[0]->attention(), 0.9f);
   EXPECT_GT(animators[1]->walkAmount(), 0.5f);
   EXPECT_LT(animators[0]->walkAmount(), 0.01f);
+
+  // A held speed outweighs what the parameter and the node's own movement say.
+  animators[0]->heldSpeed = 2.f;
+  animators[1]->heldSpeed = 0.f;
+  animators[1]->speedFromMotion = true;
+  for (int f = 0; f < 60; ++f) {
+    animators[1]->node().SetPosition(Vec3(0.8f, 0, f * 0.05f));  // 3 units a second
+    scene.Frame(1.0 / 60.0);
+  }
+  EXPECT_GT(animators[0]->walkAmount(), 0.5f);
+  EXPECT_LT(animators[1]->walkAmount(), 0.01f);
 }
 
 // Every entity template's body, as the game loads it.
