@@ -52,7 +52,8 @@ window.quarnelSoundCache = function (Module) {
         const cursor = req.result;
         if (!cursor) { db.close(); performance.mark('quarnel-cache-read'); removeRunDependency('sound cache'); return; }
         try {
-          FS.writeFile(fileOf(cursor.key), new Uint8Array(cursor.value));
+          // The file takes the database's buffer as it is (some 25 MB in all): no second copy.
+          FS.writeFile(fileOf(cursor.key), new Uint8Array(cursor.value), { canOwn: true });
           known.set(cursor.key, FS.lookupPath(fileOf(cursor.key)).node);
         } catch (e) { /* a name the folder cannot take: made again */ }
         cursor.continue();

@@ -1,5 +1,5 @@
 'use strict';
-// How long the page takes until the menu is interactive, on a first visit (nothing stored) and
+// How long the page takes until the menu is interactive (its first frame drawn), on a first visit (nothing stored) and
 // on later ones (the sounds and the rooms' walkable data read back from IndexedDB, the files
 // from the browser's cache or the offline copy), in headless Chromium with the CPU optionally
 // slowed down by the DevTools protocol. Each run takes a fresh browser context: one first visit,
@@ -24,8 +24,8 @@ const median = (v) => { const s = [...v].sort((a, b) => a - b); return s.length 
 
 async function visit(page, url) {
   await page.goto(url);
-  await page.waitFor('the menu', () => page.eval('window.quarnelReady === true'), 600);
-  return page.eval(`({ ready: window.quarnelReadyAt, marks: Object.fromEntries(performance.getEntriesByType('mark')
+  await page.waitFor('the menu', () => page.eval('window.quarnelFirstFrameAt > 0'), 600);
+  return page.eval(`({ ready: window.quarnelFirstFrameAt, prepared: window.quarnelReadyAt, marks: Object.fromEntries(performance.getEntriesByType('mark')
     .filter((m) => m.name.startsWith('quarnel-')).map((m) => [m.name.slice(8), Math.round(m.startTime)])) })`);
 }
 
@@ -51,14 +51,24 @@ async function main() {
       // Everything made on the first visit stored before the next one, as a player who
       // stayed a moment would have it.
       await page.waitFor('the sounds to be stored', () => page.eval('(window.quarnelSoundsStored || 0) > 0 && !window.quarnelSoundsStoring'), 600);
+      // Each later visit in a tab of its own, the one before closed: nothing of an earlier page
+      // is still running or being torn down.
       const lv = [];
-      for (let i = 0; i < LATER; ++i) lv.push(await visit(page, url));
+      let last = page;
+      for (let i = 0; i < LATER; ++i) {
+        const tab = await b.newPage({ like: page });
+        await last.send('Page.close').catch(() => {});
+        await tab.enable({ width: W, height: H, slowdown: SLOWDOWN });
+        lv.push(await visit(tab, url));
+        last = tab;
+      }
       const l = lv.map((v) => v.ready);
       later.push(...l);
       console.log(`run ${run + 1}: first ${f.toFixed(0)} ms, later ${l.map((x) => x.toFixed(0)).join(', ')} ms (load ${loads[loads.length - 1]})`);
-      console.log(`  moments of the first visit ${JSON.stringify(fv.marks)}, of the last ${JSON.stringify(lv[lv.length - 1].marks)}`);
-      if (page.errors.length) console.log(`  page errors: ${page.errors.join('; ')}`);
-      await page.send('Page.close').catch(() => {});
+      const moments = (v) => JSON.stringify({ ...v.marks, prepared: Math.round(v.prepared) });
+      console.log(`  moments (ms) of the first visit ${moments(fv)}, of the last ${moments(lv[lv.length - 1])}`);
+      if (page.errors.length || last.errors.length) console.log(`  page errors: ${[...page.errors, ...last.errors].join('; ')}`);
+      await last.send('Page.close').catch(() => {});
     }
   } finally {
     await b.close();
