@@ -67,6 +67,7 @@ void UIManager::AfterAwake() {
   // An entity's (or a level's crowd's) tint of the whole screen.
   Hear<game_events::EntityEffectShown>([this](const game_events::EntityEffectShown& e) { EntityEffect(e.colour, e.alpha); });
   HearPlayNotices();
+  Hear<game_events::GameEnded>([this](const game_events::GameEnded&) { ForgetHintsOfGame(); });
 }
 
 void UIManager::BeforeDestroy() { StopBeingCurrent(); }
@@ -292,6 +293,11 @@ void UIManager::UpdateLocalizedText(Node* textNode, std::optional<std::string> n
 void UIManager::Inspect(engine::FieldList& f) {
   f.AddReadOnly("transitionsRunning", [this] { return transitionsRunning_; }, "int");
   f.AddReadOnly("threat", [this] { return threat; }, "float");
+  // The first-run hint on screen by its profile key, "" while none is; and those waiting.
+  f.AddReadOnly("hint", [this] {
+    return hintShown_ >= 0 ? std::string(FirstHintKey(static_cast<FirstHint>(hintShown_))) : std::string();
+  }, "string");
+  f.AddReadOnly("hintsWaiting", [this] { return static_cast<int>(hintQueue_.size()); }, "int");
   f.AddReadOnly("shownScreens", [this] {
     nlohmann::json shown = nlohmann::json::array();
     if (gui)

@@ -15,6 +15,8 @@
 #include "engine/physics/physics_world.h"
 #include "engine/platform/platform.h"
 #include "engine/render/render_content.h"
+#include "engine/render/texture.h"
+#include "engine/render/texture_cache.h"
 #include "engine/app/render_scripting.h"
 #include "engine/ui/ui_components.h"
 #include "engine/app/ui_scripting.h"
@@ -50,6 +52,10 @@ void SetUpEngine(App& app) {
   // Rooms' walkable data, prepared when a level's first game starts, kept beside the sounds.
   NavRoomCache::projectFolder =
       platform::kBrowser ? std::filesystem::path(platform::kBrowserNavCache) : NavRoomCache::DefaultFolder();
+  // Textures likewise: a window run starts making them now, beside the content's loading, so
+  // the first frame finds them done.
+  ProceduralTextures::SetCacheFolder(platform::kBrowser ? std::filesystem::path() : TextureCache::DefaultFolder());
+  if (!platform::kBrowser && !app.options().headless) ProceduralTextures::MakeInBackground(ProceduralTextures::Names());
   SoundLibrary::shared = &sounds;
   // Without threads the clips are made in slices on the main thread: before the first frame only
   // those the first screen plays (the menu's ambience), the short ones a slice a frame after it;
