@@ -112,8 +112,9 @@ TEST(GameScript, AFailedSaveAtQuitIsReportedAndEndsTheRunWithItsOwnStatus) {
         RunGameScript(script.string(), {.profile = c.profile(dir), .fileSizeLimit = c.fileSizeLimit});
     EXPECT_EQ(r.status, engine::App::kExitSaveFailed) << c.what << ":\n" << r.Output();
     // Under the limit the run's own output files are cut short too; its status is what tells.
-    if (!c.fileSizeLimit)
+    if (!c.fileSizeLimit) {
       EXPECT_NE(r.err.find("could not be saved as the game closed"), std::string::npos) << c.what << ":\n" << r.err;
+    }
   }
 }
 

@@ -5,7 +5,8 @@
 //   IndexedDB; the page transfers under 10 MB; a touch on Play starts a game; the play controls
 //   keep out of the safe area; the on-screen stick walks while a second finger looks; a hidden
 //   tab pauses the game; a reload keeps the changed setting;
-//   the same phone held upright: the turn hint shows and a tap lets the game be played upright;
+//   the same phone held upright: the turn hint shows and a tap lets the game be played upright,
+//   and every screen fits it at 360x780 and 390x844 (with a notch and a home bar);
 //   a desktop page: a click plays, the keyboard walks and the mouse looks;
 //   the sound cache: the menu comes before every clip, Play makes the rest, damaged entries are
 //   made again and those of recipes gone dropped (`--only sounds` runs these alone).
@@ -200,6 +201,21 @@ async function turnPhone(page, upright) {
     screenOrientation: { type: upright ? 'portraitPrimary' : 'landscapePrimary', angle: upright ? 0 : 90 } });
 }
 
+// The phone held upright at w x h CSS px with `safe` (left, top, right, bottom) covered, once
+// the game has laid out for it (in play: the play controls keep to the safe area).
+async function holdUpright(page, w, h, safe) {
+  const [left, top, right, bottom] = safe;
+  await page.send('Emulation.setSafeAreaInsetsOverride', { insets: { left, top, right, bottom } });
+  await page.send('Emulation.setDeviceMetricsOverride', { width: w, height: h, deviceScaleFactor: page.scale, mobile: true,
+    screenOrientation: { type: 'portraitPrimary', angle: 0 } });
+  const want = [left, top, w - left - right, h - top - bottom].map((v) => v * page.scale);
+  await page.waitFor(`the game laid out at ${w}x${h}`, async () => {
+    const r = await page.read('node:GUI/PlayUI.screenRect');
+    return Array.isArray(r) && r.every((v, i) => Math.abs(v - want[i]) < 1);
+  }, STEP_SECONDS);
+  await framesPass(page, 2);
+}
+
 // Each menu as the game lays it out at this page's size: no control outside the screen (a
 // control in a scrolled list counts where it is visible), every control a finger can hit (44
 // CSS px in its smaller side, where it takes touches) and no letters under 12 CSS px.
@@ -212,35 +228,60 @@ const MENUS = [
   ['OptionsMenu', ['call OptionsManager.OpenOptionsMenu']],
   ['BrightnessMenu', ['call OptionsManager.OpenBrightnessMenu']],
 ];
+// Upright, the settings menu's statistics and credits pages are measured too.
+const UPRIGHT_PAGES = [
+  ['SettingsMenu', ['call UIManager.OpenSettingsMenu 2'], 'statistics'],
+  ['SettingsMenu', ['call UIManager.OpenSettingsMenu 3'], 'credits'],
+];
 // What of the screen shown now a phone player could not reach or read, as above; `root` keeps
-// to one screen's tree (the play controls stay laid out under a menu shown over play).
-async function screenFaults(page, width, height, root = '') {
+// to one screen's tree (the play controls stay laid out under a menu shown over play). `safe`
+// (CSS px a notch or home bar covers: left, top, right, bottom) narrows the screen; with
+// `overlaps`, two controls that share pixels are a fault too.
+async function screenFaults(page, width, height, root = '', { safe = [0, 0, 0, 0], overlaps = false } = {}) {
   const faults = [];
+  const controls = [];
   for (const e of await page.read('ui.elements')) {
     if (!e.path.startsWith(root)) continue;
-    let [x, y, w, h] = e.touch || e.rect;
-    if (e.clip) {
-      const [cx, cy, cw, ch] = e.clip;
-      const x2 = Math.min(x + w, cx + cw), y2 = Math.min(y + h, cy + ch);
-      x = Math.max(x, cx); y = Math.max(y, cy); w = x2 - x; h = y2 - y;
-      if (w <= 0 || h <= 0) continue;
-    }
-    const css = [x, y, w, h].map((v) => +(v / page.scale).toFixed(1));
+    const clipped = (r) => {
+      let [x, y, w, h] = r;
+      if (e.clip) {
+        const [cx, cy, cw, ch] = e.clip;
+        const x2 = Math.min(x + w, cx + cw), y2 = Math.min(y + h, cy + ch);
+        x = Math.max(x, cx); y = Math.max(y, cy); w = x2 - x; h = y2 - y;
+      }
+      return [x, y, w, h].map((v) => +(v / page.scale).toFixed(1));
+    };
+    const css = clipped(e.touch || e.rect);
+    if (css[2] <= 0 || css[3] <= 0) continue;
     const where = `${e.path} ${JSON.stringify(css)}`;
-    if (css[0] < -0.5 || css[1] < -0.5 || css[0] + css[2] > width + 0.5 || css[1] + css[3] > height + 0.5) faults.push(`outside the screen: ${where}`);
-    if (e.control && Math.min(css[2], css[3]) < 44) faults.push(`smaller than a finger: ${where}`);
+    if (css[0] < safe[0] - 0.5 || css[1] < safe[1] - 0.5 || css[0] + css[2] > width - safe[2] + 0.5 || css[1] + css[3] > height - safe[3] + 0.5)
+      faults.push(`outside the screen${safe.some((v) => v > 0) ? "'s safe area" : ''}: ${where}`);
+    if (e.control && e.interactable !== false && Math.min(css[2], css[3]) < 44) faults.push(`smaller than a finger: ${where}`);
     if (e.fontPixels !== undefined && e.fontPixels / page.scale < 12) faults.push(`letters of ${(e.fontPixels / page.scale).toFixed(1)} px: ${where}`);
+    if (e.control) controls.push({ path: e.path, r: clipped(e.rect) });
+  }
+  if (overlaps) {
+    for (let i = 0; i < controls.length; ++i)
+      for (let j = i + 1; j < controls.length; ++j) {
+        const [a, b] = [controls[i], controls[j]];
+        if (b.path.startsWith(`${a.path}/`) || a.path.startsWith(`${b.path}/`)) continue;
+        const w = Math.min(a.r[0] + a.r[2], b.r[0] + b.r[2]) - Math.max(a.r[0], b.r[0]);
+        const h = Math.min(a.r[1] + a.r[3], b.r[1] + b.r[3]) - Math.max(a.r[1], b.r[1]);
+        if (w > 0.5 && h > 0.5) faults.push(`controls overlap: ${a.path} ${JSON.stringify(a.r)} and ${b.path} ${JSON.stringify(b.r)}`);
+      }
   }
   return faults;
 }
-async function menuFaults(page, width, height) {
+// Every menu in turn, as above; `extra` adds screens, `shots` names a screenshot of each.
+async function menuFaults(page, width, height, { extra = [], shots = '', ...how } = {}) {
   const faults = [];
-  for (const [name, calls] of MENUS) {
+  for (const [name, calls, shot] of MENUS.concat(extra)) {
     for (const c of calls) await page.run(c);
     await page.waitFor(name, async () => (await page.read('UIManager.inputScreen')) === name &&
       (await page.read('UIManager.transitionsRunning')) === 0, STEP_SECONDS);
     await framesPass(page, 2);
-    faults.push(...await screenFaults(page, width, height));
+    faults.push(...await screenFaults(page, width, height, '', how));
+    if (shots) await page.screenshot(path.join(outDir, `${shots}-${shot || name}.png`));
   }
   await page.run('call UIManager.OpenUI GUI/MainMenu');
   await page.waitFor('the main menu', async () => (await page.read('UIManager.inputScreen')) === 'MainMenu' &&
@@ -471,6 +512,38 @@ async function main() {
       assert((await upright.read('GameManager.gamePaused')) === true, 'the tap on the hint went through to Play');
       await startByTouch(upright);
       await walkWithStick(upright, path.join(outDir, 'walk-upright.png'));
+      noErrors(upright);
+    });
+
+    await check('held upright every screen fits the phone: the menus, the play controls, pause and death, at two sizes', async () => {
+      const faults = [];
+      // The second size has a notch above and a home bar below, as phones of that size do.
+      for (const [w, h, safe] of [[Math.min(W, H), Math.max(W, H), [0, 0, 0, 0]], [390, 844, [0, 47, 0, 34]]]) {
+        const how = { safe, overlaps: true };
+        const shots = `upright-${w}x${h}`;
+        await holdUpright(upright, w, h, safe);
+        faults.push(...await screenFaults(upright, w, h, 'GUI/PlayUI', how));
+        await upright.screenshot(path.join(outDir, `${shots}-play.png`));
+        await tap(upright, 'GUI/PlayUI/Pause');
+        await upright.waitFor('the pause menu', async () => (await upright.read('node:GUI/PauseMenu.alpha')) === 1 &&
+          (await upright.read('UIManager.transitionsRunning')) === 0, STEP_SECONDS);
+        faults.push(...await screenFaults(upright, w, h, 'GUI/PauseMenu', how));
+        await upright.screenshot(path.join(outDir, `${shots}-pause.png`));
+        await tap(upright, 'GUI/PauseMenu/Resume');
+        await upright.waitFor('play', async () => (await upright.read('GameManager.gamePaused')) === false &&
+          (await upright.read('UIManager.transitionsRunning')) === 0, STEP_SECONDS);
+        await upright.run('call GameManager.PlayerDied');
+        await upright.waitFor('the death screen', async () => (await upright.read('node:GUI/DeathScreen.alpha')) === 1 &&
+          (await upright.read('UIManager.transitionsRunning')) === 0, STEP_SECONDS);
+        faults.push(...await screenFaults(upright, w, h, 'GUI/DeathScreen', how));
+        await upright.screenshot(path.join(outDir, `${shots}-death.png`));
+        await tap(upright, 'GUI/DeathScreen/Main Menu');
+        await upright.waitFor('the main menu', async () => (await upright.read('UIManager.inputScreen')) === 'MainMenu' &&
+          (await upright.read('UIManager.transitionsRunning')) === 0, STEP_SECONDS);
+        faults.push(...await menuFaults(upright, w, h, { ...how, extra: UPRIGHT_PAGES, shots }));
+        await startByTouch(upright);
+      }
+      assert(faults.length === 0, faults.join('\n'));
       noErrors(upright);
     });
     await upright.send('Page.close').catch(() => {});
