@@ -8,9 +8,18 @@
 //    timed around each requestAnimationFrame callback the page runs;
 //  - busy: everything the main thread ran between two frames (timers, events, audio callbacks
 //    and the frame itself), from the browser's own trace of its tasks.
+// With --profile, a CPU profile of the page's main thread over the same play says where that
+// time goes: the game's WebAssembly by function (names need a build that keeps them:
+// QUARNEL_WEB_PROFILING=1 ./quarnel web, served with --root build/web-profiling), the JS glue by
+// function (each WebGL call's glue holds the call's own time, a synchronous one's wait on the
+// GPU process included), the garbage collector and the browser's own work. --chromium ARGS
+// adds Chromium flags (space-separated), to compare rasterizers; --trace FILE keeps the
+// browser's trace of the timed play (for chrome://tracing) with the frames' times.
 // Usage: node tools/web/main_thread.js [--size WxH] [--slowdown N] [--seconds S] [--url URL]
+//        [--root DIR] [--profile [--top N]] [--chromium ARGS] [--trace FILE]
 // Needs build/web (./quarnel web). Prints one JSON line of percentiles in milliseconds.
 const { spawn } = require('child_process');
+const fs = require('fs');
 const path = require('path');
 const { Browser, sleep } = require('./cdp.js');
 
@@ -19,6 +28,42 @@ const arg = (name, fallback) => { const i = process.argv.indexOf(name); return i
 const [W, H] = arg('--size', '2340x1080').split('x').map(Number);
 const SLOWDOWN = Number(arg('--slowdown', '4'));
 const SECONDS = Number(arg('--seconds', '10'));
+const PROFILE = process.argv.includes('--profile');
+const TOP = Number(arg('--top', '25'));
+const CHROMIUM = arg('--chromium', '').split(' ').filter(Boolean);
+
+// Self time of a CPU profile by where the code lives: the game's WebAssembly, the page's
+// scripts (the glue emscripten generates, by function) and the rest (the browser's own work:
+// native WebGL and Web Audio calls by name, the collector, idle), with the costliest functions
+// of each. `within(t)`, when given, keeps only the samples taken at trace time t (microseconds).
+function profileSummary(profile, seconds, within = null) {
+  const byId = new Map(profile.nodes.map((n) => [n.id, n]));
+  const self = new Map();
+  let at = profile.startTime;
+  for (let i = 0; i < profile.samples.length; ++i) {
+    at += profile.timeDeltas[i] || 0;
+    if (within && !within(at)) continue;
+    const next = i + 1 < profile.timeDeltas.length ? profile.timeDeltas[i + 1] : 0;
+    self.set(profile.samples[i], (self.get(profile.samples[i]) || 0) + next / 1000);
+  }
+  const groups = { wasm: new Map(), js: new Map(), other: new Map() };
+  let total = 0;
+  for (const [id, ms] of self) {
+    const f = byId.get(id).callFrame;
+    total += ms;
+    const group = f.url.startsWith('wasm://') ? 'wasm' : f.url ? 'js' : 'other';
+    const name = f.functionName || '(anonymous)';
+    groups[group].set(name, (groups[group].get(name) || 0) + ms);
+  }
+  const r = (x) => +x.toFixed(1);
+  const out = { sampledMs: r(total), ...(seconds ? { seconds } : {}) };
+  for (const [g, m] of Object.entries(groups)) {
+    const sum = [...m.values()].reduce((a, b) => a + b, 0);
+    out[g] = { ms: r(sum), share: +(sum / Math.max(total, 1e-9)).toFixed(3),
+      top: [...m].sort((a, b) => b[1] - a[1]).slice(0, TOP).map(([n, ms]) => [n, r(ms)]) };
+  }
+  return out;
+}
 
 // Installed before the page's own scripts: each animation-frame callback's duration, kept in
 // a list the driver reads and empties.
@@ -43,14 +88,15 @@ function percentiles(values) {
 async function main() {
   let url = arg('--url', null), server = null;
   if (!url) {
-    server = spawn('python3', [path.join(root, 'tools', 'web', 'serve.py'), '--port', '0'],
+    const served = path.resolve(arg('--root', path.join(root, 'build', 'web')));
+    server = spawn('python3', [path.join(root, 'tools', 'web', 'serve.py'), '--port', '0', '--root', served],
       { stdio: ['ignore', 'pipe', 'inherit'], env: { ...process.env, QUARNEL_SERVE_QUIET: '1' } });
     url = await new Promise((resolve) => server.stdout.on('data', (d) => {
       const m = /serving (http:\S+)/.exec(d.toString());
       if (m) resolve(m[1]);
     }));
   }
-  const b = await Browser.launch({ width: W, height: H });
+  const b = await Browser.launch({ width: W, height: H, extraArgs: CHROMIUM });
   try {
     const page = await b.newPage();
     await page.send('Page.addScriptToEvaluateOnNewDocument', { source: FRAME_TIMER });
@@ -83,6 +129,11 @@ async function main() {
     const events = [];
     const onTrace = (m) => { if (m.method === 'Tracing.dataCollected') events.push(...m.params.value); };
     b.on(onTrace);
+    if (PROFILE) {
+      await page.send('Profiler.enable');
+      await page.send('Profiler.setSamplingInterval', { interval: 250 });
+      await page.send('Profiler.start');
+    }
     await page.eval('window.__quarnelFrames.length = 0');
     // One moment on both clocks: the trace's (microseconds) and the page's (milliseconds).
     const markAt = await page.eval("(console.timeStamp('quarnel-mark'), performance.now())");
@@ -94,21 +145,23 @@ async function main() {
     await page.waitFor('the room to change', async () => (await page.read('WorldGenerator.currentRoom.name')) !== roomBefore, 60);
     await sleep(SECONDS * 500);
     const frames = await page.eval('window.__quarnelFrames.splice(0)');
+    const profile = PROFILE ? (await page.send('Profiler.stop')).profile : null;
     const done = new Promise((resolve) => b.on((m) => { if (m.method === 'Tracing.tracingComplete') resolve(); }));
     await page.send('Tracing.end');
     await done;
     b.off(onTrace);
     await page.touch('touchEnd', []);
+    if (arg('--trace', null)) fs.writeFileSync(arg('--trace', null), JSON.stringify({ traceEvents: events, markAt, changeAt, frames }));
 
     // Busy time between frames: the main thread's top-level tasks, summed from one frame's
     // start to the next.
     const main = events.find((e) => e.name === 'thread_name' && e.args && e.args.name === 'CrRendererMain');
     const busy = [];
+    const mark = events.find((e) => e.name === 'TimeStamp' && JSON.stringify(e.args || {}).includes('quarnel-mark'));
+    const offset = mark ? mark.ts / 1000 - markAt : 0;
     if (main && frames.length > 1 && events.some((e) => e.name === 'TimeStamp')) {
       const tasks = events.filter((e) => e.ph === 'X' && e.pid === main.pid && e.tid === main.tid && e.cat &&
         e.cat.split(',').includes('toplevel')).map((e) => [e.ts, e.dur || 0]).sort((a, b) => a[0] - b[0]);
-      const mark = events.find((e) => e.name === 'TimeStamp' && JSON.stringify(e.args || {}).includes('quarnel-mark'));
-      const offset = mark ? mark.ts / 1000 - markAt : 0;
       let t = 0;
       for (let i = 0; i + 1 < frames.length; ++i) {
         const from = frames[i][0] + offset, to = frames[i + 1][0] + offset;
@@ -125,6 +178,10 @@ async function main() {
       roomChangeFrameMs: percentiles(changeFrames),
       busyMsBetweenFrames: percentiles(busy),
       roomChanged: (await page.read('WorldGenerator.currentRoom.name')) !== roomBefore,
+      ...(profile ? { profile: profileSummary(profile, SECONDS),
+        // The same, only within the frames over 8 ms: what the slow ones do.
+        slowFrameProfile: profileSummary(profile, 0, (us) => frames.some(([start, d]) => d > 8 &&
+          us / 1000 - offset >= start && us / 1000 - offset < start + d)) } : {}),
       errors: page.errors,
     }));
   } finally {
