@@ -8,13 +8,17 @@
 //    timed around each requestAnimationFrame callback the page runs;
 //  - busy: everything the main thread ran between two frames (timers, events, audio callbacks
 //    and the frame itself), from the browser's own trace of its tasks.
+// Beside them: the frames per second and how busy the GPU process's main thread was, where a
+// software rasterizer draws what the page sent (the throttle does not slow it), and what the
+// frames drew.
 // With --profile, a CPU profile of the page's main thread over the same play says where that
 // time goes: the game's WebAssembly by function (names need a build that keeps them:
-// QUARNEL_WEB_PROFILING=1 ./quarnel web, served with --root build/web-profiling), the JS glue by
-// function (each WebGL call's glue holds the call's own time, a synchronous one's wait on the
-// GPU process included), the garbage collector and the browser's own work. --chromium ARGS
-// adds Chromium flags (space-separated), to compare rasterizers; --trace FILE keeps the
-// browser's trace of the timed play (for chrome://tracing) with the frames' times.
+// QUARNEL_WEB_PROFILING=1 ./quarnel web, served with --root build/web-profiling), the JS glue
+// by function, and the browser's own work (each WebGL or Web Audio call by name, a synchronous
+// one's wait on the GPU process included; the collector; idle); navigation's part, and the same
+// for the slow frames and the frames after the change of room alone. --chromium ARGS adds
+// Chromium flags (space-separated), to compare rasterizers; --trace FILE keeps the browser's
+// trace of the timed play (for chrome://tracing), the frames' times and the profile.
 // Usage: node tools/web/main_thread.js [--size WxH] [--slowdown N] [--seconds S] [--url URL]
 //        [--root DIR] [--profile [--top N]] [--chromium ARGS] [--trace FILE]
 // Needs build/web (./quarnel web). Prints one JSON line of percentiles in milliseconds.
@@ -36,6 +40,10 @@ const CHROMIUM = arg('--chromium', '').split(' ').filter(Boolean);
 // scripts (the glue emscripten generates, by function) and the rest (the browser's own work:
 // native WebGL and Web Audio calls by name, the collector, idle), with the costliest functions
 // of each. `within(t)`, when given, keeps only the samples taken at trace time t (microseconds).
+// The WebAssembly functions that are navigation: Detour's and Recast's, and the game's own
+// placing, linking and building of walkable data (a build that keeps names is needed).
+const NAVIGATION = /(^|[^A-Za-z])(dt|rc)[A-Z]|engine::(Nav|TileBuildQueue)|RoomNavigation/;
+
 function profileSummary(profile, seconds, within = null) {
   const byId = new Map(profile.nodes.map((n) => [n.id, n]));
   const self = new Map();
@@ -47,16 +55,18 @@ function profileSummary(profile, seconds, within = null) {
     self.set(profile.samples[i], (self.get(profile.samples[i]) || 0) + next / 1000);
   }
   const groups = { wasm: new Map(), js: new Map(), other: new Map() };
-  let total = 0;
+  let total = 0, navigation = 0;
   for (const [id, ms] of self) {
     const f = byId.get(id).callFrame;
     total += ms;
+    if (NAVIGATION.test(f.functionName)) navigation += ms;
     const group = f.url.startsWith('wasm://') ? 'wasm' : f.url ? 'js' : 'other';
     const name = f.functionName || '(anonymous)';
     groups[group].set(name, (groups[group].get(name) || 0) + ms);
   }
   const r = (x) => +x.toFixed(1);
-  const out = { sampledMs: r(total), ...(seconds ? { seconds } : {}) };
+  const out = { sampledMs: r(total), ...(seconds ? { seconds } : {}),
+    navigation: { ms: r(navigation), share: +(navigation / Math.max(total, 1e-9)).toFixed(3) } };
   for (const [g, m] of Object.entries(groups)) {
     const sum = [...m.values()].reduce((a, b) => a + b, 0);
     out[g] = { ms: r(sum), share: +(sum / Math.max(total, 1e-9)).toFixed(3),
@@ -151,7 +161,7 @@ async function main() {
     await done;
     b.off(onTrace);
     await page.touch('touchEnd', []);
-    if (arg('--trace', null)) fs.writeFileSync(arg('--trace', null), JSON.stringify({ traceEvents: events, markAt, changeAt, frames }));
+    if (arg('--trace', null)) fs.writeFileSync(arg('--trace', null), JSON.stringify({ traceEvents: events, markAt, changeAt, frames, ...(profile ? { profile } : {}) }));
 
     // Busy time between frames: the main thread's top-level tasks, summed from one frame's
     // start to the next.
@@ -171,17 +181,35 @@ async function main() {
         busy.push(sum);
       }
     }
+    // What the frames drew, with the quality a phone's player has (the profile's own setting).
+    const drawn = {};
+    for (const k of ['qualityLevel', 'drawCalls', 'batches', 'uiDrawCalls', 'objectsVisible', 'lightsVisible'])
+      drawn[k] = await page.read(`Renderer.${k}`);
+    // The GPU process's main thread (where a software rasterizer draws what the page sent,
+    // not slowed by the throttle): how busy it was over the timed play, per frame the page ran.
+    const gpuMain = events.find((e) => e.name === 'thread_name' && e.args && e.args.name === 'CrGpuMain');
+    const gpuBusy = gpuMain ? events.filter((e) => e.ph === 'X' && e.pid === gpuMain.pid && e.tid === gpuMain.tid &&
+      e.cat && e.cat.split(',').includes('toplevel')).reduce((sum, e) => sum + (e.dur || 0) / 1000, 0) : 0;
+    const span = frames.length > 1 ? frames[frames.length - 1][0] - frames[0][0] : 0;
     const changeFrames = frames.filter(([start]) => start >= changeAt && start < changeAt + 2000).map(([, d]) => d);
     console.log(JSON.stringify({
       size: `${W}x${H}`, cpuSlowdown: SLOWDOWN, seconds: SECONDS,
       frameMs: percentiles(frames.map(([, d]) => d)),
+      framesPerSecond: span > 0 ? +((frames.length - 1) / (span / 1000)).toFixed(1) : 0,
+      gpuProcessBusyShare: span > 0 ? +(gpuBusy / span).toFixed(3) : 0,
+      gpuProcessMsPerFrame: frames.length ? +(gpuBusy / frames.length).toFixed(1) : 0,
       roomChangeFrameMs: percentiles(changeFrames),
       busyMsBetweenFrames: percentiles(busy),
       roomChanged: (await page.read('WorldGenerator.currentRoom.name')) !== roomBefore,
+      drawn,
       ...(profile ? { profile: profileSummary(profile, SECONDS),
         // The same, only within the frames over 8 ms: what the slow ones do.
         slowFrameProfile: profileSummary(profile, 0, (us) => frames.some(([start, d]) => d > 8 &&
-          us / 1000 - offset >= start && us / 1000 - offset < start + d)) } : {}),
+          us / 1000 - offset >= start && us / 1000 - offset < start + d)),
+        // And within the frames of the two seconds after the change of room.
+        roomChangeFrameProfile: profileSummary(profile, 0, (us) => frames.some(([start, d]) =>
+          start >= changeAt && start < changeAt + 2000 && us / 1000 - offset >= start && us / 1000 - offset < start + d)),
+      } : {}),
       errors: page.errors,
     }));
   } finally {
