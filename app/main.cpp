@@ -5,6 +5,7 @@
 #include "engine/app/app.h"
 #include "engine/app/engine_setup.h"
 #include "engine/app/window_host.h"
+#include "engine/core/startup_timeline.h"
 #include "game_setup.h"
 
 namespace {
@@ -24,6 +25,7 @@ std::string FindContent(const char* argv0) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  engine::StartupTimeline::Mark("main");
   engine::ParseResult parsed = engine::ParseCommandLine(argc, argv);
   if (parsed.help) {
     std::cout << engine::Usage();

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # The pictures of a new player's first minutes in docs/screenshots/: the controls card, the first
-# room of a big start hall, the drink hint, a mission done in play and the death screen with its
+# room of a big start hall, the drink hint, a touch player's first-run hint, a mission done in play and the death screen with its
 # cause, at 1280x720 (keys and mouse) and at 2340x1080 (a phone in landscape), taken under Xvfb
 # from the current build and shrunk as tools/docs_screenshots.sh does.
 # usage: tools/first_minutes_screenshots.sh [OUTDIR]   (default docs/screenshots)
@@ -75,6 +75,17 @@ until GameManager.gamePaused == true within 60
 until UIManager.transitionsRunning == 0 within 30
 seconds 0.5
 screenshot $work/raw_first_death_cause_${size}.png
+SCRIPT
+  # A touch player's first-run hint over the play controls: the sanity meter's, once it has fallen.
+  run "$size" "$factor" 3 --touch <<SCRIPT
+press GUI/MainMenu/Play
+until UIManager.transitionsRunning == 0 within 30
+until EntityManager.grace == true within 3
+call EntityManager.DeleteEntities false
+set GameMechanics.sanity 80
+until UIManager.hint == "Hint Sanity Shown" within 2
+seconds 0.5
+screenshot $work/raw_first_hint_sanity_${size}.png
 SCRIPT
   # The options screen with its Vibration row: a phone (a touch screen) starts with it on.
   touch=()

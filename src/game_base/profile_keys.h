@@ -27,6 +27,11 @@ inline constexpr const char* kSettingsQuality = "Settings Quality";
 inline constexpr const char* kSettingsRunButton = "Settings RunButton";
 // 1 once the controls card has been shown on a first game with keys or a gamepad.
 inline constexpr const char* kControlsCardShown = "Controls Card Shown";
+// 1 once that first-run hint of a touch player has been shown.
+inline constexpr const char* kHintRunShown = "Hint Run Shown";
+inline constexpr const char* kHintSanityShown = "Hint Sanity Shown";
+inline constexpr const char* kHintAlmondWaterShown = "Hint Almond Water Shown";
+inline constexpr const char* kHintVentShown = "Hint Vent Shown";
 inline constexpr const char* kSelectedLevel = "Selected Level";
 inline constexpr const char* kDate = "Date";
 inline constexpr const char* kMissionStreak = "Mission Streak";

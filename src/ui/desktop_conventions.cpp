@@ -43,6 +43,7 @@ void UIManager::DesktopConventions() {
   BackOutOfSubMenu(*input);
   ControlsCard(*input);
   PlaceDrinkButton(*input);
+  FirstHints(*input);
 }
 
 void UIManager::PlaceDrinkButton(const engine::Input& in) {

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "audio/audio_manager.h"
+#include "engine/audio/sound_library.h"
 #include "engine/core/bindings.h"
 #include "engine/core/prefs.h"
 #include "engine/core/scene.h"
@@ -11,6 +12,7 @@
 #include "engine/ui/image.h"
 #include "engine/ui/localized_text.h"
 #include "engine/ui/panel_group.h"
+#include "engine/ui/rect_transform.h"
 #include "engine/ui/selectable.h"
 #include "engine/ui/ui_system.h"
 #include "engine/ui/text.h"
@@ -65,6 +67,7 @@ void UIManager::AfterAwake() {
   // An entity's (or a level's crowd's) tint of the whole screen.
   Hear<game_events::EntityEffectShown>([this](const game_events::EntityEffectShown& e) { EntityEffect(e.colour, e.alpha); });
   HearPlayNotices();
+  Hear<game_events::GameEnded>([this](const game_events::GameEnded&) { ForgetHintsOfGame(); });
 }
 
 void UIManager::BeforeDestroy() { StopBeingCurrent(); }
@@ -208,10 +211,33 @@ engine::Routine UIManager::LevelTransitionMidpoint(std::string levelName, bool d
   SetOverlay("EntityEffect", Color(0, 0, 0, 0));
 }
 
+engine::Routine UIManager::WaitForSounds() {
+  // Where clips are made a slice a frame on the game's own thread (the browser), the menu may
+  // come before all of them; a game starts only with every clip it can play made. With worker
+  // threads a clip still being made is waited for where it is read, so nothing waits here.
+  engine::SoundLibrary* sounds = engine::SoundLibrary::shared;
+  if (!sounds || !sounds->sliced() || sounds->AllMade()) co_return;
+  Node* loading = gui ? gui->FindChild("Loading") : nullptr;
+  Node* fill = loading ? loading->Find("Bar/Fill") : nullptr;
+  auto* bar = fill ? fill->GetComponent<engine::RectTransform>() : nullptr;
+  if (loading) loading->SetActive(true);
+  while (!sounds->AllMade()) {
+    // More than a frame of play spends on them: the player waits for nothing else.
+    sounds->MakeQueued(kLoadingSliceSeconds);
+    if (bar) bar->anchorMax.x = sounds->Progress();
+    co_await engine::NextFrame{};
+  }
+  if (loading) loading->SetActive(false);
+}
+
 engine::Routine UIManager::UITransition(bool startGame) {
   ++transitionsRunning_;
   ++screenEra_;
   SetPlayerMovementEnabled(false, false);
+  if (startGame) {
+    InteractableUI(nullptr);
+    co_await WaitForSounds();
+  }
   if (AudioManager::instance) AudioManager::instance->LevelAmbientSound(false);
   InteractableUI(nullptr);
   co_await FadeThroughBlack(ScreenTransitionMidpoint(startGame), false);
@@ -267,6 +293,11 @@ void UIManager::UpdateLocalizedText(Node* textNode, std::optional<std::string> n
 void UIManager::Inspect(engine::FieldList& f) {
   f.AddReadOnly("transitionsRunning", [this] { return transitionsRunning_; }, "int");
   f.AddReadOnly("threat", [this] { return threat; }, "float");
+  // The first-run hint on screen by its profile key, "" while none is; and those waiting.
+  f.AddReadOnly("hint", [this] {
+    return hintShown_ >= 0 ? std::string(FirstHintKey(static_cast<FirstHint>(hintShown_))) : std::string();
+  }, "string");
+  f.AddReadOnly("hintsWaiting", [this] { return static_cast<int>(hintQueue_.size()); }, "int");
   f.AddReadOnly("shownScreens", [this] {
     nlohmann::json shown = nlohmann::json::array();
     if (gui)

@@ -2,6 +2,7 @@
 // The game's screens: one shown at a time, only that one taking input, and the fades to black
 // that hide every big change of the world.
 #include <array>
+#include <deque>
 #include <functional>
 #include <optional>
 #include <string>
@@ -32,6 +33,10 @@ class UIManager : public Manager<UIManager>, public engine::Inspectable, public 
   engine::NodeRef player;  // "Player"
   float threat = 0.f;      // 0..1: how near an attacker the player cannot see is; drives the warning
 
+  // The first-run hints of a touch player, in the order their texts are listed.
+  enum FirstHint { kRunHint, kSanityHint, kAlmondWaterHint, kVentHint, kFirstHintCount };
+  static const char* FirstHintKey(FirstHint h);  // its profile key, 1 once seen
+
   int UpdateOrder() const override { return update_order::kUI; }
   void AfterAwake() override;
   void BeforeDestroy() override;
@@ -45,6 +50,9 @@ class UIManager : public Manager<UIManager>, public engine::Inspectable, public 
 
   // ---- fades, counted in real-time frames
   engine::Routine UITransition(bool startGame);
+  // Until every sound clip is made, with the loading bar up (see the .cpp).
+  engine::Routine WaitForSounds();
+  static constexpr double kLoadingSliceSeconds = 0.03;
   engine::Routine UILevelTransition(std::string levelName, bool doorSound);
   void EntityEffect(engine::Color color, float alpha);
   engine::Routine EntityEffectFadeOut(engine::Ref<engine::Image> image);
@@ -130,6 +138,16 @@ class UIManager : public Manager<UIManager>, public engine::Inspectable, public 
   void ThreatWarning();
   double threatCaptionAt_ = 0;
   double threatPulseAt_ = 0;  // real time of the next heartbeat the hands feel
+  // first_hints.cpp: the touch player's hints, one at a time.
+  void FirstHints(const engine::Input& input);
+  void HideHint(engine::Node* hint);
+  void ForgetHintsOfGame();
+  std::deque<FirstHint> hintQueue_;             // met this game, not seen yet, in the order met
+  std::array<bool, kFirstHintCount> hintQueued_{};  // offered this game (queued, shown or put back)
+  int hintShown_ = -1;                          // the hint on screen, -1 while none is
+  double hintShownFor_ = 0;                     // real seconds it has been readable
+  double hintWalkSeconds_ = 0;                  // walking without running this game
+  std::optional<engine::Vec3> hintLastPosition_;  // the player's, last frame in play
   void FocusOpenedScreen(engine::Node* screen);
   void FillSummary(engine::Node* screen, const char* valuesPath);
   void FillPauseMission(engine::Node* parent, int m123, bool reported);

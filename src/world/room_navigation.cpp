@@ -1,6 +1,7 @@
 #include "world/room_navigation.h"
 
 #include <algorithm>
+#include <chrono>
 #include <map>
 #include <sstream>
 
@@ -58,6 +59,7 @@ void RoomNavigation::Clear() {
   ordinary_.clear();
   special_.clear();
   data_.clear();
+  pending_.clear();
   lastStats_ = {};
 }
 
@@ -86,33 +88,30 @@ bool RoomNavigation::PlanOf(const Node& variantTemplate, int variant, const std:
   return engine::NavRoomPlanOf(variantTemplate, settings, std::move(slots), plan, why);
 }
 
-void RoomNavigation::Prepare(const Level& level, const engine::NavMeshSettings& settings) {
+void RoomNavigation::Prepare(const Level& level, const engine::NavMeshSettings& settings, bool lazily) {
   Clear();
+  settings_ = settings;
   LooksOf(level.roomObjects, ordinary_);
   LooksOf(level.specialRoomObjects, special_);
-  const std::string key = KeyOf(ordinary_, special_, settings);
+  key_ = KeyOf(ordinary_, special_, settings);
   auto& cache = Cache();
   std::erase_if(cache, [](const CacheEntry& e) { return e.tmpl.expired(); });
   // What this process has not prepared yet is read from the cache folder, or prepared there
   // and then (every room at once, on the tile builders where there are any).
-  struct Missing {
-    std::shared_ptr<const Node> tmpl;
-    engine::NavRoomPlan plan;
-  };
-  std::vector<Missing> missing;
+  std::vector<Pending> missing;
   for (const auto& room : level.rooms)
     for (size_t v = 0; v < room->gameObjects.size(); ++v) {
       const auto& tmpl = room->gameObjects[v];
       if (!tmpl || DataOf(*tmpl)) continue;
-      if (std::any_of(missing.begin(), missing.end(), [&](const Missing& m) { return m.tmpl == tmpl; })) continue;
+      if (std::any_of(missing.begin(), missing.end(), [&](const Pending& m) { return m.tmpl == tmpl; })) continue;
       std::shared_ptr<const engine::NavRoomData> data;
       for (const CacheEntry& e : cache)
-        if (e.key == key && e.tmpl.lock() == tmpl) data = e.data;
+        if (e.key == key_ && e.tmpl.lock() == tmpl) data = e.data;
       if (data) {
         data_.emplace_back(tmpl.get(), data);
         continue;
       }
-      Missing m{tmpl, {}};
+      Pending m{tmpl, {}};
       std::string why;
       if (!PlanOf(*tmpl, static_cast<int>(v) + 1, ordinary_, special_, settings, m.plan, why)) {
         engine::Log::Error("Navigation of room " + tmpl->name() + " cannot be prepared: " + why);
@@ -121,23 +120,58 @@ void RoomNavigation::Prepare(const Level& level, const engine::NavMeshSettings& 
       missing.push_back(std::move(m));
     }
   if (missing.empty()) return;
+  if (lazily) {
+    // Those the cache folder holds are read at once (a fraction of a millisecond each); the
+    // others wait until a room needs them or a frame has time for them.
+    engine::NavRoomCache disk;
+    std::vector<Pending> stored, later;
+    for (Pending& m : missing) (disk.Has(settings, m.plan) ? stored : later).push_back(std::move(m));
+    pending_ = std::move(later);
+    if (!stored.empty()) PrepareNow(std::move(stored));
+    return;
+  }
+  PrepareNow(std::move(missing));
+}
+
+void RoomNavigation::PrepareNow(std::vector<Pending> missing) {
   std::vector<const engine::NavRoomPlan*> plans;
-  for (const Missing& m : missing) plans.push_back(&m.plan);
+  for (const Pending& m : missing) plans.push_back(&m.plan);
   engine::NavRoomCache disk;
-  const auto prepared = disk.PrepareAll(settings, plans);
+  const auto prepared = disk.PrepareAll(settings_, plans);
+  auto& cache = Cache();
   for (size_t i = 0; i < missing.size(); ++i) {
     const auto& data = prepared[i];
     if (!data->error.empty()) engine::Log::Warning("Navigation of room " + missing[i].tmpl->name() + ": " + data->error);
-    cache.push_back({missing[i].tmpl, key, data});
+    cache.push_back({missing[i].tmpl, key_, data});
     data_.emplace_back(missing[i].tmpl.get(), data);
   }
-  lastStats_ = {disk.stats().read, disk.stats().prepared, disk.stats().rejected};
+  lastStats_.read += disk.stats().read;
+  lastStats_.prepared += disk.stats().prepared;
+  lastStats_.rejected += disk.stats().rejected;
 }
 
-std::shared_ptr<const engine::NavRoomData> RoomNavigation::DataOf(const Node& variantTemplate) const {
+void RoomNavigation::PrepareSome(double budgetSeconds) {
+  const auto start = std::chrono::steady_clock::now();
+  do {
+    if (pending_.empty()) return;
+    std::vector<Pending> one;
+    one.push_back(std::move(pending_.front()));
+    pending_.erase(pending_.begin());
+    PrepareNow(std::move(one));
+  } while (std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() < budgetSeconds);
+}
+
+std::shared_ptr<const engine::NavRoomData> RoomNavigation::DataOf(const Node& variantTemplate) {
   for (const auto& [t, d] : data_)
     if (t == &variantTemplate) return d;
-  return nullptr;
+  auto it = std::find_if(pending_.begin(), pending_.end(), [&](const Pending& p) { return p.tmpl.get() == &variantTemplate; });
+  if (it == pending_.end()) return nullptr;
+  // A room is being placed with it: it cannot wait for a frame with time to spare.
+  std::vector<Pending> one;
+  one.push_back(std::move(*it));
+  pending_.erase(it);
+  PrepareNow(std::move(one));
+  return data_.back().second;
 }
 
 int RoomNavigation::LookIndex(int slotNumber, const Node* look) const {

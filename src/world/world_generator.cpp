@@ -116,7 +116,11 @@ void WorldGenerator::FixedUpdate() {
 void WorldGenerator::Update() {
   // Not on the frame of a change of room, which has enough to do; the frames after make up
   // what it took.
-  if (stock_.missing() > 0 && changeFrame_ != time().frameCount) stock_.Refill(kStockSecondsPerFrame);
+  if (changeFrame_ == time().frameCount) return;
+  if (stock_.missing() > 0) stock_.Refill(kStockSecondsPerFrame);
+  // One variant a frame at least (a few milliseconds each here, some more on a phone): the
+  // rooms a change may place soon are ready before it, and few are prepared on the spot.
+  if (navigation_.pending() > 0) navigation_.PrepareSome(kNavSecondsPerFrame);
 }
 
 // A texture is made the first time something shows it: in the browser that is tens of
@@ -167,7 +171,9 @@ void WorldGenerator::StartNewGame() {
   // Each variant's walkable data, once: a change of room then places it instead of building.
   if (auto* nav = engine::NavMeshWorld::Of(scene())) {
     const auto started = std::chrono::steady_clock::now();
-    navigation_.Prepare(currentLevel, nav->settings());
+    // Without builder threads (the browser) a level's first game prepares only the rooms it
+    // places; the rest follow a few a frame (Update).
+    navigation_.Prepare(currentLevel, nav->settings(), nav->settings().workerThreads == 0);
     if (engine::Metrics::recording())
       engine::Metrics::Record("roomNavigationPrepare",
                               std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count());

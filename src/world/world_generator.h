@@ -92,6 +92,7 @@ class WorldGenerator : public Manager<WorldGenerator>, public engine::Inspectabl
   static constexpr int kStockedItems = 8;
   static constexpr int kStockedOthers = 1;
   static constexpr double kStockSecondsPerFrame = 0.0003;
+  static constexpr double kNavSecondsPerFrame = 0.002;  // rooms' walkable data left for later
 
   // Copies of the level's templates made ahead of the changes of room that take them.
   const engine::CloneStock& stock() const { return stock_; }

@@ -257,6 +257,135 @@ TEST(SoundLibrary, MakesEachRecipeOnceAndReadsItBackFromTheDiskCache) {
   EXPECT_EQ(again.stats().fromDisk, 1);
 }
 
+// Each kind of damage a stored clip file can have is refused (counted and warned of), the sound
+// made as if there were no file, and the file written again whole.
+TEST(SoundLibrary, RefusesDamagedCacheFilesAndRewritesThem) {
+  const auto dir = testing_support::TempDir("sound-cache-damage");
+  const SoundRecipe recipe = Parse(Plain({{"source", "sine"}, {"frequency", 440}}, 0.05));
+  const SoundRecipe other = Parse(Plain({{"source", "sine"}, {"frequency", 660}}, 0.05));
+  const auto expected = ToPcm16(SynthesizeVariant(recipe, 0));
+  const auto file = SoundLibrary({dir, 0}).CacheFile(recipe.hash);
+  auto readAll = [](const std::filesystem::path& f) {
+    std::ifstream in(f, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  };
+  { SoundLibrary({dir, 0}).Clips(other); }
+  const std::string good = [&] {
+    SoundLibrary({dir, 0}).Clips(recipe);
+    return readAll(file);
+  }();
+  const std::string foreign = readAll(SoundLibrary({dir, 0}).CacheFile(other.hash));
+  struct Case {
+    const char* what;
+    std::function<std::string(std::string)> damage;
+  };
+  const Case cases[] = {
+      {"a flipped sample", [](std::string b) { b[b.size() / 2] ^= 0x40; return b; }},
+      {"cut short", [](std::string b) { return b.substr(0, b.size() - 3); }},
+      {"only a header", [](std::string b) { return b.substr(0, 20); }},
+      {"empty", [](std::string) { return std::string(); }},
+      {"bytes after the checksum", [](std::string b) { return b + "x"; }},
+      {"another recipe's whole file", [&](std::string) { return foreign; }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::ofstream(file, std::ios::binary | std::ios::trunc) << c.damage(good);
+    SoundLibrary library({dir, 0});
+    const auto clips = library.Clips(recipe);
+    EXPECT_EQ(std::vector<int16_t>(clips[0]->int16Data().begin(), clips[0]->int16Data().end()), expected);
+    EXPECT_EQ(library.stats().refused, 1);
+    EXPECT_EQ(library.stats().synthesized, 1);
+    EXPECT_EQ(readAll(file), good) << "written again whole";
+  }
+}
+
+// Without workers (the browser): what a source asks to play is made first and alone before the
+// first screen, a clip read while pending is made on the spot, and nothing is left pending.
+TEST(SoundLibrary, SlicedMakesWantedClipsFirstAndPendingReadsOnTheSpot) {
+  std::vector<SoundRecipe> recipes;
+  for (int f : {200, 300, 400, 500}) recipes.push_back(Parse(Plain({{"source", "sine"}, {"frequency", f}}, 0.05)));
+  std::vector<AudioClipPtr> clips;
+  {
+    SoundLibrary library({.diskCache = {}, .threads = 0, .sliced = true});
+    ASSERT_TRUE(library.sliced());
+    for (const auto& r : recipes) clips.push_back(library.Clips(r)[0]);
+    EXPECT_FLOAT_EQ(library.MakeWanted(1.0), 1.f) << "nothing wanted: nothing to wait for";
+    EXPECT_FALSE(clips[0]->ready()) << "MakeWanted makes nothing nobody asked for";
+    clips[2]->Want();
+    clips[3]->Want();
+    clips[2]->Want();  // twice is once
+    EXPECT_LT(library.MakeWanted(0.0), 1.f) << "one at least, then the budget is spent";
+    EXPECT_TRUE(clips[2]->ready()) << "wanted first, in the order asked";
+    EXPECT_FALSE(clips[3]->ready());
+    EXPECT_FLOAT_EQ(library.MakeWanted(1.0), 1.f);
+    EXPECT_TRUE(clips[3]->ready());
+    EXPECT_FALSE(clips[0]->ready());
+    EXPECT_FALSE(library.AllMade());
+    EXPECT_FLOAT_EQ(library.Progress(), 0.5f);
+    // A read of a pending clip would wait for good with nobody to make it.
+    EXPECT_EQ(clips[1]->samples(), clips[1]->int16Data().size());
+    EXPECT_TRUE(clips[1]->ready());
+    EXPECT_EQ(std::vector<int16_t>(clips[1]->int16Data().begin(), clips[1]->int16Data().end()),
+              ToPcm16(SynthesizeVariant(recipes[1], 0)));
+    EXPECT_FALSE(clips[0]->ready());
+  }
+  EXPECT_TRUE(clips[0]->ready()) << "the library makes what is left before it goes";
+}
+
+// A frame after the start makes only recipes short by the speed seen so far; the long ones wait
+// for a call that allows them (the wait before a game).
+TEST(SoundLibrary, SlicedLeavesLongRecipesForACallThatAllowsThem) {
+  SoundLibrary library({.diskCache = {}, .threads = 0, .sliced = true});
+  const auto longClip = library.Clips(Parse(Plain({{"source", "pink"}}, 60.0)))[0];
+  const auto shortClip = library.Clips(Parse(Plain({{"source", "pink"}}, 0.002)))[0];
+  const auto learn = library.Clips(Parse(Plain({{"source", "white"}}, 0.05)))[0];
+  learn->Want();
+  library.MakeWanted(1.0);  // the speed of synthesis is known from here on
+  // Far more than 2 ms of noise takes even on a loaded machine, far less than 60 s of it.
+  const double tiny = 1e-2;
+  EXPECT_LT(library.MakeQueued(10.0, tiny), 1.f);
+  EXPECT_TRUE(shortClip->ready()) << "behind the long one in the queue, made all the same";
+  EXPECT_FALSE(longClip->ready());
+  EXPECT_FALSE(library.AllMade());
+  EXPECT_FLOAT_EQ(library.MakeQueued(10.0), 1.f);
+  EXPECT_TRUE(longClip->ready());
+  EXPECT_TRUE(library.AllMade());
+}
+
+// Clips are stored by their recipe's content: a changed recipe is a new file, and the file of
+// the recipe it replaced goes when the cache is pruned; files the library does not name stay.
+TEST(SoundLibrary, CacheIsKeyedByRecipeAndPrunedOfRecipesGone) {
+  const auto dir = testing_support::TempDir("sound-cache-prune");
+  Json before = Plain({{"source", "sine"}, {"frequency", 300}}, 0.05);
+  Json after = before;
+  after["layers"][0]["frequency"] = 310;
+  Json commented = before;
+  commented["_why"] = "a comment changes no sample";
+  const SoundRecipe kept = Parse(Plain({{"source", "white"}}, 0.05));
+  EXPECT_EQ(Parse(commented).hash, Parse(before).hash);
+  EXPECT_NE(Parse(after).hash, Parse(before).hash);
+  const auto fileOf = [&](const Json& j) { return SoundLibrary({dir, 0}).CacheFile(Parse(j).hash); };
+  {
+    SoundLibrary library({dir, 0});
+    library.Clips(Parse(before));
+    library.Clips(kept);
+  }
+  std::ofstream(dir / "notes.txt") << "not a clip";
+  std::ofstream(dir / "0123456789abcdef.qsnd.tmp42") << "a write under way";
+  SoundLibrary library({dir, 0});
+  library.Clips(Parse(after));
+  library.Clips(kept);
+  EXPECT_EQ(library.stats().synthesized, 1) << "the changed recipe is made again";
+  EXPECT_EQ(library.stats().fromDisk, 1);
+  EXPECT_TRUE(std::filesystem::exists(fileOf(before)));
+  EXPECT_EQ(library.PruneCache(), 1);
+  EXPECT_FALSE(std::filesystem::exists(fileOf(before)));
+  EXPECT_TRUE(std::filesystem::exists(fileOf(after)));
+  EXPECT_TRUE(std::filesystem::exists(library.CacheFile(kept.hash)));
+  EXPECT_TRUE(std::filesystem::exists(dir / "notes.txt"));
+  EXPECT_TRUE(std::filesystem::exists(dir / "0123456789abcdef.qsnd.tmp42"));
+}
+
 TEST(AudioContent, TemplatesCarrySourcesWithSynthesizedClips) {
   auto load = [](const Json& source, std::shared_ptr<const Node>* out) {
     SoundLibrary library({{}, 0});

@@ -112,7 +112,49 @@ TEST(GameScript, AFailedSaveAtQuitIsReportedAndEndsTheRunWithItsOwnStatus) {
         RunGameScript(script.string(), {.profile = c.profile(dir), .fileSizeLimit = c.fileSizeLimit});
     EXPECT_EQ(r.status, engine::App::kExitSaveFailed) << c.what << ":\n" << r.Output();
     // Under the limit the run's own output files are cut short too; its status is what tells.
-    if (!c.fileSizeLimit)
+    if (!c.fileSizeLimit) {
       EXPECT_NE(r.err.find("could not be saved as the game closed"), std::string::npos) << c.what << ":\n" << r.err;
+    }
   }
+}
+
+// A touch player's first-run hints: each once, remembered in the profile (a damaged key reads as
+// not shown and costs no other key), held back during a hunt, and never shown to keys or a pad.
+TEST(GameScript, FirstRunHintsShowOnceToATouchPlayer) {
+  const RunResult first = RunGameScript("first_hints.script");
+  ASSERT_EQ(first.status, 0) << first.Output();
+  {
+    engine::Prefs saved(first.profile);
+    for (const char* key : {"Hint Run Shown", "Hint Sanity Shown", "Hint Almond Water Shown", "Hint Vent Shown"})
+      EXPECT_EQ(saved.GetInt(key), 1) << key;
+    EXPECT_EQ(saved.GetInt("Settings Captions"), 1);
+  }
+  const RunResult again = RunGameScript("first_hints_again.script", {.profile = first.profile});
+  EXPECT_EQ(again.status, 0) << again.Output();
+  for (const char* script : {"first_hints_hunt.script", "first_hints_keys.script"}) {
+    const RunResult r = RunGameScript(script);
+    EXPECT_EQ(r.status, 0) << script << ": " << r.Output();
+  }
+}
+
+// The inventory chips close up: with the almond water drunk its chip hides and the chips after
+// it take its place, one pitch each; found again, it comes back in front of them.
+TEST(GameScript, InventoryChipsCloseUpWhenTheAlmondWaterChipHides) {
+  const RunResult r = RunGameScript("chips_close_up.script");
+  ASSERT_EQ(r.status, 0) << r.Output();
+  std::vector<nlohmann::json> rects;  // in the order the script reads them
+  for (const nlohmann::json& line : r.JsonLines())
+    if (line.contains("get")) rects.push_back(line["value"]);
+  ASSERT_EQ(rects.size(), 8u) << r.Output();
+  const nlohmann::json &almond = rects[0], &battery = rects[1], &key = rects[2];
+  ASSERT_TRUE(almond.is_array() && battery.is_array() && key.is_array()) << r.Output();
+  EXPECT_LT(almond[0].get<double>(), battery[0].get<double>());
+  EXPECT_LT(battery[0].get<double>(), key[0].get<double>());
+  // Drunk: the battery stands where the almond water stood, the key where the battery did.
+  EXPECT_EQ(rects[3], almond) << "a gap is left where the almond water was";
+  EXPECT_EQ(rects[4], battery);
+  // Found again: the row as at first.
+  EXPECT_EQ(rects[5], almond);
+  EXPECT_EQ(rects[6], battery);
+  EXPECT_EQ(rects[7], key);
 }

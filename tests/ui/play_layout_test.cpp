@@ -8,11 +8,13 @@
 #include "engine/app/app.h"
 #include "engine/app/engine_setup.h"
 #include "engine/app/options.h"
+#include "engine/core/localization.h"
 #include "engine/core/log.h"
 #include "engine/input/input.h"
 #include "engine/ui/on_screen_stick.h"
 #include "engine/ui/panel_group.h"
 #include "engine/ui/rect_transform.h"
+#include "engine/ui/text.h"
 #include "engine/ui/ui_system.h"
 #include "game_setup.h"
 #include "test_support.h"
@@ -175,6 +177,70 @@ TEST(PlayLayout, TheControlsCardLeavesTheTopRowClear) {
     for (const char* path : hud)
       for (const UiRect& r : RectsOf(play->Find(path), frame))
         EXPECT_FALSE(Overlap(box, r)) << "the card " << Show(box) << " covers " << path << " " << Show(r);
+  }
+}
+
+// A touch player's first-run hint sits above the prompt, between the stick and the buttons: in
+// its longest text (German) it covers neither the prompt, the captions, the stick, the touch
+// buttons nor the pause button, fits its box and stays readable (12 px letters) on a small phone.
+TEST(PlayLayout, TheFirstRunHintCoversNoControlAndFitsItsText) {
+  auto game = BootInGerman();
+  ASSERT_TRUE(game);
+  engine::App& app = *game;
+  engine::Scene& scene = app.scene();
+  auto* ui = engine::UiSystem::Of(scene);
+  Node* play = scene.Find("GUI/PlayUI");
+  ASSERT_NE(play, nullptr);
+  play->GetComponent<engine::PanelGroup>()->alpha = 1.f;
+  const char* others[] = {"Interaction",    "Captions",          "Left Controller/Parent", "Left Controller/Hide Button",
+                          "Right/Run Button", "Right/Interact",  "Display/Buttons/Drink",  "Pause"};
+  for (const char* path : others) {
+    Node* n = play->Find(path);
+    ASSERT_NE(n, nullptr) << path;
+    for (Node* at = n; at != play; at = at->parent()) at->SetActive(true);
+  }
+  Node* hint = play->Find("Hint");
+  ASSERT_NE(hint, nullptr);
+  hint->SetActive(true);
+  auto* text = hint->Find("Text")->GetComponent<engine::Text>();
+  ASSERT_NE(text, nullptr);
+
+  std::string longest;
+  for (const char* key : {"hint_run", "hint_sanity", "hint_almond_water", "hint_vent"}) {
+    const std::string t = scene.localization().Get(key);
+    ASSERT_NE(t, key) << "no German text for " << key;
+    if (t.size() > longest.size()) longest = t;
+  }
+  text->SetText(longest);
+
+  struct Case {
+    Vec2 screen;
+    Vec4 insets;  // left, top, right, bottom
+  } cases[] = {
+      {{1280, 720}, {0, 0, 0, 0}},  {{2340, 1080}, {0, 0, 0, 0}},    {{780, 360}, {0, 0, 0, 0}},
+      {{1920, 1080}, {0, 0, 0, 0}}, {{2340, 1080}, {110, 0, 40, 30}}, {{2400, 1080}, {130, 0, 130, 40}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.screen.x << "x" << c.screen.y << " insets " << c.insets.x << ","
+                                    << c.insets.w);
+    ui->SetScreenSize(c.screen);
+    ui->SetSafeAreaInsets(c.insets);
+    ui->Layout();
+    const uint64_t frame = ui->layoutCount();
+    const UiRect box = hint->GetComponent<engine::RectTransform>()->screenRect();
+    for (const char* path : others) {
+      const std::vector<UiRect> rects = RectsOf(play->Find(path), frame);
+      ASSERT_FALSE(rects.empty()) << path << " was not laid out";
+      for (const UiRect& r : rects)
+        EXPECT_FALSE(Overlap(box, r)) << "the hint " << Show(box) << " covers " << path << " " << Show(r);
+    }
+    const engine::UiElement* shown = nullptr;
+    for (const engine::UiElement& e : ui->elements())
+      if (e.text == text) shown = &e;
+    ASSERT_NE(shown, nullptr) << "the hint's text was not drawn";
+    EXPECT_GE(text->fontSize * shown->scale, 12.f) << "letters too small to read";
+    const Vec2 lineBox = shown->rect.size();
+    EXPECT_LE(text->Layout(lineBox, shown->scale).extent.y, lineBox.y + 0.5f) << "the text runs out of its box";
   }
 }
 

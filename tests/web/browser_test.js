@@ -5,8 +5,11 @@
 //   IndexedDB; the page transfers under 10 MB; a touch on Play starts a game; the play controls
 //   keep out of the safe area; the on-screen stick walks while a second finger looks; a hidden
 //   tab pauses the game; a reload keeps the changed setting;
-//   the same phone held upright: the turn hint shows and a tap lets the game be played upright;
-//   a desktop page: a click plays, the keyboard walks and the mouse looks.
+//   the same phone held upright: the turn hint shows and a tap lets the game be played upright,
+//   and every screen fits it at 360x780 and 390x844 (with a notch and a home bar);
+//   a desktop page: a click plays, the keyboard walks and the mouse looks;
+//   the sound cache: the menu comes before every clip, Play makes the rest, damaged entries are
+//   made again and those of recipes gone dropped (`--only sounds` runs these alone).
 // Usage: node tests/web/browser_test.js [--out DIR] [--size WxH] [--scale N] [--frames] [--slowdown N]
 //   DIR gets the screenshots; the phone is WxH CSS pixels at N device pixels each, by default
 //   780x360 at 3 (a 2340x1080 screen); --frames also prints frame times measured in the page;
@@ -198,6 +201,21 @@ async function turnPhone(page, upright) {
     screenOrientation: { type: upright ? 'portraitPrimary' : 'landscapePrimary', angle: upright ? 0 : 90 } });
 }
 
+// The phone held upright at w x h CSS px with `safe` (left, top, right, bottom) covered, once
+// the game has laid out for it (in play: the play controls keep to the safe area).
+async function holdUpright(page, w, h, safe) {
+  const [left, top, right, bottom] = safe;
+  await page.send('Emulation.setSafeAreaInsetsOverride', { insets: { left, top, right, bottom } });
+  await page.send('Emulation.setDeviceMetricsOverride', { width: w, height: h, deviceScaleFactor: page.scale, mobile: true,
+    screenOrientation: { type: 'portraitPrimary', angle: 0 } });
+  const want = [left, top, w - left - right, h - top - bottom].map((v) => v * page.scale);
+  await page.waitFor(`the game laid out at ${w}x${h}`, async () => {
+    const r = await page.read('node:GUI/PlayUI.screenRect');
+    return Array.isArray(r) && r.every((v, i) => Math.abs(v - want[i]) < 1);
+  }, STEP_SECONDS);
+  await framesPass(page, 2);
+}
+
 // Each menu as the game lays it out at this page's size: no control outside the screen (a
 // control in a scrolled list counts where it is visible), every control a finger can hit (44
 // CSS px in its smaller side, where it takes touches) and no letters under 12 CSS px.
@@ -210,35 +228,60 @@ const MENUS = [
   ['OptionsMenu', ['call OptionsManager.OpenOptionsMenu']],
   ['BrightnessMenu', ['call OptionsManager.OpenBrightnessMenu']],
 ];
+// Upright, the settings menu's statistics and credits pages are measured too.
+const UPRIGHT_PAGES = [
+  ['SettingsMenu', ['call UIManager.OpenSettingsMenu 2'], 'statistics'],
+  ['SettingsMenu', ['call UIManager.OpenSettingsMenu 3'], 'credits'],
+];
 // What of the screen shown now a phone player could not reach or read, as above; `root` keeps
-// to one screen's tree (the play controls stay laid out under a menu shown over play).
-async function screenFaults(page, width, height, root = '') {
+// to one screen's tree (the play controls stay laid out under a menu shown over play). `safe`
+// (CSS px a notch or home bar covers: left, top, right, bottom) narrows the screen; with
+// `overlaps`, two controls that share pixels are a fault too.
+async function screenFaults(page, width, height, root = '', { safe = [0, 0, 0, 0], overlaps = false } = {}) {
   const faults = [];
+  const controls = [];
   for (const e of await page.read('ui.elements')) {
     if (!e.path.startsWith(root)) continue;
-    let [x, y, w, h] = e.touch || e.rect;
-    if (e.clip) {
-      const [cx, cy, cw, ch] = e.clip;
-      const x2 = Math.min(x + w, cx + cw), y2 = Math.min(y + h, cy + ch);
-      x = Math.max(x, cx); y = Math.max(y, cy); w = x2 - x; h = y2 - y;
-      if (w <= 0 || h <= 0) continue;
-    }
-    const css = [x, y, w, h].map((v) => +(v / page.scale).toFixed(1));
+    const clipped = (r) => {
+      let [x, y, w, h] = r;
+      if (e.clip) {
+        const [cx, cy, cw, ch] = e.clip;
+        const x2 = Math.min(x + w, cx + cw), y2 = Math.min(y + h, cy + ch);
+        x = Math.max(x, cx); y = Math.max(y, cy); w = x2 - x; h = y2 - y;
+      }
+      return [x, y, w, h].map((v) => +(v / page.scale).toFixed(1));
+    };
+    const css = clipped(e.touch || e.rect);
+    if (css[2] <= 0 || css[3] <= 0) continue;
     const where = `${e.path} ${JSON.stringify(css)}`;
-    if (css[0] < -0.5 || css[1] < -0.5 || css[0] + css[2] > width + 0.5 || css[1] + css[3] > height + 0.5) faults.push(`outside the screen: ${where}`);
-    if (e.control && Math.min(css[2], css[3]) < 44) faults.push(`smaller than a finger: ${where}`);
+    if (css[0] < safe[0] - 0.5 || css[1] < safe[1] - 0.5 || css[0] + css[2] > width - safe[2] + 0.5 || css[1] + css[3] > height - safe[3] + 0.5)
+      faults.push(`outside the screen${safe.some((v) => v > 0) ? "'s safe area" : ''}: ${where}`);
+    if (e.control && e.interactable !== false && Math.min(css[2], css[3]) < 44) faults.push(`smaller than a finger: ${where}`);
     if (e.fontPixels !== undefined && e.fontPixels / page.scale < 12) faults.push(`letters of ${(e.fontPixels / page.scale).toFixed(1)} px: ${where}`);
+    if (e.control) controls.push({ path: e.path, r: clipped(e.rect) });
+  }
+  if (overlaps) {
+    for (let i = 0; i < controls.length; ++i)
+      for (let j = i + 1; j < controls.length; ++j) {
+        const [a, b] = [controls[i], controls[j]];
+        if (b.path.startsWith(`${a.path}/`) || a.path.startsWith(`${b.path}/`)) continue;
+        const w = Math.min(a.r[0] + a.r[2], b.r[0] + b.r[2]) - Math.max(a.r[0], b.r[0]);
+        const h = Math.min(a.r[1] + a.r[3], b.r[1] + b.r[3]) - Math.max(a.r[1], b.r[1]);
+        if (w > 0.5 && h > 0.5) faults.push(`controls overlap: ${a.path} ${JSON.stringify(a.r)} and ${b.path} ${JSON.stringify(b.r)}`);
+      }
   }
   return faults;
 }
-async function menuFaults(page, width, height) {
+// Every menu in turn, as above; `extra` adds screens, `shots` names a screenshot of each.
+async function menuFaults(page, width, height, { extra = [], shots = '', ...how } = {}) {
   const faults = [];
-  for (const [name, calls] of MENUS) {
+  for (const [name, calls, shot] of MENUS.concat(extra)) {
     for (const c of calls) await page.run(c);
     await page.waitFor(name, async () => (await page.read('UIManager.inputScreen')) === name &&
       (await page.read('UIManager.transitionsRunning')) === 0, STEP_SECONDS);
     await framesPass(page, 2);
-    faults.push(...await screenFaults(page, width, height));
+    faults.push(...await screenFaults(page, width, height, '', how));
+    if (shots) await page.screenshot(path.join(outDir, `${shots}-${shot || name}.png`));
   }
   await page.run('call UIManager.OpenUI GUI/MainMenu');
   await page.waitFor('the main menu', async () => (await page.read('UIManager.inputScreen')) === 'MainMenu' &&
@@ -471,6 +514,38 @@ async function main() {
       await walkWithStick(upright, path.join(outDir, 'walk-upright.png'));
       noErrors(upright);
     });
+
+    await check('held upright every screen fits the phone: the menus, the play controls, pause and death, at two sizes', async () => {
+      const faults = [];
+      // The second size has a notch above and a home bar below, as phones of that size do.
+      for (const [w, h, safe] of [[Math.min(W, H), Math.max(W, H), [0, 0, 0, 0]], [390, 844, [0, 47, 0, 34]]]) {
+        const how = { safe, overlaps: true };
+        const shots = `upright-${w}x${h}`;
+        await holdUpright(upright, w, h, safe);
+        faults.push(...await screenFaults(upright, w, h, 'GUI/PlayUI', how));
+        await upright.screenshot(path.join(outDir, `${shots}-play.png`));
+        await tap(upright, 'GUI/PlayUI/Pause');
+        await upright.waitFor('the pause menu', async () => (await upright.read('node:GUI/PauseMenu.alpha')) === 1 &&
+          (await upright.read('UIManager.transitionsRunning')) === 0, STEP_SECONDS);
+        faults.push(...await screenFaults(upright, w, h, 'GUI/PauseMenu', how));
+        await upright.screenshot(path.join(outDir, `${shots}-pause.png`));
+        await tap(upright, 'GUI/PauseMenu/Resume');
+        await upright.waitFor('play', async () => (await upright.read('GameManager.gamePaused')) === false &&
+          (await upright.read('UIManager.transitionsRunning')) === 0, STEP_SECONDS);
+        await upright.run('call GameManager.PlayerDied');
+        await upright.waitFor('the death screen', async () => (await upright.read('node:GUI/DeathScreen.alpha')) === 1 &&
+          (await upright.read('UIManager.transitionsRunning')) === 0, STEP_SECONDS);
+        faults.push(...await screenFaults(upright, w, h, 'GUI/DeathScreen', how));
+        await upright.screenshot(path.join(outDir, `${shots}-death.png`));
+        await tap(upright, 'GUI/DeathScreen/Main Menu');
+        await upright.waitFor('the main menu', async () => (await upright.read('UIManager.inputScreen')) === 'MainMenu' &&
+          (await upright.read('UIManager.transitionsRunning')) === 0, STEP_SECONDS);
+        faults.push(...await menuFaults(upright, w, h, { ...how, extra: UPRIGHT_PAGES, shots }));
+        await startByTouch(upright);
+      }
+      assert(faults.length === 0, faults.join('\n'));
+      noErrors(upright);
+    });
     await upright.send('Page.close').catch(() => {});
 
     // ---- a desktop browser: mouse and keyboard
@@ -524,12 +599,90 @@ async function main() {
     await desk.send('Page.close').catch(() => {});
 
     await profileStoreChecks(browser, url);
+    await soundCacheChecks(browser, url);
   } finally {
     await browser.close();
     server.kill();
   }
   console.log(`${passed} passed, ${failed} failed`);
   process.exit(failed ? 1 : 0);
+}
+
+// ---- the sound cache: the menu comes before every clip is made, Play makes the rest behind the
+// loading bar, and the page's database then holds one entry per recipe of the content; a
+// damaged entry is refused and made again, one of a recipe the content no longer has dropped.
+async function soundCacheChecks(browser, url) {
+  group = 'sounds';
+  const recipes = fs.readdirSync(path.join(root, 'content', 'sounds', 'recipes'), { recursive: true })
+    .filter((f) => f.endsWith('.json')).length;
+  const page = await browser.newPage({ isolated: true });
+  await page.enable({ width: W * SCALE, height: H * SCALE, touch: false, slowdown: SLOWDOWN });
+  // Runs `body(clips, answer)` on the page's sound store in one transaction; resolves to the answer.
+  const store = (body) => page.eval(`new Promise((resolve, reject) => {
+    const req = indexedDB.open('quarnel-sounds', 1);
+    req.onerror = () => reject(req.error);
+    req.onsuccess = () => {
+      const db = req.result, tx = db.transaction('clips', 'readwrite');
+      let out;
+      (${body})(tx.objectStore('clips'), (v) => { out = v; });
+      tx.oncomplete = () => { db.close(); resolve(out); };
+      tx.onerror = tx.onabort = () => { db.close(); reject(tx.error); };
+    };
+  })`);
+  // Each stored clip's name with its length and a sum of its bytes.
+  const stored = () => store(`(clips, answer) => {
+    const all = {};
+    clips.openCursor().onsuccess = (e) => {
+      const c = e.target.result;
+      if (!c) return answer(all);
+      if (!String(c.key).startsWith('nav/')) {
+        const b = new Uint8Array(c.value);
+        let sum = 0;
+        for (let i = 0; i < b.length; ++i) sum = (sum * 31 + b[i]) >>> 0;
+        all[c.key] = b.length + ':' + sum;
+      }
+      c.continue();
+    };
+  }`);
+
+  await check('the menu comes before every clip is made; Play makes the rest and every recipe\'s clips are stored', async () => {
+    await page.goto(url);
+    await waitReady(page, click);
+    await page.waitFor('the first store of the clips', () => page.eval('window.quarnelSoundsStored >= 1 && !window.quarnelSoundsStoring'), STEP_SECONDS);
+    const before = Object.keys(await stored()).length;
+    assert(before > 0 && before < recipes, `${before} of ${recipes} recipes stored before a game: the menu waited for all of them`);
+    await withoutEntities(page);
+    await click(page, 'GUI/MainMenu/Play');
+    await page.waitFor('the game to start', async () => (await page.read('GameManager.gamePaused')) === false &&
+      (await page.read('UIManager.transitionsRunning')) === 0, STEP_SECONDS);
+    assert((await page.read('node:GUI/Loading.active')) === false, 'the loading bar stayed up in the game');
+    await page.waitFor(`the clips of all ${recipes} recipes stored`, async () => Object.keys(await stored()).length === recipes, STEP_SECONDS);
+    noErrors(page);
+  });
+
+  await check('a damaged stored clip is refused and made again, and a clip of a recipe gone is dropped', async () => {
+    const good = await stored();
+    const victim = Object.keys(good).sort((a, b) => parseInt(good[a]) - parseInt(good[b]))[0];  // a short one
+    const old = 'ffffffffffffffff.qsnd';
+    await store(`(clips) => {
+      clips.get(${JSON.stringify(victim)}).onsuccess = (e) => {
+        const b = new Uint8Array(e.target.result.slice(0));
+        b[b.length >> 1] ^= 0x40;
+        clips.put(b.buffer, ${JSON.stringify(victim)});
+      };
+      clips.put(new Uint8Array(64).buffer, ${JSON.stringify(old)});
+    }`);
+    await page.reload();
+    await waitReady(page, click);
+    await page.waitFor('the repaired store', async () => {
+      const now = await stored();
+      return !(old in now) && now[victim] === good[victim] && Object.keys(now).length === recipes;
+    }, STEP_SECONDS);
+    assert(page.console.some((c) => c.type === 'warning' && c.text.includes(victim) && /damaged/.test(c.text)),
+      'the game did not say it refused the damaged clip');
+    noErrors(page);
+  });
+  await page.send('Page.close').catch(() => {});
 }
 
 // ---- the profile store and the one-tab lock: a store that fails (IndexedDB refusing its writes

@@ -308,3 +308,61 @@ TEST(RoomNavigation, CacheFilesWithAWholeChecksumAreStillChecked) {
   }
   EXPECT_FALSE(engine::ParseNavRoom(engine::SerializeNavRoom(*good, 7), 8, 1, why)) << "another key";
 }
+
+// Without builder threads a level's first game prepares only the rooms it places: the variants
+// left for later are prepared on the spot when a room needs one, or a few at a time, each as
+// preparing it up front would have, and each written to the cache folder.
+TEST(RoomNavigation, VariantsLeftForLaterArePreparedWhenNeededOrAFewAtATime) {
+  testing_support::RealGame game;
+  ASSERT_TRUE(game.Start("Level 0.1", 5));
+  auto* nav = engine::NavMeshWorld::Of(game.scene());
+  ASSERT_NE(nav, nullptr);
+  const Level& lv = WorldGenerator::instance->currentLevel;
+  // Settings of their own, so nothing this process prepared before is found in memory, and a
+  // folder of their own, so nothing a run before wrote is found on disk.
+  engine::NavMeshSettings settings = nav->settings();
+  settings.agentMaxClimb += 0.01f;
+  const auto folder = std::filesystem::temp_directory_path() / ("nav-lazy-test-" + std::to_string(::getpid()));
+  std::filesystem::remove_all(folder);
+  const auto kept = engine::NavRoomCache::projectFolder;
+  engine::NavRoomCache::projectFolder = folder;
+
+  RoomNavigation lazy;
+  lazy.Prepare(lv, settings, true);
+  const size_t all = lazy.pending();
+  ASSERT_GE(all, 3u);
+  std::vector<const Node*> ordinary, special;
+  for (const auto& o : lv.roomObjects)
+    for (const auto& look : o->gameObjects) ordinary.push_back(look.get());
+  for (const auto& o : lv.specialRoomObjects)
+    for (const auto& look : o->gameObjects) special.push_back(look.get());
+  auto upFront = [&](const Node& tmpl, int variant) {
+    engine::NavRoomPlan plan;
+    std::string why;
+    EXPECT_TRUE(RoomNavigation::PlanOf(tmpl, variant, ordinary, special, settings, plan, why)) << why;
+    EXPECT_TRUE(engine::NavRoomCache(folder).Has(settings, plan)) << tmpl.name() << " was not written";
+    return engine::PrepareNavRoom(settings, plan);
+  };
+
+  const auto& last = lv.rooms.back();
+  const auto needed = lazy.DataOf(*last->gameObjects.back());
+  ASSERT_NE(needed, nullptr);
+  EXPECT_EQ(lazy.pending(), all - 1) << "only the room needed is prepared on the spot";
+  ExpectSameData(*needed, *upFront(*last->gameObjects.back(), static_cast<int>(last->gameObjects.size())));
+  EXPECT_EQ(lazy.DataOf(*last->gameObjects.back()), needed) << "and kept";
+
+  lazy.PrepareSome(0.0);
+  EXPECT_EQ(lazy.pending(), all - 2) << "one at least, then the budget is spent";
+  lazy.PrepareSome(1e9);
+  EXPECT_EQ(lazy.pending(), 0u);
+  for (const auto& room : lv.rooms)
+    for (size_t v = 0; v < room->gameObjects.size(); ++v) {
+      SCOPED_TRACE(room->gameObjects[v]->name());
+      const auto data = lazy.DataOf(*room->gameObjects[v]);
+      ASSERT_NE(data, nullptr);
+      ExpectSameData(*data, *upFront(*room->gameObjects[v], static_cast<int>(v) + 1));
+    }
+  EXPECT_EQ(lazy.lastStats().prepared, static_cast<int>(all));
+  engine::NavRoomCache::projectFolder = kept;
+  std::filesystem::remove_all(folder);
+}

@@ -1,6 +1,7 @@
 'use strict';
 // How the page is held and what of it the player can see:
-// - the turn hint: a phone held upright is asked to turn, as the game is laid out sideways.
+// - the turn hint: a phone held upright is asked to turn, as the game plays best sideways
+//   (every screen lays out upright too, for a phone whose rotation is locked).
 //   While the hint covers the game, the game is paused behind it (as for a hidden tab) and
 //   comes back to its pause menu; a tap on the hint lets the game be played upright.
 // - the safe area (notch, rounded corners, home bar), read again on every turn and resize,

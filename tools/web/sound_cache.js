@@ -3,7 +3,10 @@
 // /quarnel-cache/sounds under its recipe's content hash (a changed recipe gets a new name, so
 // it is made again). This keeps that folder in an IndexedDB database of its own, apart from the
 // profile's store, so the profile's saves never walk or wait on megabytes of sound: the files
-// are read back before the game starts and the new ones stored once it has finished preparing.
+// are read back before the game starts. What the game made before its menu is stored a moment
+// after it; the game asks again (Module.storeSoundCache) once it has made the rest, and a store
+// also takes clips it made again (a stored one was damaged) and drops those whose file it
+// removed (recipes the content no longer has).
 // The rooms' prepared walkable data (/quarnel-cache/nav, written when a level's first game
 // starts) is kept in the same database under "nav/" names; the game then calls
 // Module.storeSoundCache itself.
@@ -19,7 +22,9 @@ window.quarnelSoundCache = function (Module) {
     return folders[0].path + '/' + key;
   }
   const DB = 'quarnel-sounds', STORE = 'clips';
-  const known = new Set();  // names already in the database
+  // Names in the database, with the file node each was read into: a file the game wrote again
+  // (the stored bytes were damaged, or not that recipe's) is a new node and is stored again.
+  const known = new Map();
   function open(done) {
     let req;
     try { req = indexedDB.open(DB, 1); } catch (e) { return done(null); }
@@ -45,37 +50,66 @@ window.quarnelSoundCache = function (Module) {
       const req = db.transaction(STORE, 'readonly').objectStore(STORE).openCursor();
       req.onsuccess = function () {
         const cursor = req.result;
-        if (!cursor) { db.close(); removeRunDependency('sound cache'); return; }
+        if (!cursor) { db.close(); performance.mark('quarnel-cache-read'); removeRunDependency('sound cache'); return; }
         try {
           FS.writeFile(fileOf(cursor.key), new Uint8Array(cursor.value));
-          known.add(cursor.key);
+          known.set(cursor.key, FS.lookupPath(fileOf(cursor.key)).node);
         } catch (e) { /* a name the folder cannot take: made again */ }
         cursor.continue();
       };
       req.onerror = function () { db.close(); removeRunDependency('sound cache'); };
     });
   }]);
+  function nodeOf(path) {
+    try { return FS.lookupPath(path).node; } catch (e) { return null; }
+  }
+  // Stores the files made or made again since the last store, and deletes the stored ones whose
+  // file the game removed (clips of recipes the content no longer has).
+  let storing = false, again = false;
   function store() {
+    if (storing) { again = true; return; }
     const names = [];  // database keys
+    const present = new Set();
     for (const f of folders) {
       try {
-        for (const n of FS.readdir(f.path)) if (f.names.test(n) && !known.has(f.key + n)) names.push(f.key + n);
+        for (const n of FS.readdir(f.path)) {
+          if (!f.names.test(n)) continue;
+          const key = f.key + n;
+          present.add(key);
+          if (known.get(key) !== nodeOf(fileOf(key))) names.push(key);
+        }
       } catch (e) { /* no such folder yet */ }
     }
-    if (!names.length) return;
+    const gone = [...known.keys()].filter((k) => !present.has(k));
+    if (!names.length && !gone.length) return;
+    storing = true;
+    window.quarnelSoundsStoring = true;
+    const finish = function () {
+      storing = false;
+      window.quarnelSoundsStoring = false;
+      if (again) { again = false; store(); }
+    };
     open(function (db) {
-      if (!db) return;
+      if (!db) return finish();
       const tx = db.transaction(STORE, 'readwrite');
       const clips = tx.objectStore(STORE);
-      for (const n of names) clips.put(FS.readFile(fileOf(n)).slice().buffer, n);
+      const nodes = new Map();
+      for (const n of names) {
+        nodes.set(n, nodeOf(fileOf(n)));
+        clips.put(FS.readFile(fileOf(n)).slice().buffer, n);
+      }
+      for (const n of gone) clips.delete(n);
       tx.oncomplete = function () {
-        for (const n of names) known.add(n);
+        for (const [n, node] of nodes) known.set(n, node);
+        for (const n of gone) known.delete(n);
         db.close();
         window.quarnelSoundsStored = (window.quarnelSoundsStored || 0) + 1;  // tests wait on this
+        finish();
       };
       tx.onerror = tx.onabort = function () {
         db.close();
         console.warn('quarnel: the sound cache could not be stored (' + (tx.error || 'aborted') + ')');
+        finish();
       };
     });
   }

@@ -13,6 +13,7 @@
 #include "engine/core/log.h"
 #include "engine/core/metrics.h"
 #include "engine/core/scene_events.h"
+#include "engine/core/startup_timeline.h"
 #include "engine/platform/platform.h"
 
 namespace engine {
@@ -88,6 +89,7 @@ int App::LoadAndBuild() {
     return 1;
   }
   strings_.SetLanguage(options_.language.empty() ? Localization::SystemLanguage() : options_.language);
+  StartupTimeline::Mark("contentLoaded");
 
   scene_ = std::make_unique<Scene>();
   scene_->random().Seed(options_.seed ? *options_.seed : static_cast<uint64_t>(std::time(nullptr)));
@@ -116,6 +118,7 @@ int App::LoadAndBuild() {
     host_ = std::make_unique<HeadlessHost>(options_.fps, pace);
     host_->Open(*this, &error);
   }
+  StartupTimeline::Mark("hostOpen");
   for (auto& [name, install] : subsystems_) {
     try {
       install(*this);
@@ -127,6 +130,7 @@ int App::LoadAndBuild() {
       return 1;
     }
   }
+  StartupTimeline::Mark("subsystemsInstalled");
   if (sceneBuilder_) {
     try {
       sceneBuilder_(*this);
@@ -135,6 +139,7 @@ int App::LoadAndBuild() {
       return 1;
     }
   }
+  StartupTimeline::Mark("sceneBuilt");
   return 0;
 }
 
@@ -143,6 +148,7 @@ int App::Boot() {
   if (int status = LoadAndBuild(); status != 0) return status;
   SceneEvents::RaiseSceneLoaded(*scene_);  // templates holding baked light merge their maps again
   scene_->RunPendingStarts();
+  StartupTimeline::Mark("booted");
   return 0;
 }
 
@@ -206,6 +212,7 @@ int App::RunLoop() {
       platform::ShowStartProgress(progress);
       if (progress < 1.f) return true;
       prepared_ = true;
+      StartupTimeline::Mark("prepared");
     }
     RunFrame();
     ++frames;
@@ -268,9 +275,18 @@ void App::RunFrame() {
   }
   CheckSceneAfterFrame(*scene_);
   host_->EndFrame();
+  if (options_.startupTimes && !startupReported_ && (!host_->hasWindow() || StartupTimeline::Marked("fullPictureShown")))
+    ReportStartup();
   if (quitNoticeUntil_ >= 0 && (scene_->time().realTime >= quitNoticeUntil_ || gSignalled)) FinishQuit();
   else if (gSignalled || scene_->quitRequested()) Quit();
   if constexpr (platform::kBrowser) SaveSoon();
+}
+
+void App::ReportStartup() {
+  startupReported_ = true;
+  StartupTimeline::Mark("reported");
+  std::cout << nlohmann::json{{"startup", StartupTimeline::Report()}}.dump() << "\n" << std::flush;
+  Quit();
 }
 
 void App::SaveSoon() {

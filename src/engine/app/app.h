@@ -55,6 +55,8 @@ class App {
   void AddPreparation(PrepareStep step);
   // Runs every step once within the budget; returns the mean progress.
   float Prepare(double budgetSeconds);
+  // The start-up steps have all reached 1 and frames run.
+  bool started() const { return prepared_; }
 
   // Whole run; returns the process exit status.
   int Run();
@@ -99,6 +101,8 @@ class App {
   static constexpr double kStartSliceSeconds = 0.012;  // per animation frame before the menu
   static constexpr double kFrameSliceSeconds = 0.002;  // per frame of play
   void SaveSoon();
+  void ReportStartup();
+  bool startupReported_ = false;
   static constexpr int kSaveSoonSeconds = 1;  // at most one such save a second
   static constexpr int kSaveSoonRetrySeconds = 30;
   std::chrono::steady_clock::time_point nextSaveSoon_{};

@@ -15,6 +15,8 @@
 #include "engine/physics/physics_world.h"
 #include "engine/platform/platform.h"
 #include "engine/render/render_content.h"
+#include "engine/render/texture.h"
+#include "engine/render/texture_cache.h"
 #include "engine/app/render_scripting.h"
 #include "engine/ui/ui_components.h"
 #include "engine/app/ui_scripting.h"
@@ -35,6 +37,9 @@ void RegisterPhysicsComponents(ComponentRegistry& c) {
   });
 }
 
+// The most one recipe may hold a frame after the start, by the speed of those made so far.
+constexpr double kLongestFrameSlice = 0.008;
+
 }  // namespace
 
 void SetUpEngine(App& app) {
@@ -47,8 +52,32 @@ void SetUpEngine(App& app) {
   // Rooms' walkable data, prepared when a level's first game starts, kept beside the sounds.
   NavRoomCache::projectFolder =
       platform::kBrowser ? std::filesystem::path(platform::kBrowserNavCache) : NavRoomCache::DefaultFolder();
-  // Without threads the clips are made in slices before the first frame.
-  app.AddPreparation([](double budget) { return sounds.MakeQueued(budget); });
+  // Textures likewise: a window run starts making them now, beside the content's loading, so
+  // the first frame finds them done.
+  ProceduralTextures::SetCacheFolder(platform::kBrowser ? std::filesystem::path() : TextureCache::DefaultFolder());
+  if (!platform::kBrowser && !app.options().headless) ProceduralTextures::MakeInBackground(ProceduralTextures::Names());
+  SoundLibrary::shared = &sounds;
+  // Without threads the clips are made in slices on the main thread: before the first frame only
+  // those the first screen plays (the menu's ambience), the short ones a slice a frame after it;
+  // the game makes any still missing, with a loading bar, before a game starts.
+  app.AddPreparation([&app](double budget) {
+    static bool pruned = false, stored = false;
+    if (!pruned) {
+      pruned = true;
+      // The content has asked for all of its recipes by now: what else the page's cache holds
+      // belongs to recipes it no longer has. The desktop's folder may be shared by other builds.
+      if (platform::kBrowser) sounds.PruneCache();
+    }
+    if (!app.started()) return sounds.MakeWanted(budget);
+    // A long recipe (the chase music takes most of a second) would hold a frame of the menu
+    // for as long: those are left for the wait before a game.
+    const float progress = sounds.MakeQueued(budget, kLongestFrameSlice);
+    if (!stored && sounds.AllMade()) {
+      stored = true;
+      platform::StoreCache();  // what was made after the start
+    }
+    return progress;
+  });
   auto& registry = app.content().components();
   RegisterPhysicsComponents(registry);
   RegisterRenderComponents(registry);

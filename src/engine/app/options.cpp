@@ -24,6 +24,7 @@ std::string Usage() {
          "  --hrtf                positional sound filtered for headphones (HRTF)\n"
          "  --safe-area L,T,R,B   pixels a notch or home bar covers at each edge (a phone's safe area)\n"
          "  --benchmark N         run N physics steps of scripted play and print figures\n"
+         "  --startup-times       print where the start went once the first full picture shows, then quit\n"
          "  --date \"YYYY-MM-DD HH:MM:SS\"  the local date and time the game starts at (tests, checks)\n"
          "  --help\n";
 }
@@ -124,6 +125,8 @@ ParseResult ParseCommandLine(int argc, const char* const* argv) {
         return r;
       }
       o.startDate = s;
+    } else if (f == "--startup-times") {
+      o.startupTimes = true;
     } else if (f == "--benchmark") {
       if (!number(n)) return r;
       o.benchmarkSteps = n;

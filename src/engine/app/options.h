@@ -28,6 +28,7 @@ struct AppOptions {
   // cover (--safe-area L,T,R,B); the play controls stay inside them.
   float safeArea[4] = {0, 0, 0, 0};
   std::optional<uint64_t> benchmarkSteps;
+  bool startupTimes = false;      // print where the start's time went once the full picture shows, then quit
   // --date "YYYY-MM-DD HH:MM:SS": the local date and time the game reads from its start on,
   // advancing with real time, as a script's `date` sets it later.
   std::optional<std::string> startDate;

@@ -11,6 +11,7 @@
 #include "engine/core/layers.h"
 #include "engine/core/log.h"
 #include "engine/ui/text.h"
+#include "engine/ui/selectable.h"
 #include "engine/ui/ui_system.h"
 
 namespace engine {
@@ -149,7 +150,8 @@ std::optional<json> ScriptRunner::ReadPath(const std::string& path, std::string&
     return std::nullopt;
   }
   // What the last layout put on screen to be touched or read: every shown control and text
-  // with its rect in pixels (a control also where it takes a finger) and, for a text, its
+  // with its rect in pixels (a control also where it takes a finger, and whether it takes one
+  // at all) and, for a text, its
   // letters' size in pixels, so a test can check
   // that nothing lies outside the screen or is too small for a finger.
   if (path == "ui.elements") {
@@ -166,6 +168,8 @@ std::optional<json> ScriptRunner::ReadPath(const std::string& path, std::string&
         j["control"] = true;
         const UiRect touch = ui->TouchRect(e);
         j["touch"] = {touch.min.x, touch.min.y, touch.size().x, touch.size().y};
+        // A meter drawn as a slider takes no finger, so no finger's size is asked of it.
+        if (!e.control->interactable) j["interactable"] = false;
       }
       if (!(e.clip == kNoClip)) j["clip"] = {e.clip.min.x, e.clip.min.y, e.clip.size().x, e.clip.size().y};
       if (e.text) j["fontPixels"] = e.text->fontSize * e.scale;

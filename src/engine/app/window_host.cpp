@@ -3,10 +3,12 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <optional>
 
 #include "engine/app/app.h"
 #include "engine/core/log.h"
 #include "engine/core/scene.h"
+#include "engine/core/startup_timeline.h"
 #include "engine/input/input.h"
 #include "engine/platform/gl_api.h"
 #include "engine/platform/platform.h"
@@ -43,6 +45,7 @@ bool WindowHost::OpenForScene(Scene& scene, std::string* error) {
   SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
   if (SDL_InitSubSystem(kSubsystems) != 0) return fail("cannot start SDL video");
   sdlStarted_ = true;
+  StartupTimeline::Mark("sdlStarted");
   gamepads_.Start(nullptr);
   // OpenGL 3.3 core on the desktop, OpenGL ES 3.0 (WebGL 2) in the browser.
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK,
@@ -57,11 +60,13 @@ bool WindowHost::OpenForScene(Scene& scene, std::string* error) {
   window_ = SDL_CreateWindow(config_.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                              std::max(config_.width, 64), std::max(config_.height, 64), flags);
   if (!window_) return fail("cannot create a window");
+  StartupTimeline::Mark("windowCreated");
   fullscreen_ = config_.fullscreen;
   context_ = SDL_GL_CreateContext(window_);
   if (!context_) return fail(platform::kGlEs ? "cannot create a WebGL 2 context" : "cannot create an OpenGL 3.3 core context");
   if (config_.vsync && SDL_GL_SetSwapInterval(-1) != 0) SDL_GL_SetSwapInterval(1);
   if (!config_.vsync) SDL_GL_SetSwapInterval(0);
+  StartupTimeline::Mark("contextCreated");
   std::string deviceError;
   device_ = GlDevice::Create(&deviceError);
   if (!device_) {
@@ -69,7 +74,9 @@ bool WindowHost::OpenForScene(Scene& scene, std::string* error) {
     Close();
     return false;
   }
+  device_->SetDrawWhatIsReady(config_.drawWhatIsReady);
   Log::Info("GL: " + device_->description());
+  StartupTimeline::Mark("deviceReady");
 
   scene_ = &scene;
   Input& in = Input::Install(scene);
@@ -264,7 +271,18 @@ double WindowHost::BeginFrame() {
 
 void WindowHost::EndFrame() {
   DriverAllocationScope unchecked;
-  if (window_) SDL_GL_SwapWindow(window_);
+  if (!window_) return;
+  const bool first = device_ && device_->frameCount() == 1 && !StartupTimeline::Marked("firstFrameShown");
+  {
+    std::optional<StartupTimeline::Span> span;
+    if (first) span.emplace("firstSwap");
+    SDL_GL_SwapWindow(window_);
+  }
+  // The start's milestones, as the player sees them.
+  if (!device_ || device_->frameCount() == 0) return;
+  StartupTimeline::Mark("firstFrameShown");
+  if (device_->lastFrameDrewScene()) StartupTimeline::Mark("backdropShown");
+  if (device_->lastFrameComplete()) StartupTimeline::Mark("fullPictureShown");
 }
 
 bool WindowHost::Screenshot(const std::filesystem::path& file, std::string* error) {
@@ -311,6 +329,9 @@ std::unique_ptr<Host> MakeWindowHost(App& app) {
   c.pauseOnFocusLoss = o.scriptPath.empty();
   // A run that ends in a screenshot must not wait on the display's refresh.
   c.vsync = o.screenshotPath.empty();
+  // A player sees the menu as soon as what it needs is built; scripts and screenshots see
+  // every frame whole, so what they record does not depend on the driver's speed.
+  c.drawWhatIsReady = o.scriptPath.empty() && o.screenshotPath.empty();
   return std::make_unique<WindowHost>(c);
 }
 

@@ -34,6 +34,7 @@ struct WindowConfig {
   bool vsync = true;
   bool touchEmulation = false;     // the mouse acts as a finger
   bool pauseOnFocusLoss = true;    // off for scripted runs, which must not depend on the desktop
+  bool drawWhatIsReady = false;    // first frames go on without programs still building (a player's start)
 };
 
 class WindowHost : public Host {

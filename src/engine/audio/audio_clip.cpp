@@ -40,7 +40,18 @@ std::shared_ptr<AudioClip> AudioClip::Pending(std::string name, Format format, i
   return std::make_shared<AudioClip>(std::move(name), format, sampleRate, frames);
 }
 
+void AudioClip::SetProducer(std::function<void()> onWant, std::function<void()> onRead) {
+  onWant_ = std::move(onWant);
+  onRead_ = std::move(onRead);
+}
+
+void AudioClip::Want() const {
+  if (!ready() && onWant_) onWant_();
+}
+
 void AudioClip::WaitUntilReady() const {
+  if (ready()) return;
+  if (onRead_) onRead_();
   if (ready()) return;
   std::unique_lock lock(mutex_);
   filled_.wait(lock, [this] { return ready(); });

@@ -8,9 +8,14 @@
 // worker): its name, rate and length are known at once, and reading its samples waits until
 // the producer has filled them. Sources may hold and play such a clip; the device receives the
 // samples the first time the clip is played.
+//
+// Where nothing makes clips beside the game (no threads), their producer can hear of it: Want()
+// (a source is about to play it) lets it make the clip sooner, and a read of a still pending
+// clip asks it to make the clip at once instead of waiting for a thread that is not there.
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <span>
@@ -42,6 +47,8 @@ class AudioClip {
   // ---- the data (waits while pending)
   bool ready() const { return ready_.load(std::memory_order_acquire); }
   void WaitUntilReady() const;
+  // A source is about to play it: a pending clip is made before the others.
+  void Want() const;
   std::span<const int16_t> int16Data() const;  // empty for a float clip
   std::span<const float> floatData() const;    // empty for a 16-bit clip
   float SampleAt(size_t frame) const;          // -1..1; 0 past the end
@@ -49,6 +56,9 @@ class AudioClip {
   // ---- producer side of a pending clip; a size that does not match is padded or cut
   void Fill(std::vector<int16_t> samples);
   void Fill(std::vector<float> samples);
+  // Set before the clip is handed out: called (on the reader's thread, never with the clip's
+  // lock held) on Want(), and on a read while pending, before the read waits.
+  void SetProducer(std::function<void()> onWant, std::function<void()> onRead);
 
   AudioClip(std::string name, Format format, int sampleRate, size_t frames);
 
@@ -62,6 +72,7 @@ class AudioClip {
   uint64_t id_;
   std::vector<int16_t> pcm16_;
   std::vector<float> pcmFloat_;
+  std::function<void()> onWant_, onRead_;
   std::atomic<bool> ready_{false};
   mutable std::mutex mutex_;
   mutable std::condition_variable filled_;

@@ -53,6 +53,7 @@ void AudioSource::Restart(Mode mode, int64_t delaySamples) {
     Log::Warning("AudioSource on " + node().Path() + ": no clip to play");
     return;
   }
+  clip_->Want();  // still being made: made before the clips nobody plays yet
   if (state_.mode != Mode::Stopped) state_.position = 0;
   state_.mode = delaySamples > 0 ? Mode::Scheduled : mode;
   state_.delaySamples = std::max<int64_t>(0, delaySamples);

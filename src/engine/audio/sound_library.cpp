@@ -1,5 +1,6 @@
 #include "engine/audio/sound_library.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -67,6 +68,9 @@ int SoundLibrary::RemoveStaleTemporaries(fs::file_time_type::duration olderThan)
 }
 
 SoundLibrary::~SoundLibrary() {
+  if (shared == this) shared = nullptr;
+  // Without workers nothing else would ever fill what is still queued.
+  if (sliced_) MakeQueued(std::numeric_limits<double>::infinity());
   {
     std::lock_guard lock(mutex_);
     stopping_ = true;
@@ -96,8 +100,12 @@ std::vector<AudioClipPtr> SoundLibrary::Clips(const SoundRecipe& recipe) {
   }
   Task task{recipe, {}};
   std::vector<AudioClipPtr> out;
+  const uint64_t hash = recipe.hash;
   for (int v = 0; v < recipe.variants; ++v) {
     auto clip = AudioClip::Pending(VariantClipName(recipe, v), AudioClip::Format::Int16, recipe.sampleRate, recipe.frames());
+    // The library outlives its pending clips: it makes every queued recipe before it goes.
+    clip->SetProducer([this, hash] { Want(hash); },
+                      sliced_ ? std::function<void()>([this, hash] { MakeNow(hash); }) : std::function<void()>());
     task.clips.push_back(clip);
     out.push_back(clip);
   }
@@ -129,7 +137,22 @@ void SoundLibrary::WaitAll() {
   FlushWarnings();
 }
 
-float SoundLibrary::MakeQueued(double budgetSeconds) {
+float SoundLibrary::MakeQueued(double budgetSeconds, double longestSeconds) {
+  return MakeSliced(budgetSeconds, false, longestSeconds);
+}
+
+float SoundLibrary::MakeWanted(double budgetSeconds) {
+  return MakeSliced(budgetSeconds, true, std::numeric_limits<double>::infinity());
+}
+
+double SoundLibrary::ExpectedSeconds(const Task& task) const {
+  const double clipSeconds = static_cast<double>(task.recipe.frames()) * task.recipe.variants / task.recipe.sampleRate;
+  std::error_code ec;
+  const bool stored = !options_.diskCache.empty() && fs::exists(CacheFile(task.recipe.hash), ec);
+  return clipSeconds * (stored ? readRate_ : synthesisRate_);
+}
+
+float SoundLibrary::MakeSliced(double budgetSeconds, bool wantedOnly, double longestSeconds) {
   if (!sliced_) return 1.f;
   const auto start = std::chrono::steady_clock::now();
   bool first = true;
@@ -137,19 +160,90 @@ float SoundLibrary::MakeQueued(double budgetSeconds) {
     Task task;
     {
       std::lock_guard lock(mutex_);
-      if (queue_.empty()) break;
       if (!first && std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() >= budgetSeconds)
         break;
-      task = std::move(queue_.front());
-      queue_.pop_front();
+      // Wanted recipes stand at the front of the queue and are made whatever they cost.
+      auto it = queue_.begin();
+      if (!wantedOnly)
+        while (it != queue_.end() && !it->wanted && ExpectedSeconds(*it) > longestSeconds) ++it;
+      if (it == queue_.end() || (wantedOnly && !it->wanted)) break;
+      task = std::move(*it);
+      queue_.erase(it);
     }
     first = false;
     Make(task);
   }
   FlushWarnings();
   std::lock_guard lock(mutex_);
+  if (wantedOnly) {
+    const auto waiting = std::count_if(queue_.begin(), queue_.end(), [](const Task& t) { return t.wanted; });
+    if (waiting == 0) return 1.f;
+    return static_cast<float>(wanted_ - waiting) / static_cast<float>(wanted_);
+  }
   if (queue_.empty()) return 1.f;
   return static_cast<float>(requested_ - static_cast<int>(queue_.size())) / static_cast<float>(requested_);
+}
+
+void SoundLibrary::Want(uint64_t hash) {
+  std::lock_guard lock(mutex_);
+  auto it = std::find_if(queue_.begin(), queue_.end(), [hash](const Task& t) { return t.recipe.hash == hash; });
+  if (it == queue_.end() || it->wanted) return;  // made, being made, or wanted already
+  Task task = std::move(*it);
+  queue_.erase(it);
+  task.wanted = true;
+  if (sliced_) ++wanted_;
+  // Behind the recipes wanted before it, ahead of the rest.
+  auto at = std::find_if(queue_.begin(), queue_.end(), [](const Task& t) { return !t.wanted; });
+  queue_.insert(at, std::move(task));
+}
+
+void SoundLibrary::MakeNow(uint64_t hash) {
+  Task task;
+  {
+    std::lock_guard lock(mutex_);
+    auto it = std::find_if(queue_.begin(), queue_.end(), [hash](const Task& t) { return t.recipe.hash == hash; });
+    if (it == queue_.end()) return;
+    task = std::move(*it);
+    queue_.erase(it);
+  }
+  Make(task);
+  FlushWarnings();
+}
+
+bool SoundLibrary::AllMade() const {
+  std::lock_guard lock(mutex_);
+  return queue_.empty() && busy_ == 0;
+}
+
+float SoundLibrary::Progress() const {
+  std::lock_guard lock(mutex_);
+  if (queue_.empty() && busy_ == 0) return 1.f;
+  const size_t total = made_.size();
+  const size_t left = queue_.size() + static_cast<size_t>(busy_);
+  return total ? static_cast<float>(total - std::min(left, total)) / static_cast<float>(total) : 1.f;
+}
+
+int SoundLibrary::PruneCache() const {
+  if (options_.diskCache.empty()) return 0;
+  std::vector<fs::path> old;
+  {
+    std::lock_guard lock(mutex_);
+    std::error_code ec;
+    for (fs::directory_iterator it(options_.diskCache, ec), end; !ec && it != end; it.increment(ec)) {
+      const std::string name = it->path().filename().string();
+      // Only the files this library names: <16 hex digits>.qsnd.
+      if (name.size() != 21 || name.substr(16) != ".qsnd" || name.find_first_not_of("0123456789abcdef") < 16) continue;
+      const uint64_t hash = std::stoull(name.substr(0, 16), nullptr, 16);
+      if (!made_.count(hash)) old.push_back(it->path());
+    }
+  }
+  int removed = 0;
+  for (const fs::path& f : old) {
+    std::error_code ec;
+    if (fs::remove(f, ec)) ++removed;
+  }
+  if (removed) Log::Info("sound cache: removed " + std::to_string(removed) + " clip file(s) of recipes the content no longer has");
+  return removed;
 }
 
 SoundLibrary::Stats SoundLibrary::stats() const {
@@ -178,10 +272,24 @@ void SoundLibrary::WorkerLoop() {
 }
 
 void SoundLibrary::Make(Task& task) {
-  if (ReadCache(task)) {
+  const auto started = std::chrono::steady_clock::now();
+  const double clipSeconds = static_cast<double>(task.recipe.frames()) * task.recipe.variants / task.recipe.sampleRate;
+  auto rate = [&] {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count() / std::max(clipSeconds, 1e-3);
+  };
+  const CacheRead read = ReadCache(task);
+  if (read == CacheRead::Read) {
+    const double r = rate();
     std::lock_guard lock(mutex_);
     ++stats_.fromDisk;
+    readRate_ = std::max(readRate_, r);
     return;
+  }
+  if (read == CacheRead::Refused) {
+    std::lock_guard lock(mutex_);
+    ++stats_.refused;
+    warnings_.push_back("sound cache: " + CacheFile(task.recipe.hash).string() + " is damaged or not this recipe's; the sound " +
+                        task.recipe.name + " is made again");
   }
   std::vector<std::vector<int16_t>> pcm;
   for (int v = 0; v < task.recipe.variants; ++v) {
@@ -196,31 +304,36 @@ void SoundLibrary::Make(Task& task) {
     task.clips[static_cast<size_t>(v)]->Fill(pcm.back());
   }
   WriteCache(task, pcm);
+  const double r = rate();
   std::lock_guard lock(mutex_);
   ++stats_.synthesized;
+  synthesisRate_ = std::max(synthesisRate_, r);
 }
 
-bool SoundLibrary::ReadCache(const Task& task) {
-  if (options_.diskCache.empty()) return false;
+SoundLibrary::CacheRead SoundLibrary::ReadCache(const Task& task) {
+  if (options_.diskCache.empty()) return CacheRead::Missing;
   std::ifstream in(CacheFile(task.recipe.hash), std::ios::binary);
-  if (!in) return false;
+  if (!in) return CacheRead::Missing;
+  constexpr CacheRead kRefused = CacheRead::Refused;
   CacheHeader h{};
-  if (!in.read(reinterpret_cast<char*>(&h), sizeof h)) return false;
+  if (!in.read(reinterpret_cast<char*>(&h), sizeof h)) return kRefused;
   const uint64_t frames = task.recipe.frames();
   if (std::memcmp(h.magic, kMagic, sizeof kMagic) != 0 || h.hash != task.recipe.hash ||
       h.sampleRate != static_cast<uint32_t>(task.recipe.sampleRate) ||
       h.variants != static_cast<uint32_t>(task.recipe.variants) || h.frames != frames)
-    return false;
+    return kRefused;
   std::vector<std::vector<int16_t>> pcm(h.variants, std::vector<int16_t>(frames));
   uint64_t sum = Fnv(&h, sizeof h);
   for (auto& p : pcm) {
-    if (!in.read(reinterpret_cast<char*>(p.data()), static_cast<std::streamsize>(p.size() * 2))) return false;
+    if (!in.read(reinterpret_cast<char*>(p.data()), static_cast<std::streamsize>(p.size() * 2))) return kRefused;
     sum = Fnv(p.data(), p.size() * 2, sum);
   }
   uint64_t stored = 0;
-  if (!in.read(reinterpret_cast<char*>(&stored), sizeof stored) || stored != sum) return false;
+  if (!in.read(reinterpret_cast<char*>(&stored), sizeof stored) || stored != sum) return kRefused;
+  // Anything past the checksum is not a file this library wrote.
+  if (in.peek() != std::char_traits<char>::eof()) return kRefused;
   for (size_t v = 0; v < pcm.size(); ++v) task.clips[v]->Fill(std::move(pcm[v]));
-  return true;
+  return CacheRead::Read;
 }
 
 void SoundLibrary::WriteCache(const Task& task, const std::vector<std::vector<int16_t>>& pcm) {

@@ -9,9 +9,14 @@
 //
 // A corrupt or stale cache file is ignored and rewritten; a cache folder that cannot be
 // written only costs speed (one warning).
+//
+// Recipes a source asks to play (AudioClip::Want) are made before the others, so a start can
+// wait for what its first screen plays and make the rest later; a clip read while still
+// pending is made at once on the reader where there are no workers to wait for.
 #include <chrono>
 #include <condition_variable>
 #include <deque>
+#include <limits>
 #include <filesystem>
 #include <map>
 #include <mutex>
@@ -48,12 +53,33 @@ class SoundLibrary {
   // Without worker threads: makes queued recipes on the caller until `budgetSeconds` is spent
   // (at least one). Returns the share of requested recipes made so far, 1 with nothing queued
   // (always 1 with workers, which make them on their own).
-  float MakeQueued(double budgetSeconds);
+  // Recipes expected to take longer than `longestSeconds` each (by the speed of those made so
+  // far) are left queued for a call that allows them, so a frame is never held long by one.
+  float MakeQueued(double budgetSeconds, double longestSeconds = std::numeric_limits<double>::infinity());
+  // Without worker threads: makes only the wanted recipes (those a source asked to play) until
+  // the budget is spent (at least one). Returns the share of wanted recipes made, 1 with none
+  // waiting (always 1 with workers).
+  float MakeWanted(double budgetSeconds);
+  // No workers: recipes wait for MakeQueued or MakeWanted on the caller's thread.
+  bool sliced() const { return sliced_; }
+  // Every requested recipe made: none queued, none being made.
+  bool AllMade() const;
+  // The share of requested recipes made so far, 1 when all are.
+  float Progress() const;
+  // Deletes the cache files of recipes this library was never asked for: once the content has
+  // requested all of its recipes, those are clips of recipes it no longer has. Only for a
+  // cache no other build of the game shares. Returns how many went.
+  int PruneCache() const;
+
+  // The library the game's content takes its clips from, set at start-up (null before), so the
+  // game can wait for its clips before a game starts.
+  static inline SoundLibrary* shared = nullptr;
 
   struct Stats {
     int synthesized = 0;  // recipes rendered
     int fromDisk = 0;     // recipes read from the disk cache
     int reused = 0;       // requests answered from memory
+    int refused = 0;      // damaged or foreign cache files, made again and rewritten
   };
   Stats stats() const;
   // $XDG_CACHE_HOME/quarnel/sounds, else ~/.cache/quarnel/sounds; empty when neither exists.
@@ -68,9 +94,15 @@ class SoundLibrary {
   struct Task {
     SoundRecipe recipe;
     std::vector<std::shared_ptr<AudioClip>> clips;
+    bool wanted = false;
   };
   void Make(Task& task);
-  bool ReadCache(const Task& task);
+  void Want(uint64_t hash);
+  void MakeNow(uint64_t hash);  // on a read of a pending clip without workers
+  float MakeSliced(double budgetSeconds, bool wantedOnly, double longestSeconds);
+  double ExpectedSeconds(const Task& task) const;  // with mutex_ held
+  enum class CacheRead { Missing, Read, Refused };
+  CacheRead ReadCache(const Task& task);
   void WriteCache(const Task& task, const std::vector<std::vector<int16_t>>& pcm);
   void WorkerLoop();
   void FlushWarnings();
@@ -84,6 +116,9 @@ class SoundLibrary {
   bool stopping_ = false;
   bool sliced_ = false;  // no workers: requests wait in queue_ for MakeQueued
   int requested_ = 0;    // recipes queued for MakeQueued, made or not
+  int wanted_ = 0;       // of those, recipes a source asked for before they were made
+  // The slowest seconds of work per second of clip seen so far, synthesized and read back.
+  double synthesisRate_ = 0, readRate_ = 0;
   std::vector<std::thread> workers_;
   std::map<uint64_t, std::vector<AudioClipPtr>> made_;
   Stats stats_;

@@ -282,6 +282,12 @@ fs::path NavRoomCache::FileOf(uint64_t key) const {
   return folder_ / name;
 }
 
+bool NavRoomCache::Has(const NavMeshSettings& settings, const NavRoomPlan& plan) const {
+  if (folder_.empty()) return false;
+  std::error_code ec;
+  return fs::exists(FileOf(NavRoomKey(settings, plan)), ec);
+}
+
 std::vector<std::shared_ptr<const NavRoomData>> NavRoomCache::PrepareAll(const NavMeshSettings& settings,
                                                                          const std::vector<const NavRoomPlan*>& plans) {
   std::vector<std::shared_ptr<const NavRoomData>> out(plans.size());

@@ -38,6 +38,8 @@ class NavRoomCache {
 
   explicit NavRoomCache(std::filesystem::path folder = projectFolder) : folder_(std::move(folder)) {}
   std::filesystem::path FileOf(uint64_t key) const;
+  // A file for the plan is in the folder (not yet checked: PrepareAll does that).
+  bool Has(const NavMeshSettings& settings, const NavRoomPlan& plan) const;
 
   // Each plan's data, in order: read from the folder, or prepared (on `settings.workerThreads`
   // threads beside the caller, all on the caller with none) and written there.

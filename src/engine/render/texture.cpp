@@ -3,10 +3,17 @@
 #include <stb_perlin.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <functional>
 #include <map>
+#include <future>
 #include <mutex>
+#include <system_error>
+
+#include "engine/core/log.h"
+#include "engine/core/startup_timeline.h"
+#include "engine/render/texture_cache.h"
 
 namespace engine {
 
@@ -133,6 +140,47 @@ const std::map<std::string, Shader>& Shaders() {
 
 }  // namespace
 
+TextureLevels MakeMipLevels(Bitmap base) {
+  static const std::array<float, 256> toLinear = [] {
+    std::array<float, 256> t{};
+    for (int i = 0; i < 256; ++i) {
+      const float c = i / 255.f;
+      t[i] = c <= 0.04045f ? c / 12.92f : std::pow((c + 0.055f) / 1.055f, 2.4f);
+    }
+    return t;
+  }();
+  const auto toSrgb = [](float l) {
+    l = std::clamp(l, 0.f, 1.f);
+    const float c = l <= 0.0031308f ? l * 12.92f : 1.055f * std::pow(l, 1.f / 2.4f) - 0.055f;
+    return static_cast<uint8_t>(std::lround(c * 255.f));
+  };
+  TextureLevels out;
+  out.levels.push_back(std::move(base));
+  while (out.levels.back().width > 1 || out.levels.back().height > 1) {
+    const Bitmap& a = out.levels.back();
+    Bitmap b;
+    b.width = std::max(1, a.width / 2);
+    b.height = std::max(1, a.height / 2);
+    b.rgba.resize(static_cast<size_t>(b.width) * b.height * 4);
+    for (int y = 0; y < b.height; ++y)
+      for (int x = 0; x < b.width; ++x) {
+        // An odd edge (or a side already 1 wide) reads its last texel twice.
+        const int x0 = std::min(2 * x, a.width - 1), x1 = std::min(2 * x + 1, a.width - 1);
+        const int y0 = std::min(2 * y, a.height - 1), y1 = std::min(2 * y + 1, a.height - 1);
+        const uint8_t* p[4] = {&a.rgba[(static_cast<size_t>(y0) * a.width + x0) * 4],
+                               &a.rgba[(static_cast<size_t>(y0) * a.width + x1) * 4],
+                               &a.rgba[(static_cast<size_t>(y1) * a.width + x0) * 4],
+                               &a.rgba[(static_cast<size_t>(y1) * a.width + x1) * 4]};
+        uint8_t* q = &b.rgba[(static_cast<size_t>(y) * b.width + x) * 4];
+        for (int c = 0; c < 3; ++c)
+          q[c] = toSrgb((toLinear[p[0][c]] + toLinear[p[1][c]] + toLinear[p[2][c]] + toLinear[p[3][c]]) * 0.25f);
+        q[3] = static_cast<uint8_t>((p[0][3] + p[1][3] + p[2][3] + p[3][3] + 2) / 4);
+      }
+    out.levels.push_back(std::move(b));
+  }
+  return out;
+}
+
 namespace ProceduralTextures {
 
 const std::vector<std::string>& Names() {
@@ -150,6 +198,7 @@ BitmapPtr Generate(const std::string& name, int size, uint32_t seed) {
   auto it = Shaders().find(name);
   if (it == Shaders().end()) return nullptr;
   size = std::clamp(size, 1, 4096);
+  StartupTimeline::Span generating("textureGenerate");
   auto img = std::make_shared<Bitmap>();
   img->width = img->height = size;
   img->rgba.resize(static_cast<size_t>(size) * size * 4);
@@ -165,15 +214,103 @@ BitmapPtr Generate(const std::string& name, int size, uint32_t seed) {
   return img;
 }
 
+namespace {
+
+int DefaultSize(const std::string& name) { return name == "white" ? 4 : 256; }
+
+// Each name is made once: by the first Get that asks, or by the background worker; everyone
+// else waits on the same future.
+struct Store {
+  std::mutex mutex;
+  std::filesystem::path folder;
+  std::map<std::string, std::shared_future<TextureLevelsPtr>> made;
+  std::vector<std::future<void>> workers;  // joined when the process ends
+  std::vector<std::string> warnings;       // from the workers, for the log on the main thread
+};
+
+Store& store() {
+  static Store s;
+  return s;
+}
+
+void Fulfil(std::promise<TextureLevelsPtr>& promise, const std::filesystem::path& folder, const std::string& name,
+            bool onWorker) {
+  TextureCache::Warn warn;
+  if (onWorker)
+    warn = [](const std::string& text) {
+      Store& s = store();
+      std::lock_guard lock(s.mutex);
+      s.warnings.push_back(text);
+    };
+  try {
+    promise.set_value(TextureCache(folder, warn).Load(name, DefaultSize(name), 1));
+  } catch (...) {
+    promise.set_exception(std::current_exception());
+  }
+}
+
+}  // namespace
+
+TextureLevelsPtr GetLevels(const std::string& name) {
+  if (!Has(name)) return nullptr;
+  Store& s = store();
+  std::shared_future<TextureLevelsPtr> made;
+  std::promise<TextureLevelsPtr> promise;
+  std::filesystem::path folder;
+  bool mine = false;
+  {
+    std::lock_guard lock(s.mutex);
+    auto it = s.made.find(name);
+    if (it != s.made.end()) {
+      made = it->second;
+    } else {
+      made = s.made[name] = promise.get_future().share();
+      folder = s.folder;
+      mine = true;
+    }
+  }
+  if (mine) Fulfil(promise, folder, name, false);
+  TextureLevelsPtr levels = made.get();
+  // A worker's warnings about this texture came before its result.
+  std::vector<std::string> warnings;
+  {
+    std::lock_guard lock(s.mutex);
+    warnings.swap(s.warnings);
+  }
+  for (const std::string& w : warnings) Log::Warning(w);
+  return levels;
+}
+
 BitmapPtr Get(const std::string& name) {
-  static std::mutex mutex;
-  static std::map<std::string, BitmapPtr> cache;
-  std::lock_guard<std::mutex> lock(mutex);
-  auto it = cache.find(name);
-  if (it != cache.end()) return it->second;
-  BitmapPtr img = Generate(name, name == "white" ? 4 : 256);
-  if (img) cache[name] = img;
-  return img;
+  TextureLevelsPtr levels = GetLevels(name);
+  if (!levels || levels->levels.empty()) return nullptr;
+  return BitmapPtr(levels, &levels->levels.front());
+}
+
+void SetCacheFolder(const std::filesystem::path& folder) {
+  Store& s = store();
+  std::lock_guard lock(s.mutex);
+  s.folder = folder;
+}
+
+void MakeInBackground(const std::vector<std::string>& names) {
+  Store& s = store();
+  std::lock_guard lock(s.mutex);
+  auto promises = std::make_shared<std::vector<std::pair<std::string, std::promise<TextureLevelsPtr>>>>();
+  for (const std::string& name : names) {
+    if (!Has(name) || s.made.count(name)) continue;
+    promises->emplace_back(name, std::promise<TextureLevelsPtr>());
+    s.made[name] = promises->back().second.get_future().share();
+  }
+  if (promises->empty()) return;
+  try {
+    s.workers.push_back(std::async(std::launch::async, [promises, folder = s.folder] {
+      for (auto& [name, promise] : *promises) Fulfil(promise, folder, name, true);
+    }));
+  } catch (const std::system_error&) {
+    // No threads here (a browser build without them): each is made at its first Get instead.
+    for (auto& [name, promise] : *promises) s.made.erase(name);
+  }
 }
 
 }  // namespace ProceduralTextures

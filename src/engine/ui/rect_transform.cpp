@@ -16,6 +16,13 @@ UiRect RectTransform::Resolve(const UiRect& parent, Vec2 anchorMin, Vec2 anchorM
   return {min, min + size};
 }
 
+UiRect RectTransform::Resolve(const UiRect& parent, bool upright) const {
+  if (!upright || !portrait) return Resolve(parent);
+  const Portrait& p = *portrait;
+  return Resolve(parent, p.anchorMin.value_or(anchorMin), p.anchorMax.value_or(anchorMax), p.pivot.value_or(pivot),
+                 p.anchoredPosition.value_or(anchoredPosition), p.sizeDelta.value_or(sizeDelta));
+}
+
 bool RectTransform::SetAnchorPreset(const std::string& name) {
   static const std::array<std::pair<const char*, Vec2>, 9> points = {{
       {"topLeft", {0, 1}}, {"top", {0.5f, 1}}, {"topRight", {1, 1}},

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cctype>
+#include <optional>
 #include <cstdlib>
 
 #include "engine/content/component_registry.h"
@@ -117,6 +118,34 @@ void RegisterUiComponents(ComponentRegistry& registry) {
     r.Optional("anchoredPosition", t.anchoredPosition);
     r.Optional("sizeDelta", t.sizeDelta);
     r.Optional("safeArea", t.safeArea);
+    r.Object("portrait", [&](JsonReader& p) {
+      RectTransform::Portrait v;
+      std::string upright;
+      if (p.Optional("anchor", upright)) {
+        RectTransform preset;
+        if (!preset.SetAnchorPreset(upright))
+          p.Fail("anchor", "unknown anchor preset \"" + upright + "\" (topLeft, top, topRight, left, center, right, "
+                           "bottomLeft, bottom, bottomRight, stretch)");
+        v.anchorMin = preset.anchorMin;
+        v.anchorMax = preset.anchorMax;
+        v.pivot = preset.pivot;
+        if (upright == "stretch") v.anchoredPosition = v.sizeDelta = Vec2(0.f);
+      }
+      const auto read = [&p](const char* key, std::optional<Vec2>& out) {
+        Vec2 value;
+        if (p.Optional(key, value)) out = value;
+      };
+      read("anchorMin", v.anchorMin);
+      read("anchorMax", v.anchorMax);
+      read("pivot", v.pivot);
+      read("anchoredPosition", v.anchoredPosition);
+      read("sizeDelta", v.sizeDelta);
+      p.Finish();
+      if (!v.anchorMin && !v.anchorMax && !v.pivot && !v.anchoredPosition && !v.sizeDelta)
+        p.FailHere("an upright placement that changes nothing (give anchor, anchorMin, anchorMax, pivot, "
+                   "anchoredPosition or sizeDelta)");
+      t.portrait = v;
+    });
   });
   registry.Register<Canvas>("Canvas", [](Canvas& c, JsonReader& r, ContentDb&) {
     r.Optional("referenceResolution", c.referenceResolution);

@@ -2,7 +2,9 @@
 // The UI component types content can carry, by name: RectTransform, Canvas, PanelGroup,
 // RectMask, Image, Text, LocalizedText, Button, Toggle, Slider, OnScreenStick, ScrollView. Field errors
 // name the file and the JSON path. Fields (all optional):
-//   RectTransform  anchor (preset name), anchorMin, anchorMax, pivot, anchoredPosition, sizeDelta, safeArea
+//   RectTransform  anchor (preset name), anchorMin, anchorMax, pivot, anchoredPosition, sizeDelta, safeArea,
+//                  portrait {anchor, anchorMin, anchorMax, pivot, anchoredPosition, sizeDelta}: the
+//                  placement on a screen taller than wide, each field it gives over the one above
 //   Canvas         referenceResolution, matchWidthOrHeight, sortOrder
 //   PanelGroup     alpha, interactable, blocksRaycasts, navigation
 //   Image          color, icon, fillMethod ("none"|"horizontal"|"vertical"), fillAmount, cornerRadius,

@@ -103,6 +103,7 @@ void UiSystem::Layout() {
     WalkState s;
     s.scale = c->ScaleFactor(screen_);
     s.screenHeight = screen_.y;
+    s.upright = screen_.y > screen_.x;
     s.canvas = c;
     const Vec2 units = screen_ / s.scale;
     const UiRect full{Vec2(0.f), units};
@@ -259,7 +260,7 @@ void UiSystem::VisitNode(Node* node, const UiRect& parentRect, const UiRect& saf
   // The canvas node itself is the whole screen, whatever its own rect says.
   UiRect rect = parentRect;
   if (rt && node != &s.canvas->node())
-    rect = rt->Resolve(rt->safeArea ? safe : parentRect);
+    rect = rt->Resolve(rt->safeArea ? safe : parentRect, s.upright);
   if (group) {
     s.alpha *= std::clamp(std::isfinite(group->alpha) ? group->alpha : 0.f, 0.f, 1.f);
     s.blocks = s.blocks && group->blocksRaycasts;

@@ -75,6 +75,9 @@ class UiSystem : public UiDrawSource {
 
   // ---- screen
   Vec2 screenSize() const { return screen_; }
+  // Taller than wide, as a phone held upright: the layout then places each rect by its
+  // portrait fields, and turning the screen lays everything out again at once.
+  bool upright() const { return screen_.y > screen_.x; }
   // Taken from Input every frame when the scene has it; BuildDrawList sets it too.
   void SetScreenSize(Vec2 pixels);
   // Pixels kept clear by the device (notch, rounded corners): left, top, right, bottom.
@@ -172,6 +175,7 @@ class UiSystem : public UiDrawSource {
     float alpha = 1.f;
     float scale = 1.f;
     float screenHeight = 0.f;
+    bool upright = false;  // taller than wide: rects take their portrait placement
     bool blocks = true;
     bool interactable = true;
     bool navigation = true;

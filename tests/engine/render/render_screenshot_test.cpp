@@ -5,7 +5,10 @@
 #include <stb_image.h>
 
 #include <cmath>
+#include <iterator>
 #include <set>
+
+#include <nlohmann/json.hpp>
 
 #include "engine/app/window_host.h"
 #include "engine/core/scene.h"
@@ -220,6 +223,54 @@ TEST_F(RenderScreenshotTest, ShadersCompileAsGles3) {
 }
 
 // The game binary itself: a window run that ends in a screenshot, as a person would take one.
+TEST_F(RenderScreenshotTest, ADeviceThatDrawsWhatIsReadyEndsAtTheSamePicture) {
+  const Bitmap waited = Render("waited");
+  WindowConfig config = host->config();
+  config.drawWhatIsReady = true;
+  host->Close();
+  host = std::make_unique<WindowHost>(config);
+  std::string error;
+  ASSERT_TRUE(host->OpenForScene(scene, &error)) << error;
+  // A driver that builds programs on threads may show a few frames without the 3D view; one
+  // that builds on the calling thread (Mesa's software one) shows everything at once.
+  int frames = 0;
+  do {
+    host->BeginFrame();
+    scene.Frame(1.0 / 60);
+    host->EndFrame();
+  } while (!host->device()->lastFrameComplete() && ++frames < 600);
+  ASSERT_TRUE(host->device()->lastFrameComplete());
+  EXPECT_TRUE(host->device()->lastFrameDrewScene());
+  const Bitmap ready = Render("drawn_when_ready");
+  ASSERT_EQ(ready.width, waited.width);
+  EXPECT_EQ(ready.rgba, waited.rgba);
+}
+
+TEST(RenderGameScreenshot, TheGameReportsItsStartInOrderOnceTheFullPictureShows) {
+  render_test::XvfbDisplay display;
+  if (!display.ok()) GTEST_SKIP() << display.error();
+  const auto dir = testing_support::TempDir("startup_times");
+  const testing_support::RunResult r = testing_support::LaunchGame(
+      {"--windowed", "--resolution", "480x270", "--seed", "2", "--lang", "en", "--content",
+       std::string(QUARNEL_SOURCE_DIR) + "/content", "--profile", (dir / "profile.json").string(), "--startup-times"},
+      dir);
+  ASSERT_EQ(r.status, 0) << r.Output();
+  const size_t at = r.out.find("{\"startup\"");
+  ASSERT_NE(at, std::string::npos) << r.Output();
+  const auto report = nlohmann::json::parse(r.out.substr(at, r.out.find('\n', at) - at))["startup"];
+  const auto& marks = report["marksMs"];
+  const char* order[] = {"main", "contentLoaded", "contextCreated", "deviceReady", "sceneBuilt",
+                         "firstFrameShown", "backdropShown", "fullPictureShown", "reported"};
+  for (size_t i = 0; i < std::size(order); ++i) {
+    ASSERT_TRUE(marks.contains(order[i])) << order[i] << " in " << report.dump();
+    if (i > 0) {
+      EXPECT_LE(marks[order[i - 1]].get<double>(), marks[order[i]].get<double>()) << order[i];
+    }
+  }
+  EXPECT_GT(report["spansMs"].value("shaderCompile", 0.0), 0.0);
+  EXPECT_GT(report["mainSteadySeconds"].get<double>(), 0.0);
+}
+
 TEST(RenderGameScreenshot, TheGameDrawsItsMenuSceneIntoAPng) {
   render_test::XvfbDisplay display;
   if (!display.ok()) GTEST_SKIP() << display.error();

@@ -125,6 +125,11 @@ TEST(UiContent, BadFieldsNameTheFileAndThePath) {
       {R"({"type": "Slider", "minValue": 5, "maxValue": 1})", "/components/0/maxValue: must be a number not below minValue"},
       {R"({"type": "LocalizedText"})", "/components/0/entryKey: missing required field"},
       {R"({"type": "OnScreenStick", "action": ""})", "/components/0/action: the action name is empty"},
+      {R"({"type": "RectTransform", "portrait": {"anchor": "middle"}})", "/components/0/portrait/anchor: unknown anchor preset"},
+      {R"({"type": "RectTransform", "portrait": {"sizDelta": [1, 2]}})", "/components/0/portrait/sizDelta: unknown field"},
+      {R"({"type": "RectTransform", "portrait": {"pivot": [1]}})", "gui.json: /components/0/portrait/pivot"},
+      {R"({"type": "RectTransform", "portrait": [0, 1]})", "/components/0/portrait: expected an object"},
+      {R"({"type": "RectTransform", "portrait": {}})", "/components/0/portrait: an upright placement that changes nothing"},
   };
   for (const Case& c : cases) {
     ContentDb db;
@@ -138,4 +143,35 @@ TEST(UiContent, BadFieldsNameTheFileAndThePath) {
     }
     EXPECT_NE(error.find(c.expected), std::string::npos) << c.component << "\n  got: " << error;
   }
+}
+
+// The upright placement read from content: a preset with only the fields given over it, the
+// rest kept from the landscape placement.
+TEST(UiContent, APortraitPlacementLoadsOverTheLandscapeOne) {
+  ContentDb db;
+  UiDb(db).AddJson("gui.json", J::parse(R"({
+    "type": "template", "id": "gui", "name": "GUI",
+    "components": [{"type": "Canvas", "referenceResolution": [1920, 1080], "matchWidthOrHeight": 0.5}],
+    "children": [
+      {"name": "Card", "components": [{"type": "RectTransform", "anchor": "center", "anchoredPosition": [-400, 0],
+                                       "sizeDelta": [600, 300], "portrait": {"anchor": "top", "anchoredPosition": [0, -200]}}]},
+      {"name": "Sheet", "components": [{"type": "RectTransform", "anchor": "center", "anchoredPosition": [30, 40],
+                                        "sizeDelta": [500, 500], "portrait": {"anchor": "stretch"}}]}
+    ]})"));
+  db.LoadAll();
+  UiScene s({1080, 1920});
+  s.gui->SetActive(false);
+  Node* gui = s.scene.Instantiate(*db.Template("gui"));
+  s.ui->Layout();
+  const auto rect = [&](const char* path) { return gui->Find(path)->GetComponent<RectTransform>()->canvasRect(); };
+  // Upright the canvas is 1080x1920 units (match 0.5 keeps scale 1).
+  // The top preset hangs it from its top edge, 200 units down, at the landscape size.
+  EXPECT_EQ(rect("Card").min, Vec2(240, 1920 - 200 - 300));
+  EXPECT_EQ(rect("Card").max, Vec2(840, 1920 - 200));
+  EXPECT_EQ(rect("Sheet").min, Vec2(0, 0)) << "stretch clears the landscape offset and size";
+  EXPECT_EQ(rect("Sheet").max, Vec2(1080, 1920));
+  s.ui->SetScreenSize({1920, 1080});
+  s.ui->Layout();
+  EXPECT_EQ(rect("Card").min, Vec2(960 - 400 - 300, 540 - 150));
+  EXPECT_EQ(rect("Sheet").min, Vec2(960 + 30 - 250, 540 + 40 - 250));
 }

@@ -170,3 +170,42 @@ TEST(UiLayout, TheFrameLaysOutWhatChangedAndMatchesAFullLayout) {
     EXPECT_EQ(perFrame, shown(*s.ui)) << c.what;
   }
 }
+
+// A phone turned mid-menu: the frame after the screen turns upright places every rect by its
+// portrait fields (a node without them as before), and turning back restores the landscape
+// placement. A square screen is not upright.
+TEST(UiLayout, TurningTheScreenSwitchesToThePortraitPlacementAtOnce) {
+  UiScene s({1920, 1080});
+  Node* menu = s.Screen("Menu");
+  Button* left = s.AddButton(menu, "Left", {-400, 0}, {600, 120});
+  auto& portrait = left->GetComponent<RectTransform>()->portrait.emplace();
+  portrait.anchoredPosition = Vec2(0, 300);
+  Button* plain = s.AddButton(menu, "Plain", {0, -300}, {200, 100});
+  const auto units = [&](Component* c) { return c->node().GetComponent<RectTransform>()->canvasRect(); };
+
+  struct Case {
+    Vec2 screen;
+    bool upright;
+    UiRect left, plain;  // canvas units, y up
+  } cases[] = {
+      {{1920, 1080}, false, {{260, 480}, {860, 600}}, {{860, 190}, {1060, 290}}},
+      {{1080, 1920}, true, {{240, 1200}, {840, 1320}}, {{440, 610}, {640, 710}}},
+      {{1500, 1500}, false, {{20, 660}, {620, 780}}, {{620, 370}, {820, 470}}},  // 1440 units square
+      {{1080, 1920}, true, {{240, 1200}, {840, 1320}}, {{440, 610}, {640, 710}}},
+      {{1920, 1080}, false, {{260, 480}, {860, 600}}, {{860, 190}, {1060, 290}}},
+  };
+  for (const Case& c : cases) {
+    s.input->SetScreenSize(c.screen);
+    s.Frame();
+    EXPECT_EQ(s.ui->upright(), c.upright) << c.screen.x << "x" << c.screen.y;
+    ExpectRect(units(left), c.left.min, c.left.max, "the button with a portrait placement");
+    ExpectRect(units(plain), c.plain.min, c.plain.max, "the button without one");
+  }
+
+  // A portrait field changed while upright is laid out by the next frame, as any rect field is.
+  s.input->SetScreenSize({1080, 1920});
+  s.Frame();
+  portrait.sizeDelta = Vec2(900, 150);
+  s.Frame();
+  EXPECT_NEAR(units(left).width(), 900.f, 0.01f);
+}

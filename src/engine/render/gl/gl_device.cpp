@@ -2,10 +2,12 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 #include <string_view>
 #include <vector>
 
 #include "engine/core/log.h"
+#include "engine/core/startup_timeline.h"
 #include "engine/platform/platform.h"
 #include "engine/render/gl/creature_shaders.h"
 #include "engine/render/gl/driver_allocations.h"
@@ -181,11 +183,20 @@ bool HasExtension(const char* name) {
   return false;
 }
 
+#ifndef GL_COMPLETION_STATUS_KHR
+#define GL_COMPLETION_STATUS_KHR 0x91B1
+#endif
+
 bool FramebufferComplete() { return glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE; }
 
 }  // namespace
 
 struct GlDevice::Program {
+  const char* name = "";
+  const char* vs = nullptr;
+  const char* fs = nullptr;
+  enum class State { kNotStarted, kLinking, kReady, kFailed } state = State::kNotStarted;
+  PendingProgram pending;
   GLuint id = 0;
   std::map<std::string, GLint, std::less<>> locations;  // looked up by the literal, no string made
   GLint operator[](const char* name) {
@@ -195,8 +206,40 @@ struct GlDevice::Program {
   }
   ~Program() {
     if (id) glDeleteProgram(id);
+    else if (pending.program) glDeleteProgram(pending.program);
   }
 };
+
+void GlDevice::StartProgram(Program& p) {
+  if (p.state != Program::State::kNotStarted) return;
+  StartupTimeline::Span compiling("shaderCompile");
+  p.pending = StartLink(p.vs, p.fs, dialect_, programCache_.get(), driver_);
+  p.state = Program::State::kLinking;
+}
+
+bool GlDevice::ProgramReady(Program& p) {
+  if (p.state == Program::State::kReady) return true;
+  if (p.state == Program::State::kFailed) return false;
+  StartProgram(p);
+  // Where the driver builds programs on threads, a frame goes on without one still building
+  // instead of waiting for it at its first status query.
+  if (parallelCompile_ && !waitForPrograms_) {
+    GLint done = 0;
+    glGetProgramiv(p.pending.program, GL_COMPLETION_STATUS_KHR, &done);
+    if (!done) return false;
+  }
+  StartupTimeline::Span compiling("shaderCompile");
+  std::string error;
+  p.id = FinishLink(p.pending, dialect_, &error, programCache_.get(), driver_);
+  p.pending.program = 0;
+  if (!p.id) {
+    p.state = Program::State::kFailed;
+    Log::Error(std::string("GL: the ") + p.name + " program does not build: " + error);
+    return false;
+  }
+  p.state = Program::State::kReady;
+  return true;
+}
 
 struct GlDevice::GpuMesh {
   std::weak_ptr<const Mesh> source;
@@ -252,29 +295,37 @@ bool GlDevice::Init(std::string* error) {
   GLint binaryFormats = 0;
   if (!platform::kBrowser && (major * 10 + minor >= 41 || HasExtension("GL_ARB_get_program_binary")))
     glGetIntegerv(GL_NUM_PROGRAM_BINARY_FORMATS, &binaryFormats);
-  const ProgramBinaryCache cache(binaryFormats > 0 ? ProgramBinaryCache::DefaultFolder() : std::filesystem::path());
-  const std::string driver = description_ + " / " + reinterpret_cast<const char*>(glGetString(GL_VENDOR));
-  const shaders::Dialect dialect = platform::kGlEs ? shaders::Dialect::Es300 : shaders::Dialect::Desktop330;
-  const ProgramBinaryCache* useCache = binaryFormats > 0 ? &cache : nullptr;
+  if (binaryFormats > 0) programCache_ = std::make_unique<ProgramBinaryCache>(ProgramBinaryCache::DefaultFolder());
+  driver_ = description_ + " / " + reinterpret_cast<const char*>(glGetString(GL_VENDOR));
+  dialect_ = platform::kGlEs ? shaders::Dialect::Es300 : shaders::Dialect::Desktop330;
+  parallelCompile_ = HasExtension("GL_KHR_parallel_shader_compile") || HasExtension("GL_ARB_parallel_shader_compile");
   struct Wanted {
+    const char* name;
     const char* vs;
     const char* fs;
     std::unique_ptr<Program>* out;
-  } wanted[] = {{shaders::kLitVertex, shaders::kLitFragment, &lit_},
-                {shaders::kPostVertex, shaders::kPostFragment, &post_},
-                {shaders::kUiVertex, shaders::kUiFragment, &ui_},
-                {shaders::kCreatureVertex, shaders::kCreatureFragment, &creature_}};
-  std::vector<PendingProgram> pending;
-  for (const Wanted& w : wanted) pending.push_back(StartLink(w.vs, w.fs, dialect, useCache, driver));
-  bool linked = true;
-  for (size_t i = 0; i < pending.size(); ++i) {
-    auto& out = *wanted[i].out;
-    out = std::make_unique<Program>();
-    // After a failure the rest are only released (their ids go with their Program).
-    out->id = linked ? FinishLink(pending[i], dialect, error, useCache, driver) : pending[i].program;
-    linked = linked && out->id != 0;
+  } wanted[] = {{"UI", shaders::kUiVertex, shaders::kUiFragment, &ui_},
+                {"post", shaders::kPostVertex, shaders::kPostFragment, &post_},
+                {"lit", shaders::kLitVertex, shaders::kLitFragment, &lit_},
+                {"creature", shaders::kCreatureVertex, shaders::kCreatureFragment, &creature_}};
+  for (const Wanted& w : wanted) {
+    *w.out = std::make_unique<Program>();
+    (*w.out)->name = w.name;
+    (*w.out)->vs = w.vs;
+    (*w.out)->fs = w.fs;
   }
-  if (!linked) return false;
+  // The menu's programs start now, all before any status is read, so a driver that builds on
+  // threads works on them together. The creatures' starts after the first frame: no menu draws
+  // one, and a driver that builds on the calling thread spends tens of milliseconds on it.
+  for (Program* p : {ui_.get(), post_.get(), lit_.get()}) StartProgram(*p);
+  // Without parallel building the first status query waits anyway: wait here, where a
+  // program that does not build still fails the device.
+  if (!parallelCompile_)
+    for (Program* p : {ui_.get(), post_.get(), lit_.get()})
+      if (!ProgramReady(*p)) {
+        if (error) *error = std::string("the ") + p->name + " program does not build";
+        return false;
+      }
 
   glGenVertexArrays(1, &emptyVao_);
   glGenBuffers(1, &instanceVbo_);
@@ -450,12 +501,19 @@ unsigned GlDevice::TextureFor(const std::string& name, const QualitySettings& q)
   GpuTexture& t = textures_[name];
   const int filterLevel = q.mipmaps ? (q.anisotropy > 1 ? 2 : 1) : 0;
   if (!t.id) {
-    BitmapPtr img = ProceduralTextures::Get(name);
-    if (!img) return white_;
+    // Made on a worker from the start (or read from the disk cache) with its levels filtered
+    // on the CPU: a software driver spends tens of milliseconds filtering sRGB levels itself.
+    TextureLevelsPtr img = ProceduralTextures::GetLevels(name);
+    if (!img || img->levels.empty()) return white_;
+    StartupTimeline::Span uploading("textureUpload");
     glGenTextures(1, &t.id);
     glBindTexture(GL_TEXTURE_2D, t.id);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_SRGB8_ALPHA8, img->width, img->height, 0, GL_RGBA, GL_UNSIGNED_BYTE, img->rgba.data());
-    glGenerateMipmap(GL_TEXTURE_2D);
+    for (size_t level = 0; level < img->levels.size(); ++level) {
+      const Bitmap& b = img->levels[level];
+      glTexImage2D(GL_TEXTURE_2D, static_cast<GLint>(level), GL_SRGB8_ALPHA8, b.width, b.height, 0, GL_RGBA,
+                   GL_UNSIGNED_BYTE, b.rgba.data());
+    }
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, static_cast<GLint>(img->levels.size() - 1));
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
   }
@@ -553,6 +611,10 @@ void GlDevice::SetFrameUniforms(Program& p, const FramePlan& plan) {
 
 void GlDevice::DrawSkinned(const FramePlan& plan, const DrawBatch& b, bool& frameSet) {
   Program& p = *creature_;
+  if (!ProgramReady(p)) {
+    lastComplete_ = false;
+    return;
+  }
   glUseProgram(p.id);
   if (!frameSet) {
     SetFrameUniforms(p, plan);
@@ -592,6 +654,10 @@ void GlDevice::DrawSceneInto(const FramePlan& plan) {
   glClearColor(plan.clearColor.r, plan.clearColor.g, plan.clearColor.b, 1.f);
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
   if (!plan.hasCamera || plan.batches.empty()) return;
+  if (!ProgramReady(*lit_)) {
+    lastComplete_ = lastDrewScene_ = false;
+    return;
+  }
 
   glEnable(GL_DEPTH_TEST);
   glDepthFunc(GL_LEQUAL);
@@ -672,6 +738,12 @@ void GlDevice::DrawPost(const FramePlan& plan) {
   glDisable(GL_CULL_FACE);
   glDisable(GL_BLEND);
   Program& p = *post_;
+  if (!ProgramReady(p)) {
+    glClearColor(0, 0, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+    lastComplete_ = lastDrewScene_ = false;
+    return;
+  }
   glUseProgram(p.id);
   const PostUniforms& u = plan.post;
   glUniform1i(p["uScene"], 0);
@@ -720,6 +792,10 @@ void GlDevice::DrawUi(const UiDrawList& ui) {
   glBufferSubData(GL_ELEMENT_ARRAY_BUFFER, 0, ibytes, ui.indices.data());
 
   Program& p = *ui_;
+  if (!ProgramReady(p)) {
+    lastComplete_ = false;
+    return;
+  }
   glUseProgram(p.id);
   glUniform2f(p["uScreen"], static_cast<float>(finalW_), static_cast<float>(finalH_));
   glUniform1i(p["uTexture"], 0);
@@ -747,6 +823,11 @@ void GlDevice::DrawUi(const UiDrawList& ui) {
 
 void GlDevice::Submit(const FramePlan& plan, const UiDrawList* ui) {
   DriverAllocationScope unchecked;
+  std::optional<StartupTimeline::Span> firstSubmit;
+  if (frames_ == 0) firstSubmit.emplace("firstSubmit");
+  lastDrewScene_ = plan.hasCamera && !plan.batches.empty();
+  lastComplete_ = true;
+  if (frames_ > 0) StartProgram(*creature_);
   EnsureTargets(plan);
   DrawScene(plan);
   DrawPost(plan);

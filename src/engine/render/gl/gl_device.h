@@ -13,6 +13,8 @@
 
 namespace engine {
 
+class ProgramBinaryCache;
+
 class GlDevice : public RenderDevice {
  public:
   // Null (with the reason) when the context lacks what the renderer needs.
@@ -30,7 +32,15 @@ class GlDevice : public RenderDevice {
   // accepts both), so tests can prove the ES variants build.
   static bool CheckShaders(shaders::Dialect dialect, std::string* error);
   const std::string& description() const { return description_; }  // GL version and renderer
+  // Off (the default): every frame waits for the programs it needs, as screenshots and scripted
+  // runs must. On: where the driver builds programs on threads, a frame skips what is still
+  // building (the 3D view, the post pass or the UI) and says so in lastFrameComplete().
+  void SetDrawWhatIsReady(bool on) { waitForPrograms_ = !on; }
   int frameCount() const { return frames_; }
+  // Whether the last frame drew a 3D view with something in it, and whether it showed
+  // everything its plan asked for.
+  bool lastFrameDrewScene() const { return lastDrewScene_; }
+  bool lastFrameComplete() const { return lastComplete_; }
 
  private:
   GlDevice() = default;
@@ -38,6 +48,10 @@ class GlDevice : public RenderDevice {
   struct Target;
   struct GpuMesh;
   bool Init(std::string* error);
+  void StartProgram(Program& p);
+  // Whether the program can draw now: finished if it was building (waiting for it unless the
+  // device draws what is ready), started if it had not been.
+  bool ProgramReady(Program& p);
   void EnsureTargets(const FramePlan& plan);
   void DrawScene(const FramePlan& plan);
   void DrawSceneInto(const FramePlan& plan);
@@ -81,7 +95,12 @@ class GlDevice : public RenderDevice {
   };
   std::map<uint32_t, UiTex> uiTextures_;
   std::string description_;
+  std::string driver_;  // the binary cache's key: description and vendor
+  shaders::Dialect dialect_ = shaders::Dialect::Desktop330;
+  std::unique_ptr<ProgramBinaryCache> programCache_;  // null where the driver hands out no binaries
+  bool parallelCompile_ = false, waitForPrograms_ = true;
   int frames_ = 0;
+  bool lastDrewScene_ = false, lastComplete_ = false;
 };
 
 }  // namespace engine

@@ -1,11 +1,105 @@
 #include "engine/render/gl/shaders.h"
 
+#include <string_view>
+#include <utility>
+
 namespace engine::shaders {
+
+// Lamps, ambient and fog as every lit surface takes them: the world's and the creatures' shaders
+// both read them from here, so a body stands in a room's light exactly as the walls do.
+const char* const kLighting = R"(
+#define MAX_LIGHTS 64
+uniform vec4 uLightPositionRange[MAX_LIGHTS];
+uniform vec4 uLightColorInner[MAX_LIGHTS];
+uniform vec4 uLightDirectionOuter[MAX_LIGHTS];
+uniform vec3 uCameraPosition;
+uniform vec3 uAmbient;
+uniform vec3 uFogColor;
+uniform vec3 uFog;            // start, end, on (0 or 1)
+
+// What a surface does with a lamp's light: wrap lets diffuse bleed past the terminator (0 for
+// hard surfaces), and the highlight's sharpness and strength.
+struct Surface {
+  vec3 albedo;
+  float wrap;
+  float specPower;
+  float specStrength;
+};
+
+vec3 Light(uint index, vec3 p, vec3 n, vec3 v, Surface s) {
+  vec4 pr = uLightPositionRange[index];
+  vec4 ci = uLightColorInner[index];
+  vec4 dOut = uLightDirectionOuter[index];
+  vec3 toLight = pr.xyz - p;
+  float d = length(toLight);
+  vec3 l = toLight / max(d, 1e-4);
+  // Windowed falloff: full near the lamp, smoothly to zero at the range.
+  float x = clamp(d / pr.w, 0.0, 1.0);
+  float window = (1.0 - x * x);
+  float atten = window * window / (1.0 + 8.0 * x * x);
+  if (dOut.w > -1.5) atten *= smoothstep(dOut.w, ci.w, dot(-l, dOut.xyz));
+  float diffuse = max((dot(n, l) + s.wrap) / (1.0 + s.wrap), 0.0);
+  vec3 h = normalize(l + v);
+  float spec = pow(max(dot(n, h), 0.0), s.specPower) * s.specStrength;
+  return ci.rgb * atten * (s.albedo * diffuse + vec3(spec) * step(1e-4, dot(n, l)));
+}
+
+// The lamps the renderer picked for this instance: up to eight indices, a byte each, in x and y;
+// z says how many.
+vec3 Lamps(uvec4 lights, vec3 p, vec3 n, vec3 v, Surface s) {
+  vec3 sum = vec3(0.0);
+  for (uint i = 0u; i < lights.z; ++i) {
+    uint word = i < 4u ? lights.x : lights.y;
+    uint index = (word >> (8u * (i & 3u))) & 255u;
+    sum += Light(index, p, n, v, s);
+  }
+  return sum;
+}
+
+float FogAmount(vec3 p) {
+  if (uFog.z < 0.5) return 0.0;
+  return clamp((length(uCameraPosition - p) - uFog.x) / max(uFog.y - uFog.x, 1e-3), 0.0, 1.0);
+}
+)";
+
+// What a vertex shader of instanced draws reads per instance, in the slots GlDevice's instance
+// buffer fills: the model matrix and the lamps picked for it, handed on to the fragment.
+const char* const kInstance = R"(
+layout(location = 3) in vec4 iModel0;
+layout(location = 4) in vec4 iModel1;
+layout(location = 5) in vec4 iModel2;
+layout(location = 6) in vec4 iModel3;
+layout(location = 7) in uvec4 iLights;
+uniform mat4 uViewProjection;
+out vec3 vWorldPos;
+out vec3 vNormal;
+flat out uvec4 vLights;
+mat4 InstanceModel() { return mat4(iModel0, iModel1, iModel2, iModel3); }
+)";
 
 std::string Compose(const char* body, Dialect dialect) {
   std::string s = dialect == Dialect::Desktop330 ? "#version 330 core\n"
                                                  : "#version 300 es\nprecision highp float;\nprecision highp int;\n";
-  return s + body;
+  // GLSL has no include of its own: such a line is replaced here by the piece it names. A name
+  // not listed is left for the compiler to refuse, with the line in its log.
+  static constexpr std::pair<std::string_view, const char*> kPieces[] = {
+      {"#include <lighting>\n", kLighting}, {"#include <instance>\n", kInstance}};
+  std::string_view text(body);
+  for (;;) {
+    size_t at = std::string_view::npos;
+    const std::pair<std::string_view, const char*>* piece = nullptr;
+    for (const auto& p : kPieces)
+      if (const size_t found = text.find(p.first); found < at) {
+        at = found;
+        piece = &p;
+      }
+    if (!piece) break;
+    s.append(text.substr(0, at));
+    s.append(piece->second);
+    text.remove_prefix(at + piece->first.size());
+  }
+  s.append(text);
+  return s;
 }
 
 // Instanced, forward lit. Positions stay in the engine's world space; only the projection
@@ -14,21 +108,13 @@ const char* const kLitVertex = R"(
 layout(location = 0) in vec3 aPosition;
 layout(location = 1) in vec3 aNormal;
 layout(location = 2) in vec2 aUv;
-layout(location = 3) in vec4 iModel0;
-layout(location = 4) in vec4 iModel1;
-layout(location = 5) in vec4 iModel2;
-layout(location = 6) in vec4 iModel3;
-layout(location = 7) in uvec4 iLights;
+#include <instance>
 layout(location = 8) in vec4 iLightmapScaleOffset;
-uniform mat4 uViewProjection;
 uniform vec2 uTextureScale;
-out vec3 vWorldPos;
-out vec3 vNormal;
 out vec2 vUv;
 out vec2 vLightmapUv;
-flat out uvec4 vLights;
 void main() {
-  mat4 model = mat4(iModel0, iModel1, iModel2, iModel3);
+  mat4 model = InstanceModel();
   vec4 world = model * vec4(aPosition, 1.0);
   vWorldPos = world.xyz;
   vNormal = transpose(inverse(mat3(model))) * aNormal;
@@ -41,19 +127,12 @@ void main() {
 )";
 
 const char* const kLitFragment = R"(
-#define MAX_LIGHTS 64
+#include <lighting>
 in vec3 vWorldPos;
 in vec3 vNormal;
 in vec2 vUv;
 in vec2 vLightmapUv;
 flat in uvec4 vLights;
-uniform vec4 uLightPositionRange[MAX_LIGHTS];
-uniform vec4 uLightColorInner[MAX_LIGHTS];
-uniform vec4 uLightDirectionOuter[MAX_LIGHTS];
-uniform vec3 uCameraPosition;
-uniform vec3 uAmbient;
-uniform vec3 uFogColor;
-uniform vec3 uFog;            // start, end, on (0 or 1)
 uniform vec4 uAlbedo;         // linear
 uniform vec3 uEmission;       // linear
 uniform float uSmoothness;
@@ -65,24 +144,6 @@ uniform int uHasLightmapDir;
 uniform sampler2D uLightmap;     // sRGB texture: reads back linear baked light
 uniform sampler2D uLightmapDir;  // linear: xyz direction in 0..1, w directionality
 out vec4 fragColor;
-
-vec3 Light(uint index, vec3 n, vec3 v, vec3 albedo) {
-  vec4 pr = uLightPositionRange[index];
-  vec4 ci = uLightColorInner[index];
-  vec4 dOut = uLightDirectionOuter[index];
-  vec3 toLight = pr.xyz - vWorldPos;
-  float d = length(toLight);
-  vec3 l = toLight / max(d, 1e-4);
-  // Windowed falloff: full near the lamp, smoothly to zero at the range.
-  float x = clamp(d / pr.w, 0.0, 1.0);
-  float window = (1.0 - x * x);
-  float atten = window * window / (1.0 + 8.0 * x * x);
-  if (dOut.w > -1.5) atten *= smoothstep(dOut.w, ci.w, dot(-l, dOut.xyz));
-  float diffuse = max(dot(n, l), 0.0);
-  vec3 h = normalize(l + v);
-  float spec = pow(max(dot(n, h), 0.0), 4.0 + 60.0 * uSmoothness) * uSmoothness * 0.6;
-  return ci.rgb * atten * (albedo * diffuse + vec3(spec) * step(0.0, diffuse - 1e-4));
-}
 
 void main() {
   vec4 albedo = uAlbedo;
@@ -104,18 +165,11 @@ void main() {
       // baked lamps, so a baked room reads lit with its real lights off.
       ambient = uAmbient * baked + baked;
     }
-    color = albedo.rgb * ambient;
-    for (uint i = 0u; i < vLights.z; ++i) {
-      uint word = i < 4u ? vLights.x : vLights.y;
-      uint index = (word >> (8u * (i & 3u))) & 255u;
-      color += Light(index, n, v, albedo.rgb);
-    }
+    Surface surface = Surface(albedo.rgb, 0.0, 4.0 + 60.0 * uSmoothness, uSmoothness * 0.6);
+    color = albedo.rgb * ambient + Lamps(vLights, vWorldPos, n, v, surface);
   }
   color += uEmission;
-  if (uFog.z > 0.5) {
-    float f = clamp((length(uCameraPosition - vWorldPos) - uFog.x) / max(uFog.y - uFog.x, 1e-3), 0.0, 1.0);
-    color = mix(color, uFogColor, f);
-  }
+  if (uFog.z > 0.5) color = mix(color, uFogColor, FogAmount(vWorldPos));
   fragColor = vec4(color, albedo.a);
 }
 )";
