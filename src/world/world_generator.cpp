@@ -123,16 +123,17 @@ void WorldGenerator::Update() {
   if (navigation_.pending() > 0) navigation_.PrepareSome(kNavSecondsPerFrame);
 }
 
-// A texture is made the first time something shows it: in the browser that is tens of
-// milliseconds of a phone's frame, the frame a room with a new material comes into view. Made
-// here, while the level starts, for what the level's templates show; only where frames are drawn.
+// Where no worker thread made the textures ahead (the browser), one is made with its levels the
+// first time something shows it: tens of milliseconds of a phone's frame, the frame a room with
+// a new material comes into view. Made here instead, while the level starts, for what the
+// level's templates show; only where frames are drawn.
 void WorldGenerator::MakeLevelTextures(const std::vector<engine::CloneStock::Template>& templates) {
   auto* renderer = engine::Renderer::Of(scene());
   if (!renderer || !renderer->device()) return;
   for (const auto& t : templates)
     if (t)
       for (auto* r : t->GetComponentsInChildren<engine::MeshRenderer>(true))
-        if (r->material && !r->material->texture.empty()) engine::ProceduralTextures::Get(r->material->texture);
+        if (r->material && !r->material->texture.empty()) engine::ProceduralTextures::GetLevels(r->material->texture);
 }
 
 void WorldGenerator::StockLevel() {

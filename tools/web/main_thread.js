@@ -18,9 +18,10 @@
 // one's wait on the GPU process included; the collector; idle); navigation's part, and the same
 // for the slow frames and the frames after the change of room alone. --chromium ARGS adds
 // Chromium flags (space-separated), to compare rasterizers; --trace FILE keeps the browser's
-// trace of the timed play (for chrome://tracing), the frames' times and the profile.
+// trace of the timed play (for chrome://tracing), the frames' times and the profile;
+// --screenshot PNG keeps the page as the timed play ended.
 // Usage: node tools/web/main_thread.js [--size WxH] [--slowdown N] [--seconds S] [--url URL]
-//        [--root DIR] [--profile [--top N]] [--chromium ARGS] [--trace FILE]
+//        [--root DIR] [--profile [--top N]] [--chromium ARGS] [--trace FILE] [--screenshot PNG]
 // Needs build/web (./quarnel web). Prints one JSON line of percentiles in milliseconds.
 const { spawn } = require('child_process');
 const fs = require('fs');
@@ -155,6 +156,7 @@ async function main() {
     await page.waitFor('the room to change', async () => (await page.read('WorldGenerator.currentRoom.name')) !== roomBefore, 60);
     await sleep(SECONDS * 500);
     const frames = await page.eval('window.__quarnelFrames.splice(0)');
+    if (arg('--screenshot', null)) await page.screenshot(arg('--screenshot', null));
     const profile = PROFILE ? (await page.send('Profiler.stop')).profile : null;
     const done = new Promise((resolve) => b.on((m) => { if (m.method === 'Tracing.tracingComplete') resolve(); }));
     await page.send('Tracing.end');
