@@ -7,7 +7,7 @@ namespace engine::shaders {
 
 // Lamps, ambient and fog as every lit surface takes them: the world's and the creatures' shaders
 // both read them from here, so a body stands in a room's light exactly as the walls do.
-const char* const kLighting = R"(
+constexpr const char* kLighting = R"(
 #define MAX_LIGHTS 64
 uniform vec4 uLightPositionRange[MAX_LIGHTS];
 uniform vec4 uLightColorInner[MAX_LIGHTS];
@@ -64,7 +64,7 @@ float FogAmount(vec3 p) {
 
 // What a vertex shader of instanced draws reads per instance, in the slots GlDevice's instance
 // buffer fills: the model matrix and the lamps picked for it, handed on to the fragment.
-const char* const kInstance = R"(
+constexpr const char* kInstance = R"(
 layout(location = 3) in vec4 iModel0;
 layout(location = 4) in vec4 iModel1;
 layout(location = 5) in vec4 iModel2;
