@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <optional>
+#include <string_view>
 #include <vector>
 
 #include "engine/core/log.h"
@@ -197,11 +198,11 @@ struct GlDevice::Program {
   enum class State { kNotStarted, kLinking, kReady, kFailed } state = State::kNotStarted;
   PendingProgram pending;
   GLuint id = 0;
-  std::map<std::string, GLint> locations;
+  std::map<std::string, GLint, std::less<>> locations;  // looked up by the literal, no string made
   GLint operator[](const char* name) {
-    auto it = locations.find(name);
+    auto it = locations.find(std::string_view(name));
     if (it != locations.end()) return it->second;
-    return locations[name] = glGetUniformLocation(id, name);
+    return locations.emplace(name, glGetUniformLocation(id, name)).first->second;
   }
   ~Program() {
     if (id) glDeleteProgram(id);
@@ -859,10 +860,14 @@ void GlDevice::Submit(const FramePlan& plan, const UiDrawList* ui) {
       return true;
     });
   }
-  if (GLenum e = glGetError(); e != GL_NO_ERROR) {
-    static int reported = 0;
-    if (reported++ < 5) Log::Error("GL error " + std::to_string(e) + " in a frame");
-  }
+  // In the browser, asking for the error waits until the GPU process has run every command
+  // sent so far (with a software rasterizer, the whole frame's drawing) and so holds the page's
+  // main thread for that long; WebGL reports its errors in the console by itself.
+  if (!platform::kBrowser)
+    if (GLenum e = glGetError(); e != GL_NO_ERROR) {
+      static int reported = 0;
+      if (reported++ < 5) Log::Error("GL error " + std::to_string(e) + " in a frame");
+    }
 }
 
 bool GlDevice::ReadFrame(Bitmap& out) const {
