@@ -93,8 +93,9 @@ void ExpectSoundBody(const Mesh& m, const Skeleton& s, const std::string& what) 
     ASSERT_LT(w.bones[1], s.bones.size());
     EXPECT_GE(w.weights[0], w.weights[1]);
     const Bone& b0 = s.bones[w.bones[0]];
-    if (w.bones[0] != w.bones[1])
+    if (w.bones[0] != w.bones[1]) {
       EXPECT_TRUE(b0.parent == w.bones[1] || s.bones[w.bones[1]].parent == w.bones[0]) << "weights follow neighbours";
+    }
     EXPECT_NEAR(glm::length(v[i].normal), 1.f, 1e-3f);
   }
   // Bounds: the rest skeleton with its flesh, within a couple of cells and the blend.
