@@ -1,6 +1,7 @@
 // Tiles screenshots into one contact sheet: each picture box-filtered N times smaller, side by
 // side in rows of COLUMNS with a dark gutter, the channels rounded to 64 levels so the PNG stays
 // small.   contact_sheet OUT.png N COLUMNS IN.png...
+// Build: g++ -O2 -std=c++17 tools/contact_sheet.cpp -o contact_sheet -lstb
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>

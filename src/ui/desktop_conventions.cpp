@@ -64,11 +64,22 @@ void UIManager::PlaceDrinkButton(const engine::Input& in) {
     d->pivot = f->pivot;
     d->anchoredPosition = {f->anchoredPosition.x - (f->sizeDelta.x + d->sizeDelta.x) / 2.f - kGap,
                            f->anchoredPosition.y};
+    // Upright the top row has no room beside the flashlight: the drink button goes under it.
+    drinkTouchPortrait_ = d->portrait;
+    if (f->portrait && f->portrait->anchoredPosition) {
+      engine::RectTransform::Portrait under = *f->portrait;
+      under.anchoredPosition->y -= f->portrait->sizeDelta.value_or(f->sizeDelta).y + kGap;
+      under.sizeDelta.reset();
+      d->portrait = under;
+    } else {
+      d->portrait.reset();
+    }
   } else {
     d->anchorMin = drinkTouchPlace_[0];
     d->anchorMax = drinkTouchPlace_[1];
     d->pivot = drinkTouchPlace_[2];
     d->anchoredPosition = drinkTouchPlace_[3];
+    d->portrait = drinkTouchPortrait_;
   }
   drinkAtTop_ = wantTop;
 }

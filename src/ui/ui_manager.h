@@ -10,6 +10,7 @@
 #include "engine/core/component.h"
 #include "engine/core/inspection.h"
 #include "engine/core/math.h"
+#include "engine/ui/rect_transform.h"
 #include "game_base/manager.h"
 #include "game_base/screens.h"
 #include "game_base/update_order.h"
@@ -160,6 +161,7 @@ class UIManager : public Manager<UIManager>, public engine::Inspectable, public 
   bool cardHoldsGame_ = false;        // the time scale is held at 0 for the card
   bool drinkAtTop_ = false;        // the drink button sits by the flashlight, away from the hidden touch buttons
   std::array<engine::Vec2, 4> drinkTouchPlace_{};  // its authored anchors, pivot and position
+  std::optional<engine::RectTransform::Portrait> drinkTouchPortrait_;  // and its authored upright place
 };
 
 }  // namespace quarnel

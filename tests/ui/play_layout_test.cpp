@@ -1,6 +1,6 @@
-// The play screen of the real game at desktop, tablet and phone sizes, with every control shown
-// at once: no two controls (with their labels) overlap, all of them stay inside the screen's safe
-// area, and the stick's knob stays inside its ring at full deflection.
+// The play screen of the real game at desktop, tablet and phone sizes, sideways and upright, with
+// every control shown at once: no two controls (with their labels) overlap, all of them stay inside
+// the screen's safe area, and the stick's knob stays inside its ring at full deflection.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -102,6 +102,9 @@ TEST(PlayLayout, NoTwoControlsOverlapFromFourByThreeToTwentyOneByNine) {
       {{2340, 1080}, {0, 0, 0, 0}},    {{2400, 1080}, {0, 0, 0, 0}},    {{2520, 1080}, {0, 0, 0, 0}},
       // A phone in landscape: the notch on the left, rounded corners on the right, a home bar.
       {{2340, 1080}, {110, 0, 40, 30}}, {{2400, 1080}, {130, 0, 130, 40}}, {{1024, 768}, {0, 20, 0, 20}},
+      // Held upright (rotation locked): 360x780 and 390x844 CSS px at scale 3, one with a notch
+      // and a home bar, and a 16:9 phone.
+      {{1080, 2340}, {0, 0, 0, 0}},    {{1170, 2532}, {0, 141, 0, 102}}, {{1080, 1920}, {0, 0, 0, 0}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.screen.x << "x" << c.screen.y << " insets " << c.insets.x << ","
@@ -140,7 +143,7 @@ TEST(PlayLayout, NoTwoControlsOverlapFromFourByThreeToTwentyOneByNine) {
 
 // With keys or a pad the drink button joins the flashlight at the top, and the first game opens
 // with the controls card: the card must leave that row and the meters readable, even in a level
-// without a flashlight, where the drink button stands alone.
+// without a flashlight, where the drink button stands alone; upright it stands under the flashlight.
 TEST(PlayLayout, TheControlsCardLeavesTheTopRowClear) {
   auto game = BootInGerman();
   ASSERT_TRUE(game);
@@ -165,7 +168,7 @@ TEST(PlayLayout, TheControlsCardLeavesTheTopRowClear) {
   card->SetActive(true);
 
   for (Vec2 screen : {Vec2(1280, 720), Vec2(1920, 1080), Vec2(1024, 768), Vec2(1600, 720), Vec2(2340, 1080),
-                      Vec2(2520, 1080)}) {
+                      Vec2(2520, 1080), Vec2(1080, 2340), Vec2(1170, 2532)}) {
     SCOPED_TRACE(testing::Message() << screen.x << "x" << screen.y);
     ui->SetScreenSize(screen);
     ui->SetSafeAreaInsets(Vec4(0));
@@ -177,12 +180,20 @@ TEST(PlayLayout, TheControlsCardLeavesTheTopRowClear) {
     for (const char* path : hud)
       for (const UiRect& r : RectsOf(play->Find(path), frame))
         EXPECT_FALSE(Overlap(box, r)) << "the card " << Show(box) << " covers " << path << " " << Show(r);
+    // The drink button's place at the top meets nothing of the row either.
+    const UiRect drink = play->Find("Display/Buttons/Drink")->GetComponent<engine::RectTransform>()->screenRect();
+    for (const char* path : hud) {
+      if (std::string(path) == "Display/Buttons/Drink") continue;
+      for (const UiRect& r : RectsOf(play->Find(path), frame))
+        EXPECT_FALSE(Overlap(drink, r)) << "the drink button " << Show(drink) << " meets " << path << " " << Show(r);
+    }
   }
 }
 
-// A touch player's first-run hint sits above the prompt, between the stick and the buttons: in
-// its longest text (German) it covers neither the prompt, the captions, the stick, the touch
-// buttons nor the pause button, fits its box and stays readable (12 px letters) on a small phone.
+// A touch player's first-run hint sits above the prompt, between the stick and the buttons (held
+// upright, below the captions): in its longest text (German) it covers neither the prompt, the
+// captions, the stick, the touch buttons, the meters nor the pause button, fits its box and stays
+// readable (12 px letters) on a small phone.
 TEST(PlayLayout, TheFirstRunHintCoversNoControlAndFitsItsText) {
   auto game = BootInGerman();
   ASSERT_TRUE(game);
@@ -192,13 +203,16 @@ TEST(PlayLayout, TheFirstRunHintCoversNoControlAndFitsItsText) {
   Node* play = scene.Find("GUI/PlayUI");
   ASSERT_NE(play, nullptr);
   play->GetComponent<engine::PanelGroup>()->alpha = 1.f;
-  const char* others[] = {"Interaction",    "Captions",          "Left Controller/Parent", "Left Controller/Hide Button",
-                          "Right/Run Button", "Right/Interact",  "Display/Buttons/Drink",  "Pause"};
+  const char* others[] = {"Interaction",      "Captions",       "Left Controller/Parent", "Left Controller/Hide Button",
+                          "Right/Run Button", "Right/Interact", "Display/Buttons/Drink",  "Display/Buttons/Flashlight",
+                          "Display/Stamina",  "Display/Sanity", "Display/Items",          "Notice",
+                          "Pause"};
   for (const char* path : others) {
     Node* n = play->Find(path);
     ASSERT_NE(n, nullptr) << path;
     for (Node* at = n; at != play; at = at->parent()) at->SetActive(true);
   }
+  for (Node* item : play->Find("Display/Items")->children()) item->SetActive(true);
   Node* hint = play->Find("Hint");
   ASSERT_NE(hint, nullptr);
   hint->SetActive(true);
@@ -219,6 +233,9 @@ TEST(PlayLayout, TheFirstRunHintCoversNoControlAndFitsItsText) {
   } cases[] = {
       {{1280, 720}, {0, 0, 0, 0}},  {{2340, 1080}, {0, 0, 0, 0}},    {{780, 360}, {0, 0, 0, 0}},
       {{1920, 1080}, {0, 0, 0, 0}}, {{2340, 1080}, {110, 0, 40, 30}}, {{2400, 1080}, {130, 0, 130, 40}},
+      // Held upright.
+      {{1080, 2340}, {0, 0, 0, 0}}, {{360, 780}, {0, 0, 0, 0}},   {{1080, 2340}, {0, 110, 0, 40}},
+      {{1170, 2532}, {0, 141, 0, 102}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.screen.x << "x" << c.screen.y << " insets " << c.insets.x << ","

@@ -30,7 +30,8 @@ const SLOWDOWN = Number(arg('--slowdown', '1'));
 // Software WebGL on a loaded two-core machine draws a frame or two a second: generous waits.
 const LOAD_SECONDS = 240, STEP_SECONDS = 120;
 
-// `--only store` runs the profile-store checks alone, to run them over and over.
+// `--only store` runs the profile-store checks alone, to run them over and over; `--only upright`
+// the phone held upright.
 const ONLY = arg('--only', '');
 let passed = 0, failed = 0, group = '';
 async function check(name, body) {
@@ -202,17 +203,20 @@ async function turnPhone(page, upright) {
 }
 
 // The phone held upright at w x h CSS px with `safe` (left, top, right, bottom) covered, once
-// the game has laid out for it (in play: the play controls keep to the safe area).
+// the game has laid out for it: in play, the pause button 60 canvas units in from the safe
+// area's top right corner (the canvas scales from 1920x1080 halfway between width and height).
 async function holdUpright(page, w, h, safe) {
   const [left, top, right, bottom] = safe;
   await page.send('Emulation.setSafeAreaInsetsOverride', { insets: { left, top, right, bottom } });
   await page.send('Emulation.setDeviceMetricsOverride', { width: w, height: h, deviceScaleFactor: page.scale, mobile: true,
     screenOrientation: { type: 'portraitPrimary', angle: 0 } });
-  const want = [left, top, w - left - right, h - top - bottom].map((v) => v * page.scale);
+  const s = page.scale, units = 60 * Math.sqrt((w * s / 1920) * (h * s / 1080));
+  const want = [(w - right) * s - units, top * s + units];
+  let last;
   await page.waitFor(`the game laid out at ${w}x${h}`, async () => {
-    const r = await page.read('node:GUI/PlayUI.screenRect');
-    return Array.isArray(r) && r.every((v, i) => Math.abs(v - want[i]) < 1);
-  }, STEP_SECONDS);
+    last = await page.read('node:GUI/PlayUI/Pause.screenRect');
+    return Array.isArray(last) && Math.abs(last[0] + last[2] - want[0]) < 1.5 && Math.abs(last[1] - want[1]) < 1.5;
+  }, STEP_SECONDS).catch((e) => { throw new Error(`${e.message}: the pause button at ${JSON.stringify(last)}, not ${JSON.stringify(want)}`); });
   await framesPass(page, 2);
 }
 
@@ -230,7 +234,7 @@ const MENUS = [
 ];
 // Upright, the settings menu's statistics and credits pages are measured too.
 const UPRIGHT_PAGES = [
-  ['SettingsMenu', ['call UIManager.OpenSettingsMenu 2'], 'statistics'],
+  ['SettingsMenu', ['call UIManager.OpenSettingsMenu 2', 'call UIManager.OpenUI GUI/SettingsMenu'], 'statistics'],
   ['SettingsMenu', ['call UIManager.OpenSettingsMenu 3'], 'credits'],
 ];
 // What of the screen shown now a phone player could not reach or read, as above; `root` keeps
@@ -492,12 +496,15 @@ async function main() {
     });
     await phone.send('Page.close').catch(() => {});
 
-    // ---- the same phone held upright
+    // ---- the same phone held upright (`--only upright` runs these alone)
+    group = 'upright';
     const upright = await browser.newPage();
     await upright.enable({ width: H, height: W, touch: true, scale: SCALE, slowdown: SLOWDOWN });
     await check('held upright the page asks to turn, and after a tap the game plays upright', async () => {
       await upright.goto(url);
-      await waitReady(upright);
+      // On a fresh profile (`--only upright`) the brightness menu comes first, under the hint
+      // that a finger would only dismiss: its Continue's own call confirms it.
+      await waitReady(upright, (page) => page.run('call OptionsManager.CloseBrightnessMenu'));
       await framesPass(upright, 5);
       const hint = () => upright.eval("getComputedStyle(document.getElementById('turn')).display");
       assert((await hint()) === 'flex', 'the turn hint is not shown');
@@ -547,6 +554,7 @@ async function main() {
       noErrors(upright);
     });
     await upright.send('Page.close').catch(() => {});
+    group = '';
 
     // ---- a desktop browser: mouse and keyboard
     const desk = await browser.newPage();

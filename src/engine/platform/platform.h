@@ -71,4 +71,8 @@ void Vibrate(int milliseconds);
 // fingers go by.
 bool TouchScreen();
 
+// Asks the page's current WebGL context for an extension (WebGL lists extensions it has but
+// turns each on only when asked): true when it is on. The desktop's GL has no such step: false.
+bool EnableWebGlExtension(const char* name);
+
 }  // namespace engine::platform

@@ -223,9 +223,18 @@ bool GlDevice::ProgramReady(Program& p) {
   // Where the driver builds programs on threads, a frame goes on without one still building
   // instead of waiting for it at its first status query.
   if (parallelCompile_ && !waitForPrograms_) {
+    while (glGetError() != GL_NO_ERROR) {
+    }
     GLint done = 0;
     glGetProgramiv(p.pending.program, GL_COMPLETION_STATUS_KHR, &done);
-    if (!done) return false;
+    // A driver that lists the extension but refuses the query would never say done: from then
+    // on every status is waited for.
+    if (glGetError() != GL_NO_ERROR) {
+      parallelCompile_ = false;
+      Log::Warning("GL: the driver refuses the programs' completion query; frames wait for them");
+    } else if (!done) {
+      return false;
+    }
   }
   StartupTimeline::Span compiling("shaderCompile");
   std::string error;
@@ -297,7 +306,9 @@ bool GlDevice::Init(std::string* error) {
   if (binaryFormats > 0) programCache_ = std::make_unique<ProgramBinaryCache>(ProgramBinaryCache::DefaultFolder());
   driver_ = description_ + " / " + reinterpret_cast<const char*>(glGetString(GL_VENDOR));
   dialect_ = platform::kGlEs ? shaders::Dialect::Es300 : shaders::Dialect::Desktop330;
-  parallelCompile_ = HasExtension("GL_KHR_parallel_shader_compile") || HasExtension("GL_ARB_parallel_shader_compile");
+  // WebGL lists the extension but answers the status query only once the page turned it on.
+  if constexpr (platform::kBrowser) parallelCompile_ = platform::EnableWebGlExtension("KHR_parallel_shader_compile");
+  else parallelCompile_ = HasExtension("GL_KHR_parallel_shader_compile") || HasExtension("GL_ARB_parallel_shader_compile");
   struct Wanted {
     const char* name;
     const char* vs;
@@ -535,6 +546,7 @@ unsigned GlDevice::BitmapTextureFor(const BitmapPtr& bitmap, bool srgb) {
   // pointer tells a live entry from one whose bitmap died and whose address came back.
   BitmapTexture& t = bitmapTextures_[reinterpret_cast<uintptr_t>(bitmap.get()) | (srgb ? 1u : 0u)];
   if (t.id && t.source.lock() == bitmap) return t.id;
+  StartupTimeline::Span uploading("lightmapUpload");
   if (!t.id) glGenTextures(1, &t.id);
   t.source = bitmap;
   glBindTexture(GL_TEXTURE_2D, t.id);
@@ -767,6 +779,7 @@ void GlDevice::DrawUi(const UiDrawList& ui) {
       continue;
     UiTex& g = uiTextures_[t->id];
     if (g.revision == t->revision && g.id) continue;
+    StartupTimeline::Span uploading("uiTextureUpload");
     if (!g.id) glGenTextures(1, &g.id);
     glBindTexture(GL_TEXTURE_2D, g.id);
     glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, t->width, t->height, 0, GL_RGBA, GL_UNSIGNED_BYTE, t->rgba.data());
