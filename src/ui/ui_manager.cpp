@@ -188,8 +188,8 @@ engine::Routine UIManager::ScreenTransitionMidpoint(bool startGame) {
     if (GameMechanics* meters = GameMechanics::instance) meters->ChangeVignette(1.f);
     WorldGenerator::CreateMainMenuBackground();
   }
+  if (startGame) co_await WaitForRooms();
   SetOverlay("EntityEffect", Color(0, 0, 0, 0));
-  co_return;
 }
 
 engine::Routine UIManager::LevelTransitionMidpoint(std::string levelName, bool doorSound, int era) {
@@ -200,6 +200,8 @@ engine::Routine UIManager::LevelTransitionMidpoint(std::string levelName, bool d
   LevelEventManager::StartLevel();
   const double until = time().realTime + 2.0;
   co_await engine::Until{[this, until, era] { return time().realTime >= until - 1e-9 || Superseded(era); }};
+  if (Superseded(era)) co_return;
+  co_await WaitForRooms();
   if (Superseded(era)) co_return;
   if (AudioManager::instance) AudioManager::instance->LevelAmbientSound(true);
   if (doorSound) AudioManager::Play(sound_names::kCloseDoor);
@@ -228,6 +230,13 @@ engine::Routine UIManager::WaitForSounds() {
     co_await engine::NextFrame{};
   }
   if (loading) loading->SetActive(false);
+}
+
+engine::Routine UIManager::WaitForRooms() {
+  // Without builder threads (the browser) a level's first game prepares only the rooms it
+  // places; each other variant takes tens of milliseconds of a phone's frame. They are made
+  // here, one or more a frame, while the screen is still black, so play never pays for them.
+  while (WorldGenerator::instance && WorldGenerator::instance->roomsToPrepare() > 0) co_await engine::NextFrame{};
 }
 
 engine::Routine UIManager::UITransition(bool startGame) {

@@ -53,6 +53,7 @@ class UIManager : public Manager<UIManager>, public engine::Inspectable, public 
   engine::Routine UITransition(bool startGame);
   // Until every sound clip is made, with the loading bar up (see the .cpp).
   engine::Routine WaitForSounds();
+  engine::Routine WaitForRooms();
   static constexpr double kLoadingSliceSeconds = 0.03;
   engine::Routine UILevelTransition(std::string levelName, bool doorSound);
   void EntityEffect(engine::Color color, float alpha);

@@ -498,6 +498,7 @@ void WorldGenerator::CreateMainMenuBackground() {
 
 void WorldGenerator::Inspect(engine::FieldList& f) {
   f.AddReadOnly("currentLevel", [this] { return nlohmann::json(currentLevel); }, "record");
+  f.AddReadOnly("roomsToPrepare", [this] { return static_cast<int>(navigation_.pending()); }, "int");
   f.AddReadOnly("currentRoom", [this] { return currentRoom ? nlohmann::json(*currentRoom) : nlohmann::json(nullptr); }, "record");
   f.AddReadOnly("generatedRooms", [this] {
     nlohmann::json list = nlohmann::json::array();

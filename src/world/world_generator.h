@@ -97,6 +97,9 @@ class WorldGenerator : public Manager<WorldGenerator>, public engine::Inspectabl
   // Copies of the level's templates made ahead of the changes of room that take them.
   const engine::CloneStock& stock() const { return stock_; }
   engine::CloneStock& stock() { return stock_; }
+  // Room variants whose walkable data a level's first game left for later frames (only where
+  // nothing builds it beside the game, the browser).
+  size_t roomsToPrepare() const { return navigation_.pending(); }
 
   void Inspect(engine::FieldList& fields) override;
 

@@ -653,7 +653,7 @@ async function soundCacheChecks(browser, url) {
     };
   }`);
 
-  await check('the menu comes before every clip is made; Play makes the rest and every recipe\'s clips are stored', async () => {
+  await check('the menu comes before every clip is made; Play makes the rest and every recipe\'s clips are stored, and no room is left to prepare in play', async () => {
     await page.goto(url);
     await waitReady(page, click);
     await page.waitFor('the first store of the clips', () => page.eval('window.quarnelSoundsStored >= 1 && !window.quarnelSoundsStoring'), STEP_SECONDS);
@@ -664,6 +664,10 @@ async function soundCacheChecks(browser, url) {
     await page.waitFor('the game to start', async () => (await page.read('GameManager.gamePaused')) === false &&
       (await page.read('UIManager.transitionsRunning')) === 0, STEP_SECONDS);
     assert((await page.read('node:GUI/Loading.active')) === false, 'the loading bar stayed up in the game');
+    // A first game on this fresh profile: rooms it did not place are prepared behind the black,
+    // not in frames of play.
+    const rooms = await page.read('WorldGenerator.roomsToPrepare');
+    assert(rooms === 0, `${rooms} room variants left to prepare during play`);
     await page.waitFor(`the clips of all ${recipes} recipes stored`, async () => Object.keys(await stored()).length === recipes, STEP_SECONDS);
     noErrors(page);
   });
