@@ -11,6 +11,9 @@
 //   nav_main_ms       the navigation's main-thread share per change (all frames, averaged)
 //   nav_rooms_ms      of it, placing and taking out rooms' prepared data
 //   prepare_level_ms  preparing every room variant of the level when its first game starts
+//                     (without builders: only reading what the cache folder holds; then
+//                     prepare_needed_ms the variants its first rooms needed at once, and
+//                     prepare_slice_max_ms the longest frame's share of preparing the rest)
 //   prepare_live_ms   preparing the walkable data of every live room from scratch, once;
 //                     prepare_ratio: that over nav_main_ms
 //   (each level also runs with "_main_thread": without tile builders, as the browser runs)
@@ -108,9 +111,18 @@ void BM_RoomChange(benchmark::State& state, const char* level, bool andBack = fa
   auto game = bench_support::StartRealGame(state, level, 5, "quarnel-bench-profile.json", 70, true);
   engine::NavMeshSettings::projectMainThreadOnly = false;
   // The level's rooms prepared at the start of its first game in this process.
-  double prepareLevelMs = 0;
-  if (auto it = engine::Metrics::All().find("roomNavigationPrepare"); it != engine::Metrics::All().end())
-    for (double s : it->second) prepareLevelMs += s * 1e3;
+  double prepareLevelMs = 0, prepareNeededMs = 0, prepareSliceMaxMs = 0;
+  auto sumOf = [](const char* name, double& ms) {
+    if (auto it = engine::Metrics::All().find(name); it != engine::Metrics::All().end())
+      for (double s : it->second) ms += s * 1e3;
+  };
+  auto maxOf = [](const char* name, double& ms) {
+    if (auto it = engine::Metrics::All().find(name); it != engine::Metrics::All().end())
+      for (double s : it->second) ms = std::max(ms, s * 1e3);
+  };
+  sumOf("roomNavigationPrepare", prepareLevelMs);
+  sumOf("roomNavigationPrepareNeeded", prepareNeededMs);
+  maxOf("roomNavigationPrepareSlice", prepareSliceMaxMs);
   if (!game) return;
   engine::App& app = *game;
   engine::Metrics::Clear();
@@ -260,6 +272,11 @@ void BM_RoomChange(benchmark::State& state, const char* level, bool andBack = fa
     }
     state.counters["prepare_live_ms"] = prepareMs;
     state.counters["prepare_level_ms"] = prepareLevelMs;
+    maxOf("roomNavigationPrepareSlice", prepareSliceMaxMs);
+    if (mainThreadOnly) {
+      state.counters["prepare_needed_ms"] = prepareNeededMs;
+      state.counters["prepare_slice_max_ms"] = prepareSliceMaxMs;
+    }
     const double perChange = nav->stats().mainThreadSeconds * 1e3 / static_cast<double>(ms.size()) +
                              nav->stats().workerSeconds * 1e3 / static_cast<double>(ms.size());
     state.counters["prepare_ratio"] = perChange > 0 ? prepareMs / perChange : 0.0;

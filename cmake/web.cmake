@@ -41,6 +41,10 @@ target_link_options(quarnel PRIVATE
   "SHELL:--preload-file ${CMAKE_SOURCE_DIR}/content@/content"
   "SHELL:--preload-file ${WEB_FONTS}/DejaVuSans.ttf@${WEB_FONTS}/DejaVuSans.ttf"
   "SHELL:--preload-file ${WEB_FONTS}/DejaVuSans-Bold.ttf@${WEB_FONTS}/DejaVuSans-Bold.ttf")
+option(QUARNEL_WEB_PROFILING "keep the WebAssembly's function names for CPU profiles" OFF)
+if(QUARNEL_WEB_PROFILING)
+  target_link_options(quarnel PRIVATE --profiling-funcs)
+endif()
 set_property(TARGET quarnel APPEND PROPERTY LINK_DEPENDS "${CMAKE_SOURCE_DIR}/content/scene.json")
 
 # Debian links the stb implementations from its libstb; the browser build compiles the same

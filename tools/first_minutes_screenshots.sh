@@ -5,28 +5,13 @@
 # from the current build and shrunk as tools/docs_screenshots.sh does.
 # usage: tools/first_minutes_screenshots.sh [OUTDIR]   (default docs/screenshots)
 set -euo pipefail
-here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+source "$(dirname "${BASH_SOURCE[0]}")/screenshots_common.sh"
 out="${1:-$here/docs/screenshots}"
-bin="${QUARNEL_BIN:-$here/build/release/quarnel}"
 mkdir -p "$out"
-work="$(mktemp -d)"
-trap 'rm -rf "$work"' EXIT
-g++ -O2 -std=c++17 "$here/tools/shrink_png.cpp" -o "$work/shrink_png" -lstb
+png_tool shrink_png
 
 # run SIZE FACTOR SEED EXTRA-ARGS... < script: a fresh profile; every shot shrunk by FACTOR.
-run() {
-  local size="$1" factor="$2" seed="$3"
-  shift 3
-  cat >"$work/shots.script"
-  rm -f "$work"/profile.json*
-  xvfb-run -a -s "-screen 0 ${size}x24" "$bin" --content "$here/content" --profile "$work/profile.json" \
-    --resolution "$size" --windowed --seed "$seed" --lang en "$@" --script "$work/shots.script" >"$work/log" 2>&1 ||
-    { cat "$work/log" >&2; exit 1; }
-  for f in "$work"/raw_*.png; do
-    "$work/shrink_png" "$f" "$out/$(basename "${f#"$work"/raw_}")" "$factor"
-    rm -f "$f"
-  done
-}
+run() { shoot "$@"; }
 
 for size in 1280x720 2340x1080; do
   factor=2

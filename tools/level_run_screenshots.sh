@@ -8,17 +8,14 @@
 # QUARNEL_BIN, QUARNEL_SEED and QUARNEL_QUALITIES ("0 1" by default) change the run; the phone
 # size runs with touch controls.
 set -euo pipefail
-here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+source "$(dirname "${BASH_SOURCE[0]}")/screenshots_common.sh"
 out="${1:?usage: tools/level_run_screenshots.sh OUTDIR [WxH ...]}"
 shift
 sizes=("$@")
 [ ${#sizes[@]} -eq 0 ] && sizes=(1280x720 2340x1080)
-bin="${QUARNEL_BIN:-$here/build/release/quarnel}"
 seed="${QUARNEL_SEED:-7}"
 qualities="${QUARNEL_QUALITIES:-0 1}"
 mkdir -p "$out"
-work="$(mktemp -d)"
-trap 'rm -rf "$work"' EXIT
 
 hold_back() {  # seconds to wait, with the crowd kept 50 units behind the player
   local left="$1"
@@ -62,13 +59,10 @@ for size in "${sizes[@]}"; do
     } >"$work/shots.script"
     touch=()
     [ "$size" = 2340x1080 ] && touch=(--touch)  # a phone held sideways: the touch controls
-    xvfb-run -a -s "-screen 0 ${size}x24" "$bin" --content "$here/content" --profile "$work/profile.json" \
-      --resolution "$size" --windowed --seed "$seed" "${touch[@]}" --script "$work/shots.script" >"$work/log" 2>&1 ||
-      { cat "$work/log" >&2; exit 1; }
+    play "$size" "$seed" "${touch[@]}"
     grep '"get"' "$work/log" | sed "s/^/$tag /" || true
-    rm -f "$work"/profile.json*
   done
 done
 
-g++ -O2 -std=c++17 "$here/tools/image_stats.cpp" -o "$work/image_stats" -lstb
+png_tool image_stats
 "$work/image_stats" "$out"/level_run_*.png

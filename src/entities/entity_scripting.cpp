@@ -1,12 +1,16 @@
 #include "entities/entity_scripting.h"
 
+#include <cmath>
+
 #include "engine/app/app.h"
 #include "engine/app/script_extensions.h"
 #include "engine/content/content_db.h"
 #include "engine/content/content_error.h"
 #include "engine/core/layers.h"
 #include "engine/core/scene.h"
+#include "engine/nav/nav_agent.h"
 #include "engine/physics/physics_world.h"
+#include "engine/render/animator.h"
 #include "entities/entity.h"
 #include "entities/entity_manager.h"
 #include "game_base/layers.h"
@@ -27,6 +31,36 @@ std::string Describe(const Vec3& p) {
 std::string IndexedPath(const Node& n) {
   if (!n.parent()) return n.Path();
   return n.parent()->Path() + "/#" + std::to_string(n.siblingIndex());
+}
+
+// A script's hold on a creature, so it can be pictured at rest or walking wherever it stands:
+// "held" set to a speed (units per second, 0 at rest) stops the entity's own frame and its agent
+// where they are, shows its body and has the animator move at that speed in place; a negative
+// speed lets it go on from where it stood. Nothing of this is reachable from play.
+constexpr const char* kHeld = "held";
+
+bool Hold(Node& n, Entity& e, const nlohmann::json& value, std::string& error) {
+  engine::Animator* a = n.GetComponent<engine::Animator>();
+  if (!value.is_number() || !std::isfinite(value.get<double>()) || value.get<double>() > 100.0) {
+    error = "Entity.held takes a speed in units per second up to 100 (0 at rest, negative to let go), got " + value.dump();
+    return false;
+  }
+  if (!a) {
+    error = n.Path() + " has no Animator to hold";
+    return false;
+  }
+  const float speed = value.get<float>();
+  const bool hold = speed >= 0.f;
+  e.SetEnabled(!hold);
+  // Its routines would go on choosing paths and biting: they end, and a release starts afresh.
+  if (hold) e.StopAllRoutines();
+  if (auto* agent = n.GetComponent<engine::NavAgent>()) agent->isStopped = hold;
+  a->heldSpeed = hold ? speed : -1.f;
+  if (hold) {
+    if (Node* model = n.FindChild(template_names::kModel)) model->SetActive(true);
+    a->SetEnabled(true);
+  }
+  return true;
 }
 
 }  // namespace
@@ -90,6 +124,10 @@ void InstallEntityScripting() {
       [](const Node& n, const std::string& field) -> std::optional<nlohmann::json> {
         Entity* e = n.GetComponent<Entity>();
         if (!e) return nlohmann::json(nullptr);
+        if (field == kHeld) {
+          const engine::Animator* a = n.GetComponent<engine::Animator>();
+          return nlohmann::json(!e->enabled() && a ? a->heldSpeed : -1.f);
+        }
         engine::FieldList fields;
         e->Inspect(fields);
         if (const engine::InspectedField* f = fields.Find(field)) return f->get();
@@ -101,6 +139,7 @@ void InstallEntityScripting() {
           error = n.Path() + " has no Entity";
           return false;
         }
+        if (field == kHeld) return Hold(n, *e, value, error);
         engine::FieldList fields;
         e->Inspect(fields);
         const engine::InspectedField* f = fields.Find(field);

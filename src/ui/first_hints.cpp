@@ -109,7 +109,8 @@ void UIManager::FirstHints(const engine::Input& in) {
     if (hintLastPosition_ && dt > 0.f) {
       const engine::Vec3 d = at - *hintLastPosition_;
       const bool moving = std::hypot(d.x, d.z) / dt > kWalkingUnitsPerSecond;
-      if (meters->Running()) hintWalkSeconds_ = -1e9;  // found running by themselves
+      // A player who found running by themselves needs no hint for it this game.
+      if (meters->Running()) hintQueued_[kRunHint] = true;
       else if (moving) hintWalkSeconds_ += dt;
     }
     hintLastPosition_ = at;
@@ -127,7 +128,9 @@ void UIManager::FirstHints(const engine::Input& in) {
   // ---- held back while something hunts the player, shown after
   const EntityManager* em = EntityManager::instance;
   const Entity* attacker = em ? em->attackingEntity.get() : nullptr;
-  if ((attacker && attacker->active) || threat > 0.f) {
+  // A level whose crowd chases the player from start to end is one long hunt.
+  const bool chased = PlayState::CurrentLevel().chaseSpeed > 0.f;
+  if ((attacker && attacker->active) || threat > 0.f || chased) {
     if (hintShown_ >= 0) {
       // Put back first in line: it has not been read to its end.
       hintQueue_.push_front(static_cast<FirstHint>(hintShown_));

@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "engine/core/log.h"
+#include "engine/core/metrics.h"
 #include "engine/core/node.h"
 #include "engine/nav/nav_room_cache.h"
 #include "records/template_names.h"
@@ -152,13 +153,15 @@ void RoomNavigation::PrepareNow(std::vector<Pending> missing) {
 
 void RoomNavigation::PrepareSome(double budgetSeconds) {
   const auto start = std::chrono::steady_clock::now();
+  auto spent = [&] { return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(); };
   do {
-    if (pending_.empty()) return;
+    if (pending_.empty()) break;
     std::vector<Pending> one;
     one.push_back(std::move(pending_.front()));
     pending_.erase(pending_.begin());
     PrepareNow(std::move(one));
-  } while (std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() < budgetSeconds);
+  } while (spent() < budgetSeconds);
+  if (engine::Metrics::recording()) engine::Metrics::Record("roomNavigationPrepareSlice", spent());
 }
 
 std::shared_ptr<const engine::NavRoomData> RoomNavigation::DataOf(const Node& variantTemplate) {
@@ -167,10 +170,14 @@ std::shared_ptr<const engine::NavRoomData> RoomNavigation::DataOf(const Node& va
   auto it = std::find_if(pending_.begin(), pending_.end(), [&](const Pending& p) { return p.tmpl.get() == &variantTemplate; });
   if (it == pending_.end()) return nullptr;
   // A room is being placed with it: it cannot wait for a frame with time to spare.
+  const auto start = std::chrono::steady_clock::now();
   std::vector<Pending> one;
   one.push_back(std::move(*it));
   pending_.erase(it);
   PrepareNow(std::move(one));
+  if (engine::Metrics::recording())
+    engine::Metrics::Record("roomNavigationPrepareNeeded",
+                            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
   return data_.back().second;
 }
 

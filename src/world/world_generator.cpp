@@ -13,6 +13,9 @@
 #include "engine/nav/nav_room.h"
 #include "engine/physics/physics_world.h"
 #include "engine/render/light.h"
+#include "engine/render/mesh_renderer.h"
+#include "engine/render/renderer.h"
+#include "engine/render/texture.h"
 #include "engine/core/assert.h"
 #include "game_base/chance.h"
 #include "game_base/game_events.h"
@@ -120,17 +123,36 @@ void WorldGenerator::Update() {
   if (navigation_.pending() > 0) navigation_.PrepareSome(kNavSecondsPerFrame);
 }
 
+// Where no worker thread made the textures ahead (the browser), one is made with its levels the
+// first time something shows it: tens of milliseconds of a phone's frame, the frame a room with
+// a new material comes into view. Made here instead, while the level starts, for what the
+// level's templates show; only where frames are drawn.
+void WorldGenerator::MakeLevelTextures(const std::vector<engine::CloneStock::Template>& templates) {
+  auto* renderer = engine::Renderer::Of(scene());
+  if (!renderer || !renderer->device()) return;
+  for (const auto& t : templates)
+    if (t)
+      for (auto* r : t->GetComponentsInChildren<engine::MeshRenderer>(true))
+        if (r->material && !r->material->texture.empty()) engine::ProceduralTextures::GetLevels(r->material->texture);
+}
+
 void WorldGenerator::StockLevel() {
   stock_.Clear();
+  std::vector<engine::CloneStock::Template> shown;
+  const auto want = [&](const engine::CloneStock::Template& t, int count) {
+    stock_.Want(t, count);
+    shown.push_back(t);
+  };
   for (auto& r : currentLevel.rooms)
-    for (auto& t : r->gameObjects) stock_.Want(t, kStockedRooms);
+    for (auto& t : r->gameObjects) want(t, kStockedRooms);
   for (auto* list : {&currentLevel.roomObjects, &currentLevel.specialRoomObjects})
     for (auto& o : *list)
-      for (auto& t : o->gameObjects) stock_.Want(t, kStockedFurnishings);
-  for (auto& e : currentLevel.entrances) stock_.Want(e->gameObject, kStockedOthers);
+      for (auto& t : o->gameObjects) want(t, kStockedFurnishings);
+  for (auto& e : currentLevel.entrances) want(e->gameObject, kStockedOthers);
   for (auto& i : currentLevel.items)
-    for (auto& t : i.item->gameObjects) stock_.Want(t, kStockedItems);
-  for (auto& t : currentLevel.entities) stock_.Want(t, kStockedOthers);
+    for (auto& t : i.item->gameObjects) want(t, kStockedItems);
+  for (auto& t : currentLevel.entities) want(t, kStockedOthers);
+  MakeLevelTextures(shown);
 }
 
 // ---- the room graph

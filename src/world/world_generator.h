@@ -105,6 +105,7 @@ class WorldGenerator : public Manager<WorldGenerator>, public engine::Inspectabl
   // What the player carries, for the item weights.
   InventoryCounts CurrentInventory() const;
   void StockLevel();
+  void MakeLevelTextures(const std::vector<engine::CloneStock::Template>& templates);
   int gameStartRepeats_ = 0;
   engine::CloneStock stock_;
   RoomNavigation navigation_;

@@ -338,13 +338,15 @@ TEST(SoundLibrary, SlicedLeavesLongRecipesForACallThatAllowsThem) {
   SoundLibrary library({.diskCache = {}, .threads = 0, .sliced = true});
   const auto longClip = library.Clips(Parse(Plain({{"source", "pink"}}, 60.0)))[0];
   const auto shortClip = library.Clips(Parse(Plain({{"source", "pink"}}, 0.002)))[0];
-  const auto learn = library.Clips(Parse(Plain({{"source", "white"}}, 0.05)))[0];
-  learn->Want();
-  library.MakeWanted(1.0);  // the speed of synthesis is known from here on
+  const auto later = library.Clips(Parse(Plain({{"source", "white"}}, 0.002)))[0];
   // Far more than 2 ms of noise takes even on a loaded machine, far less than 60 s of it.
   const double tiny = 1e-2;
-  EXPECT_LT(library.MakeQueued(10.0, tiny), 1.f);
+  EXPECT_LT(library.MakeQueued(1e-9, tiny), 1.f);
   EXPECT_TRUE(shortClip->ready()) << "behind the long one in the queue, made all the same";
+  EXPECT_FALSE(longClip->ready()) << "long by its length before any speed is measured";
+  EXPECT_FALSE(later->ready()) << "one at least, then the budget is spent";
+  EXPECT_LT(library.MakeQueued(10.0, tiny), 1.f);  // now by the speed measured
+  EXPECT_TRUE(later->ready());
   EXPECT_FALSE(longClip->ready());
   EXPECT_FALSE(library.AllMade());
   EXPECT_FLOAT_EQ(library.MakeQueued(10.0), 1.f);

@@ -1,6 +1,8 @@
 // The Bacteria's hunt, chase and search, and the Smiler's approach, stare and charge.
 #include <set>
 
+#include "engine/app/script_extensions.h"
+#include "entities/entity_scripting.h"
 #include "entity_fixture.h"
 
 namespace entity_test {
@@ -31,6 +33,42 @@ TEST_F(Species, AHuntingBacteriaPausesOneOrTwoSecondsBeforeAiming) {
     Steps(1);
   }
   EXPECT_EQ(pauses, (std::set<int>{1, 2}));
+}
+
+// A script holds a creature where it stands to picture it at rest or walking; let go, it hunts on.
+TEST_F(Species, AHeldBacteriaStaysPutShowingTheHeldMotionAndHuntsOnWhenLetGo) {
+  InstallEntityScripting();
+  const engine::ComponentFieldWriter* write = engine::ScriptExtensions::FindComponentWriter("Entity");
+  const engine::ComponentFieldReader* read = engine::ScriptExtensions::FindComponentReader("Entity");
+  ASSERT_TRUE(write && read);
+  EntityBacteria* b = Spawn<EntityBacteria>(Vec3(0, 0, 30));
+  ASSERT_TRUE(StepUntil([&] { return b->agent && b->agent->hasPath() && glm::length(b->fixedMoveSpeed) > 0.01f; }, 400))
+      << "it never set off";
+  Node& n = b->node();
+  std::string error;
+  for (const nlohmann::json& bad : {nlohmann::json("fast"), nlohmann::json(1e9), nlohmann::json(nullptr)}) {
+    EXPECT_FALSE((*write)(n, "held", bad, error)) << bad;
+    EXPECT_NE(error.find("Entity.held"), std::string::npos) << error;
+  }
+  engine::Animator* animator = b->GetComponent<engine::Animator>();
+  for (float speed : {3.f, 0.f}) {
+    ASSERT_TRUE((*write)(n, "held", speed, error)) << error;
+    EXPECT_EQ((*read)(n, "held"), nlohmann::json(speed));
+    const Vec3 at = n.position();
+    for (int i = 0; i < 100; ++i) {
+      mech->sanity = 100;
+      scene.Frame(0.02);
+    }
+    EXPECT_LT(glm::length(n.position() - at), 1e-4f) << "held at " << speed;
+    EXPECT_TRUE(n.FindChild("Model")->activeSelf());
+    EXPECT_TRUE(animator->enabled());
+    if (speed > 0) EXPECT_GT(animator->walkAmount(), 0.5f) << "walking in place";
+    else EXPECT_LT(animator->walkAmount(), 0.01f) << "at rest";
+  }
+  ASSERT_TRUE((*write)(n, "held", -1, error)) << error;
+  EXPECT_EQ((*read)(n, "held"), nlohmann::json(-1.f));
+  const Vec3 at = n.position();
+  ASSERT_TRUE(StepUntil([&] { return glm::length(n.position() - at) > 0.5f; }, 600)) << "let go, it hunts on";
 }
 
 TEST_F(Species, TheChaseBitesAtIntervalsFollowsThroughBlockedSightFor18SecondsThenGivesUp) {

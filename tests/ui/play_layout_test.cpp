@@ -199,9 +199,10 @@ TEST(PlayLayout, TheControlsCardLeavesTheTopRowClear) {
   }
 }
 
-// A touch player's first-run hint sits above the prompt, between the stick and the buttons: in
-// its longest text (German) it covers neither the prompt, the captions, the stick, the touch
-// buttons nor the pause button, fits its box and stays readable (12 px letters) on a small phone.
+// A touch player's first-run hint sits above the prompt, between the stick and the buttons (held
+// upright, below the captions): in its longest text (German) it covers neither the prompt, the
+// captions, the stick, the touch buttons, the meters nor the pause button, fits its box and stays
+// readable (12 px letters) on a small phone.
 TEST(PlayLayout, TheFirstRunHintCoversNoControlAndFitsItsText) {
   auto game = BootInGerman();
   ASSERT_TRUE(game);
@@ -211,13 +212,16 @@ TEST(PlayLayout, TheFirstRunHintCoversNoControlAndFitsItsText) {
   Node* play = scene.Find("GUI/PlayUI");
   ASSERT_NE(play, nullptr);
   play->GetComponent<engine::PanelGroup>()->alpha = 1.f;
-  const char* others[] = {"Interaction",    "Captions",          "Left Controller/Parent", "Left Controller/Hide Button",
-                          "Right/Run Button", "Right/Interact",  "Display/Buttons/Drink",  "Pause"};
+  const char* others[] = {"Interaction",      "Captions",       "Left Controller/Parent", "Left Controller/Hide Button",
+                          "Right/Run Button", "Right/Interact", "Display/Buttons/Drink",  "Display/Buttons/Flashlight",
+                          "Display/Stamina",  "Display/Sanity", "Display/Items",          "Notice",
+                          "Pause"};
   for (const char* path : others) {
     Node* n = play->Find(path);
     ASSERT_NE(n, nullptr) << path;
     for (Node* at = n; at != play; at = at->parent()) at->SetActive(true);
   }
+  for (Node* item : play->Find("Display/Items")->children()) item->SetActive(true);
   Node* hint = play->Find("Hint");
   ASSERT_NE(hint, nullptr);
   hint->SetActive(true);
@@ -238,7 +242,9 @@ TEST(PlayLayout, TheFirstRunHintCoversNoControlAndFitsItsText) {
   } cases[] = {
       {{1280, 720}, {0, 0, 0, 0}},  {{2340, 1080}, {0, 0, 0, 0}},    {{780, 360}, {0, 0, 0, 0}},
       {{1920, 1080}, {0, 0, 0, 0}}, {{2340, 1080}, {110, 0, 40, 30}}, {{2400, 1080}, {130, 0, 130, 40}},
-      {{1080, 2340}, {0, 0, 0, 0}}, {{1170, 2532}, {0, 141, 0, 102}},  // held upright
+      // Held upright.
+      {{1080, 2340}, {0, 0, 0, 0}}, {{360, 780}, {0, 0, 0, 0}},   {{1080, 2340}, {0, 110, 0, 40}},
+      {{1170, 2532}, {0, 141, 0, 102}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.screen.x << "x" << c.screen.y << " insets " << c.insets.x << ","

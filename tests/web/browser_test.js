@@ -644,7 +644,7 @@ async function soundCacheChecks(browser, url) {
     clips.openCursor().onsuccess = (e) => {
       const c = e.target.result;
       if (!c) return answer(all);
-      if (!String(c.key).startsWith('nav/')) {
+      if (/^[0-9a-f]{16}\.qsnd$/.test(String(c.key))) {  // the sounds, not the rooms' or textures' data
         const b = new Uint8Array(c.value);
         let sum = 0;
         for (let i = 0; i < b.length; ++i) sum = (sum * 31 + b[i]) >>> 0;

@@ -11,9 +11,17 @@ export EMCC_CORES="${EMCC_CORES:-${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}}"
 "$root/tools/web/deps.sh"
 obj="$root/build/web-obj"
 out="$root/build/web"
+profiling=OFF
+# QUARNEL_WEB_PROFILING=1: the same optimised build, keeping the WebAssembly's function names
+# for a CPU profile (tools/web/main_thread.js --profile), in folders of its own.
+if [ "${QUARNEL_WEB_PROFILING:-0}" = 1 ]; then
+  obj="$root/build/web-profiling-obj"
+  out="$root/build/web-profiling"
+  profiling=ON
+fi
 mkdir -p "$out"
 if [ ! -f "$obj/build.ninja" ]; then
-  emcmake cmake -S "$root" -B "$obj" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+  emcmake cmake -S "$root" -B "$obj" -G Ninja -DCMAKE_BUILD_TYPE=Release -DQUARNEL_WEB_PROFILING=$profiling \
     -DQUARNEL_WEB_DEPS="$root/build/web-deps" -DQUARNEL_WEB_OUT="$out" >"$root/build/web-configure.log" 2>&1 ||
     { cat "$root/build/web-configure.log" >&2; exit 1; }
 fi

@@ -94,12 +94,16 @@ class Browser {
   off(listener) { this.listeners = this.listeners.filter((l) => l !== listener); }
 
   // With `isolated`, the page gets a browser context of its own: no cache, storage or service
-  // worker shared with the other pages (a first visit).
-  async newPage({ isolated = false } = {}) {
-    const extra = isolated ? { browserContextId: (await this.send('Target.createBrowserContext')).browserContextId } : {};
+  // worker shared with the other pages (a first visit). With `like`, a new tab in that page's
+  // context (a later visit, with what the first one stored).
+  async newPage({ isolated = false, like = null } = {}) {
+    const contextId = like ? like.contextId : isolated ? (await this.send('Target.createBrowserContext')).browserContextId : null;
+    const extra = contextId ? { browserContextId: contextId } : {};
     const { targetId } = await this.send('Target.createTarget', { url: 'about:blank', ...extra });
     const { sessionId } = await this.send('Target.attachToTarget', { targetId, flatten: true });
-    return new Page(this, sessionId);
+    const page = new Page(this, sessionId);
+    page.contextId = contextId;
+    return page;
   }
 
   async close() {

@@ -9,13 +9,15 @@
 // removed (recipes the content no longer has).
 // The rooms' prepared walkable data (/quarnel-cache/nav, written when a level's first game
 // starts) is kept in the same database under "nav/" names; the game then calls
-// Module.storeSoundCache itself.
+// Module.storeSoundCache itself. The procedural textures (/quarnel-cache/textures, made before
+// the menu's first frame) are kept under "textures/" names.
 // The page calls quarnelSoundCache(Module) before it loads the game's script.
 window.quarnelSoundCache = function (Module) {
   // Each folder kept, the names of its files, and the prefix of their keys in the database.
   const folders = [
     { path: '/quarnel-cache/sounds', names: /^[0-9a-f]{16}\.qsnd$/, key: '' },
     { path: '/quarnel-cache/nav', names: /^[0-9a-f]{16}\.qnav$/, key: 'nav/' },
+    { path: '/quarnel-cache/textures', names: /^[0-9a-f]{16}\.qtex$/, key: 'textures/' },
   ];
   function fileOf(key) {
     for (const f of folders) if (f.key && key.startsWith(f.key)) return f.path + '/' + key.slice(f.key.length);
@@ -52,7 +54,8 @@ window.quarnelSoundCache = function (Module) {
         const cursor = req.result;
         if (!cursor) { db.close(); performance.mark('quarnel-cache-read'); removeRunDependency('sound cache'); return; }
         try {
-          FS.writeFile(fileOf(cursor.key), new Uint8Array(cursor.value));
+          // The file takes the database's buffer as it is (some 25 MB in all): no second copy.
+          FS.writeFile(fileOf(cursor.key), new Uint8Array(cursor.value), { canOwn: true });
           known.set(cursor.key, FS.lookupPath(fileOf(cursor.key)).node);
         } catch (e) { /* a name the folder cannot take: made again */ }
         cursor.continue();

@@ -54,7 +54,10 @@ void SetUpEngine(App& app) {
       platform::kBrowser ? std::filesystem::path(platform::kBrowserNavCache) : NavRoomCache::DefaultFolder();
   // Textures likewise: a window run starts making them now, beside the content's loading, so
   // the first frame finds them done.
-  ProceduralTextures::SetCacheFolder(platform::kBrowser ? std::filesystem::path() : TextureCache::DefaultFolder());
+  // The page keeps the browser's in its database (they are made on the main thread there,
+  // before the menu's first frame).
+  ProceduralTextures::SetCacheFolder(platform::kBrowser ? std::filesystem::path(platform::kBrowserTextureCache)
+                                                        : TextureCache::DefaultFolder());
   if (!platform::kBrowser && !app.options().headless) ProceduralTextures::MakeInBackground(ProceduralTextures::Names());
   SoundLibrary::shared = &sounds;
   // Without threads the clips are made in slices on the main thread: before the first frame only

@@ -195,10 +195,14 @@ bool AlOutput::Finished(int voice) {
 void AlOutput::SetListener(const Vec3& position, const Vec3& forward, const Vec3& up, float gain) {
   MakeCurrent();
   const Vec3 p = ToAl(position), f = ToAl(forward), u = ToAl(up);
-  const ALfloat orientation[6] = {f.x, f.y, f.z, u.x, u.y, u.z};
-  alListener3f(AL_POSITION, p.x, p.y, p.z);
-  alListenerfv(AL_ORIENTATION, orientation);
-  alListenerf(AL_GAIN, gain);
+  Listener& l = listener_;
+  if (!l.sent || p != l.position) alListener3f(AL_POSITION, p.x, p.y, p.z);
+  if (!l.sent || f != l.forward || u != l.up) {
+    const ALfloat orientation[6] = {f.x, f.y, f.z, u.x, u.y, u.z};
+    alListenerfv(AL_ORIENTATION, orientation);
+  }
+  if (!l.sent || gain != l.gain) alListenerf(AL_GAIN, gain);
+  l = Listener{p, f, u, gain, true};
 }
 
 void AlOutput::Render(float* out, int frames) {

@@ -89,6 +89,13 @@ class AlOutput {
   void* resetDevice_ = nullptr;   // alcResetDeviceSOFT, present with ALC_SOFT_HRTF
   std::vector<Voice> voices_;
   std::vector<int> freeVoices_;
+  // What the listener was last given: the browser's OpenAL moves every source's panner on each
+  // listener call, so unchanged values are not sent again.
+  struct Listener {
+    Vec3 position{}, forward{}, up{};
+    float gain = 0.f;
+    bool sent = false;
+  } listener_;
   std::unordered_map<uint64_t, Buffer> buffers_;
 };
 

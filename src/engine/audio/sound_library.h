@@ -117,8 +117,10 @@ class SoundLibrary {
   bool sliced_ = false;  // no workers: requests wait in queue_ for MakeQueued
   int requested_ = 0;    // recipes queued for MakeQueued, made or not
   int wanted_ = 0;       // of those, recipes a source asked for before they were made
-  // The slowest seconds of work per second of clip seen so far, synthesized and read back.
-  double synthesisRate_ = 0, readRate_ = 0;
+  // The slowest seconds of work per second of clip seen so far, synthesized and read back;
+  // before any is seen, a fast desktop's (a later visit may read every clip but one it never
+  // made, which must not be taken for a short one).
+  double synthesisRate_ = 0.005, readRate_ = 0.0001;
   std::vector<std::thread> workers_;
   std::map<uint64_t, std::vector<AudioClipPtr>> made_;
   Stats stats_;

@@ -31,7 +31,8 @@ class Span {
 };
 
 // {"mainSteadySeconds": the steady clock at main's first mark, "marksMs": {name: ms after it},
-//  "spansMs": {name: total ms}}. The origin is the first mark ever made.
+//  "spansMs": {name: total ms}, "marksThreadCpuMs": {name: the marking thread's CPU ms then},
+//  "processCpuMs": every thread's CPU so far}. The origin is the first mark ever made.
 nlohmann::json Report();
 // Forgets everything (tests).
 void Clear();

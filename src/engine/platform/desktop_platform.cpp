@@ -22,6 +22,8 @@ bool RequestPageFullscreen(bool) { return false; }
 
 void Vibrate(int) {}
 
+bool EnableWebGlExtension(const char*) { return false; }
+
 #ifdef __ANDROID__
 bool TouchScreen() { return true; }
 #else

@@ -32,6 +32,8 @@ inline constexpr bool kThreads = true;
 inline constexpr const char* kBrowserSoundCache = "/quarnel-cache/sounds";
 // The rooms' prepared walkable data, kept by the page the same way.
 inline constexpr const char* kBrowserNavCache = "/quarnel-cache/nav";
+// The procedural textures with their mipmap levels, likewise.
+inline constexpr const char* kBrowserTextureCache = "/quarnel-cache/textures";
 
 // Calls `frame` once per display frame until it returns false. The desktop loops here and
 // returns; the browser calls it from its animation frame and this never returns (the page
@@ -68,5 +70,9 @@ void Vibrate(int milliseconds);
 // A screen the player touches (a phone, a tablet's browser): what the defaults that suit
 // fingers go by.
 bool TouchScreen();
+
+// Asks the page's current WebGL context for an extension (WebGL lists extensions it has but
+// turns each on only when asked): true when it is on. The desktop's GL has no such step: false.
+bool EnableWebGlExtension(const char* name);
 
 }  // namespace engine::platform

@@ -1,5 +1,6 @@
 #ifdef __EMSCRIPTEN__
 #include <emscripten.h>
+#include <emscripten/html5.h>
 
 #include <utility>
 
@@ -51,6 +52,11 @@ bool RequestPageFullscreen(bool on) {
 
 void Vibrate(int milliseconds) {
   EM_ASM({ if (navigator.vibrate) navigator.vibrate($0); }, milliseconds);
+}
+
+bool EnableWebGlExtension(const char* name) {
+  const EMSCRIPTEN_WEBGL_CONTEXT_HANDLE context = emscripten_webgl_get_current_context();
+  return context && emscripten_webgl_enable_extension(context, name);
 }
 
 bool TouchScreen() {

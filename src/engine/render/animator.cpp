@@ -99,6 +99,7 @@ void Animator::Update() {
   } else {
     unitsPerSecond = std::max(0.f, GetFloat(speedParameter) * speedScale);
   }
+  if (heldSpeed >= 0.f) unitsPerSecond = heldSpeed;
   const float target = fullSwingSpeed > 0 ? std::min(unitsPerSecond / fullSwingSpeed, 1.f) : 0.f;
   // Ease the motion in and out over about a fifth of a second, so stopping does not snap.
   amount_ += (target - amount_) * std::min(1.f, dt * 10.f);

@@ -48,6 +48,9 @@ class Animator : public Behaviour<Animator> {
   bool speedFromMotion = false; // measure the node's own movement instead of reading the parameter
   float strideLength = 1.6f;    // units per full stride
   float fullSwingSpeed = 3.f;   // units per second at which the motion is full
+  // >= 0: the units per second the motion shows whatever the parameter or the movement says, for
+  // a creature a script holds in place to be pictured at rest or walking; < 0: off.
+  float heldSpeed = -1.f;
   float phase() const { return phase_; }  // 0..1 through the stride
   float walkAmount() const { return amount_; }  // eased 0 (at rest) .. 1 (full walk)
 

@@ -3,10 +3,35 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <functional>
+#include <system_error>
+#include <thread>
+#include <vector>
+
+#include "engine/platform/platform.h"
 
 namespace engine {
 
 namespace {
+
+// Runs `slab(begin, end)` over [0, count) in a few slabs at once where threads can start (the
+// caller takes the first). Sampling the field is most of a body's build, and every creature's
+// body is built while the game loads, before its menu shows.
+void InSlabs(int count, const std::function<void(int, int)>& slab) {
+  const int parts = platform::kThreads ? static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1u, 4u)) : 1;
+  const int per = (count + parts - 1) / parts;
+  std::vector<std::thread> workers;
+  for (int begin = per; begin < count; begin += per) {
+    const int end = std::min(count, begin + per);
+    try {
+      workers.emplace_back(slab, begin, end);
+    } catch (const std::system_error&) {
+      slab(begin, end);  // the system refused another thread
+    }
+  }
+  slab(0, std::min(count, per));
+  for (std::thread& w : workers) w.join();
+}
 
 // Polynomial smooth minimum: equal to min(a, b) once they differ by more than k.
 float SmoothMin(float a, float b, float k) {
@@ -122,15 +147,17 @@ MeshPtr BuildBodyMesh(const BodyDef& def, const std::string& name, std::string* 
   if (static_cast<double>(nx) * ny * nz > 2.0e6) return fail("the body's grid is too fine for its size: raise cellSize");
   auto at = [&](int x, int y, int z) { return (static_cast<size_t>(z) * ny + y) * nx + x; };
   std::vector<float> field(static_cast<size_t>(nx) * ny * nz);
-  for (int z = 0; z < nz; ++z)
-    for (int y = 0; y < ny; ++y)
-      for (int x = 0; x < nx; ++x) {
-        float f = BodyField(def, origin + Vec3(x, y, z) * cell);
-        // A sample exactly on the surface counts as outside, so every crossing lies strictly
-        // inside its edge and no two vertices of a face can meet.
-        if (f == 0.f) f = 1e-7f;
-        field[at(x, y, z)] = f;
-      }
+  InSlabs(nz, [&](int z0, int z1) {
+    for (int z = z0; z < z1; ++z)
+      for (int y = 0; y < ny; ++y)
+        for (int x = 0; x < nx; ++x) {
+          float f = BodyField(def, origin + Vec3(x, y, z) * cell);
+          // A sample exactly on the surface counts as outside, so every crossing lies strictly
+          // inside its edge and no two vertices of a face can meet.
+          if (f == 0.f) f = 1e-7f;
+          field[at(x, y, z)] = f;
+        }
+  });
 
   // ---- no face of the grid may have its corners inside and outside like a chessboard: the
   // surface would pass that face twice and the edge between its two cells would belong to four

@@ -221,6 +221,9 @@ int DefaultSize(const std::string& name) { return name == "white" ? 4 : 256; }
 // Each name is made once: by the first Get that asks, or by the background worker; everyone
 // else waits on the same future.
 struct Store {
+  // The generators' table first, so it outlives this store: a worker still making textures
+  // when the process ends early (a content error) is joined by this store's destructor.
+  Store() { (void)Shaders(); }
   std::mutex mutex;
   std::filesystem::path folder;
   std::map<std::string, std::shared_future<TextureLevelsPtr>> made;

@@ -83,7 +83,9 @@ struct Maze {
     scene.Frame(kFrame);
     nav->Flush();
     // Prepared, the rooms are a tile each and nothing is built from their colliders.
-    if (prepared) EXPECT_EQ(nav->tileCount(), 2);
+    if (prepared) {
+      EXPECT_EQ(nav->tileCount(), 2);
+    }
   }
   float PathLength(const Vec3& from, const Vec3& to) {
     NavPath p;
@@ -141,7 +143,9 @@ TEST(NavRoomTest, FurnitureInASlotBlocksAsItsColliderDoes) {
       const auto p = prepared.nav->SamplePosition(at, 0.05f, engine::kNavWalkableArea);
       const auto b = built.nav->SamplePosition(at, 0.05f, engine::kNavWalkableArea);
       EXPECT_EQ(p.has_value(), b.has_value()) << "at " << local.z;
-      if (!desk) EXPECT_TRUE(p.has_value());
+      if (!desk) {
+        EXPECT_TRUE(p.has_value());
+      }
     }
   }
 }

@@ -114,7 +114,9 @@ TEST(NavTileBuilder, ASetOfBoxesBuildsTheTilesItsBoxesBuildAlone) {
       const engine::NavTileData ta = engine::BuildNavTile(alone.nav.settings(), a);
       const engine::NavTileData tb = engine::BuildNavTile(set.nav.settings(), b);
       ASSERT_EQ(ta.size, tb.size) << "tile " << x << ", " << z;
-      if (ta.size > 0) EXPECT_EQ(std::memcmp(ta.data.get(), tb.data.get(), static_cast<size_t>(ta.size)), 0);
+      if (ta.size > 0) {
+        EXPECT_EQ(std::memcmp(ta.data.get(), tb.data.get(), static_cast<size_t>(ta.size)), 0);
+      }
     }
   EXPECT_TRUE(set.nav.SamplePosition(room + Vec3(-2, 0, 0), 0.2f)) << "the floor inside the walls";
   EXPECT_FALSE(set.nav.SamplePosition(room + Vec3(2, 0, 2), 0.5f)) << "inside the pillar";

@@ -93,8 +93,9 @@ void ExpectSoundBody(const Mesh& m, const Skeleton& s, const std::string& what) 
     ASSERT_LT(w.bones[1], s.bones.size());
     EXPECT_GE(w.weights[0], w.weights[1]);
     const Bone& b0 = s.bones[w.bones[0]];
-    if (w.bones[0] != w.bones[1])
+    if (w.bones[0] != w.bones[1]) {
       EXPECT_TRUE(b0.parent == w.bones[1] || s.bones[w.bones[1]].parent == w.bones[0]) << "weights follow neighbours";
+    }
     EXPECT_NEAR(glm::length(v[i].normal), 1.f, 1e-3f);
   }
   // Bounds: the rest skeleton with its flesh, within a couple of cells and the blend.
@@ -321,6 +322,17 @@ TEST(CreatureBody, AnimatorPosesEachBodyAndTheFrameCarriesItsBones) {
   EXPECT_GT(animators[0]->attention(), 0.9f);
   EXPECT_GT(animators[1]->walkAmount(), 0.5f);
   EXPECT_LT(animators[0]->walkAmount(), 0.01f);
+
+  // A held speed outweighs what the parameter and the node's own movement say.
+  animators[0]->heldSpeed = 2.f;
+  animators[1]->heldSpeed = 0.f;
+  animators[1]->speedFromMotion = true;
+  for (int f = 0; f < 60; ++f) {
+    animators[1]->node().SetPosition(Vec3(0.8f, 0, f * 0.05f));  // 3 units a second
+    scene.Frame(1.0 / 60.0);
+  }
+  EXPECT_GT(animators[0]->walkAmount(), 0.5f);
+  EXPECT_LT(animators[1]->walkAmount(), 0.01f);
 }
 
 // Every entity template's body, as the game loads it.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <optional>
+#include <string_view>
 #include <vector>
 
 #include "engine/core/log.h"
@@ -197,11 +198,11 @@ struct GlDevice::Program {
   enum class State { kNotStarted, kLinking, kReady, kFailed } state = State::kNotStarted;
   PendingProgram pending;
   GLuint id = 0;
-  std::map<std::string, GLint> locations;
+  std::map<std::string, GLint, std::less<>> locations;  // looked up by the literal, no string made
   GLint operator[](const char* name) {
-    auto it = locations.find(name);
+    auto it = locations.find(std::string_view(name));
     if (it != locations.end()) return it->second;
-    return locations[name] = glGetUniformLocation(id, name);
+    return locations.emplace(name, glGetUniformLocation(id, name)).first->second;
   }
   ~Program() {
     if (id) glDeleteProgram(id);
@@ -223,9 +224,18 @@ bool GlDevice::ProgramReady(Program& p) {
   // Where the driver builds programs on threads, a frame goes on without one still building
   // instead of waiting for it at its first status query.
   if (parallelCompile_ && !waitForPrograms_) {
+    while (glGetError() != GL_NO_ERROR) {
+    }
     GLint done = 0;
     glGetProgramiv(p.pending.program, GL_COMPLETION_STATUS_KHR, &done);
-    if (!done) return false;
+    // A driver that lists the extension but refuses the query would never say done: from then
+    // on every status is waited for.
+    if (glGetError() != GL_NO_ERROR) {
+      parallelCompile_ = false;
+      Log::Warning("GL: the driver refuses the programs' completion query; frames wait for them");
+    } else if (!done) {
+      return false;
+    }
   }
   StartupTimeline::Span compiling("shaderCompile");
   std::string error;
@@ -297,7 +307,9 @@ bool GlDevice::Init(std::string* error) {
   if (binaryFormats > 0) programCache_ = std::make_unique<ProgramBinaryCache>(ProgramBinaryCache::DefaultFolder());
   driver_ = description_ + " / " + reinterpret_cast<const char*>(glGetString(GL_VENDOR));
   dialect_ = platform::kGlEs ? shaders::Dialect::Es300 : shaders::Dialect::Desktop330;
-  parallelCompile_ = HasExtension("GL_KHR_parallel_shader_compile") || HasExtension("GL_ARB_parallel_shader_compile");
+  // WebGL lists the extension but answers the status query only once the page turned it on.
+  if constexpr (platform::kBrowser) parallelCompile_ = platform::EnableWebGlExtension("KHR_parallel_shader_compile");
+  else parallelCompile_ = HasExtension("GL_KHR_parallel_shader_compile") || HasExtension("GL_ARB_parallel_shader_compile");
   struct Wanted {
     const char* name;
     const char* vs;
@@ -535,6 +547,7 @@ unsigned GlDevice::BitmapTextureFor(const BitmapPtr& bitmap, bool srgb) {
   // pointer tells a live entry from one whose bitmap died and whose address came back.
   BitmapTexture& t = bitmapTextures_[reinterpret_cast<uintptr_t>(bitmap.get()) | (srgb ? 1u : 0u)];
   if (t.id && t.source.lock() == bitmap) return t.id;
+  StartupTimeline::Span uploading("lightmapUpload");
   if (!t.id) glGenTextures(1, &t.id);
   t.source = bitmap;
   glBindTexture(GL_TEXTURE_2D, t.id);
@@ -767,6 +780,7 @@ void GlDevice::DrawUi(const UiDrawList& ui) {
       continue;
     UiTex& g = uiTextures_[t->id];
     if (g.revision == t->revision && g.id) continue;
+    StartupTimeline::Span uploading("uiTextureUpload");
     if (!g.id) glGenTextures(1, &g.id);
     glBindTexture(GL_TEXTURE_2D, g.id);
     glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, t->width, t->height, 0, GL_RGBA, GL_UNSIGNED_BYTE, t->rgba.data());
@@ -846,10 +860,14 @@ void GlDevice::Submit(const FramePlan& plan, const UiDrawList* ui) {
       return true;
     });
   }
-  if (GLenum e = glGetError(); e != GL_NO_ERROR) {
-    static int reported = 0;
-    if (reported++ < 5) Log::Error("GL error " + std::to_string(e) + " in a frame");
-  }
+  // In the browser, asking for the error waits until the GPU process has run every command
+  // sent so far (with a software rasterizer, the whole frame's drawing) and so holds the page's
+  // main thread for that long; WebGL reports its errors in the console by itself.
+  if (!platform::kBrowser)
+    if (GLenum e = glGetError(); e != GL_NO_ERROR) {
+      static int reported = 0;
+      if (reported++ < 5) Log::Error("GL error " + std::to_string(e) + " in a frame");
+    }
 }
 
 bool GlDevice::ReadFrame(Bitmap& out) const {

@@ -82,7 +82,7 @@ std::string Compose(const char* body, Dialect dialect) {
                                                  : "#version 300 es\nprecision highp float;\nprecision highp int;\n";
   // GLSL has no include of its own: such a line is replaced here by the piece it names. A name
   // not listed is left for the compiler to refuse, with the line in its log.
-  static constexpr std::pair<std::string_view, const char*> kPieces[] = {
+  static const std::pair<std::string_view, const char*> kPieces[] = {
       {"#include <lighting>\n", kLighting}, {"#include <instance>\n", kInstance}};
   std::string_view text(body);
   for (;;) {
