@@ -136,6 +136,7 @@ class UIManager : public Manager<UIManager>, public engine::Inspectable, public 
   void ShowNotice(const std::string& text);
   void UpdateNotice();
   double noticeUntil_ = -1;  // real time the shown notice goes; -1 while none is shown
+  std::optional<float> noticeRestY_;  // the notice's own place, before the captions push it down
   // threat_warning.cpp: the heartbeat of an attacker out of view.
   void ThreatWarning();
   double threatCaptionAt_ = 0;

@@ -15,9 +15,12 @@
 #include "engine/render/post_processing.h"
 #include "engine/ui/image.h"
 #include "engine/ui/panel_group.h"
+#include "engine/ui/rect_transform.h"
 #include "engine/ui/slider.h"
 #include "engine/ui/text.h"
 #include "engine/ui/toggle.h"
+#include "engine/ui/ui_system.h"
+#include "game_base/game_events.h"
 #include "entities/smiler.h"
 #include "entities/entity_manager.h"
 #include "game/level_run.h"
@@ -280,6 +283,49 @@ TEST_F(Options, CaptionsNameOffScreenEntitySoundsWhileOnAndFadeAfterThreeSeconds
   ASSERT_NE(smiler, nullptr);
   smiler->PlaySound("Smiler Idle");
   EXPECT_EQ(Captions(), (std::vector<std::string>{"Giggling behind you"}));
+}
+
+// A notice (a mission done, a drink refused) while the captions show their most lines at the
+// largest HUD text: on the desktop and on phones either way up, the notice stands clear of the
+// captions' box, and goes back to its own place once the captions fade.
+TEST_F(Options, TheNoticeStandsClearOfTheCaptions) {
+  g.Play("Level 0");
+  om->SetOption(keys::kSettingsCaptions, 1.f);
+  om->SetOption(keys::kSettingsHudTextSize, 2.f);
+  OptionsManager::CaptionSound("SkinStealer Steps", FromCamera(-1, 0, 5), 20);
+  OptionsManager::CaptionSound("Smiler Idle", FromCamera(0, 1, 8), 20);
+  OptionsManager::CaptionSound("Lurker Idle", FromCamera(0, -1, 8), 20);
+  ASSERT_EQ(Captions().size(), 3u);
+  game_events::Publish(game_events::DrinkNotYet{});
+  g.Frames(2);
+  Node* notice = g.scene().Find("GUI/PlayUI/Notice");
+  Node* captions = g.scene().Find("GUI/PlayUI/Captions");
+  ASSERT_TRUE(notice && captions && notice->activeSelf() && captions->activeSelf());
+  auto* ui = engine::UiSystem::Of(g.scene());
+  auto rectOf = [](Node* n) { return n->GetComponent<engine::RectTransform>()->screenRect(); };
+  auto place = [&](engine::Vec2 screen) {
+    ui->SetScreenSize(screen);
+    ui->SetSafeAreaInsets(engine::Vec4(0));
+    ui->Layout();
+  };
+  for (engine::Vec2 screen : {engine::Vec2(1920, 1080), engine::Vec2(1280, 720), engine::Vec2(1024, 768),
+                              engine::Vec2(2340, 1080), engine::Vec2(2520, 1080), engine::Vec2(1920, 1080 * 0.9f),
+                              engine::Vec2(1080, 2340), engine::Vec2(1170, 2532), engine::Vec2(1080, 1920)}) {
+    SCOPED_TRACE(testing::Message() << screen.x << "x" << screen.y);
+    place(screen);
+    const engine::UiRect a = rectOf(notice), b = rectOf(captions);
+    EXPECT_TRUE(a.min.y >= b.max.y || b.min.y >= a.max.y)
+        << "the notice " << a.min.y << ".." << a.max.y << " meets the captions " << b.min.y << ".." << b.max.y;
+    EXPECT_TRUE(a.min.x >= 0 && a.min.y >= 0 && a.max.x <= screen.x && a.max.y <= screen.y) << "the notice leaves the screen";
+  }
+  place(engine::Vec2(1920, 1080));
+  const float pushed = rectOf(notice).min.y;
+  g.Frames(200);  // the captions fade; the notice was shown again to outlast them
+  game_events::Publish(game_events::DrinkNotYet{});
+  g.Frames(2);
+  ASSERT_TRUE(Captions().empty());
+  place(engine::Vec2(1920, 1080));
+  EXPECT_LT(rectOf(notice).min.y, pushed) << "the notice stays pushed down after the captions went";
 }
 
 // Level Run's crowd screams from sources of its own, not through an entity's sound list: its

@@ -180,6 +180,15 @@ TEST(PlayLayout, TheControlsCardLeavesTheTopRowClear) {
     for (const char* path : hud)
       for (const UiRect& r : RectsOf(play->Find(path), frame))
         EXPECT_FALSE(Overlap(box, r)) << "the card " << Show(box) << " covers " << path << " " << Show(r);
+    // A keys or pad player on a phone or tablet reads the card too: 12 CSS px letters at three
+    // device pixels to one, in lines that fit their boxes.
+    if (std::max(screen.x, screen.y) >= 2340)
+      for (const engine::UiElement& e : ui->elements()) {
+        if (!e.text || !e.node->IsChildOf(card)) continue;
+        SCOPED_TRACE(e.node->parent()->name() + "/" + e.node->name() + ": " + e.text->text());
+        EXPECT_GE(e.text->fontSize * e.scale, 36.f) << "letters too small to read";
+        EXPECT_LE(e.text->Layout(e.rect.size(), e.scale).extent.y, e.rect.size().y + 0.5f) << "the text runs out of its box";
+      }
     // The drink button's place at the top meets nothing of the row either.
     const UiRect drink = play->Find("Display/Buttons/Drink")->GetComponent<engine::RectTransform>()->screenRect();
     for (const char* path : hud) {

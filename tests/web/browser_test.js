@@ -31,7 +31,7 @@ const SLOWDOWN = Number(arg('--slowdown', '1'));
 const LOAD_SECONDS = 240, STEP_SECONDS = 120;
 
 // `--only store` runs the profile-store checks alone, to run them over and over; `--only upright`
-// the phone held upright.
+// the phone held upright, `--only phone` the phone held sideways.
 const ONLY = arg('--only', '');
 let passed = 0, failed = 0, group = '';
 async function check(name, body) {
@@ -232,8 +232,8 @@ const MENUS = [
   ['OptionsMenu', ['call OptionsManager.OpenOptionsMenu']],
   ['BrightnessMenu', ['call OptionsManager.OpenBrightnessMenu']],
 ];
-// Upright, the settings menu's statistics and credits pages are measured too.
-const UPRIGHT_PAGES = [
+// The settings menu's statistics and credits pages are measured too.
+const SETTINGS_PAGES = [
   ['SettingsMenu', ['call UIManager.OpenSettingsMenu 2', 'call UIManager.OpenUI GUI/SettingsMenu'], 'statistics'],
   ['SettingsMenu', ['call UIManager.OpenSettingsMenu 3'], 'credits'],
 ];
@@ -338,7 +338,8 @@ async function main() {
     });
     await first.send('Page.close').catch(() => {});
 
-    // ---- a phone held sideways, touch only
+    // ---- a phone held sideways, touch only (`--only phone` runs these alone)
+    group = 'phone';
     const phone = await browser.newPage();
     await phone.enable({ width: W, height: H, touch: true, scale: SCALE, slowdown: SLOWDOWN });
     let before;
@@ -402,7 +403,7 @@ async function main() {
     });
 
     await check(`every menu fits a ${W}x${H} phone, with controls a finger hits and letters of 12 px`, async () => {
-      const faults = await menuFaults(phone, W, H);
+      const faults = await menuFaults(phone, W, H, { extra: SETTINGS_PAGES, overlaps: true });
       assert(faults.length === 0, faults.join('\n'));
       noErrors(phone);
     });
@@ -547,7 +548,7 @@ async function main() {
         await tap(upright, 'GUI/DeathScreen/Main Menu');
         await upright.waitFor('the main menu', async () => (await upright.read('UIManager.inputScreen')) === 'MainMenu' &&
           (await upright.read('UIManager.transitionsRunning')) === 0, STEP_SECONDS);
-        faults.push(...await menuFaults(upright, w, h, { ...how, extra: UPRIGHT_PAGES, shots }));
+        faults.push(...await menuFaults(upright, w, h, { ...how, extra: SETTINGS_PAGES, shots }));
         await startByTouch(upright);
       }
       assert(faults.length === 0, faults.join('\n'));
