@@ -7,9 +7,9 @@
 #include <cstring>
 #include <fstream>
 #include <limits>
-#include <random>
 
 #include "engine/audio/synthesizer.h"
+#include "engine/core/cache_file.h"
 #include "engine/core/log.h"
 
 namespace engine {
@@ -343,31 +343,22 @@ void SoundLibrary::WriteCache(const Task& task, const std::vector<std::vector<in
   const fs::path file = CacheFile(task.recipe.hash);
   // A unique temporary name, then a rename: readers never see half a file, even across
   // processes sharing the cache.
-  thread_local std::mt19937_64 rng{std::random_device{}()};
-  const fs::path tmp = file.string() + ".tmp" + std::to_string(rng());
   CacheHeader h{};
   std::memcpy(h.magic, kMagic, sizeof kMagic);
   h.hash = task.recipe.hash;
   h.sampleRate = static_cast<uint32_t>(task.recipe.sampleRate);
   h.variants = static_cast<uint32_t>(pcm.size());
   h.frames = task.recipe.frames();
-  bool ok = false;
-  {
-    std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
-    if (out) {
-      uint64_t sum = Fnv(&h, sizeof h);
-      out.write(reinterpret_cast<const char*>(&h), sizeof h);
-      for (const auto& p : pcm) {
-        out.write(reinterpret_cast<const char*>(p.data()), static_cast<std::streamsize>(p.size() * 2));
-        sum = Fnv(p.data(), p.size() * 2, sum);
-      }
-      out.write(reinterpret_cast<const char*>(&sum), sizeof sum);
-      ok = static_cast<bool>(out);
+  const bool ok = cache_file::WriteReplacing(file, [&](std::ostream& out) {
+    uint64_t sum = Fnv(&h, sizeof h);
+    out.write(reinterpret_cast<const char*>(&h), sizeof h);
+    for (const auto& p : pcm) {
+      out.write(reinterpret_cast<const char*>(p.data()), static_cast<std::streamsize>(p.size() * 2));
+      sum = Fnv(p.data(), p.size() * 2, sum);
     }
-  }
-  if (ok) fs::rename(tmp, file, ec);
-  if (!ok || ec) {
-    fs::remove(tmp, ec);
+    out.write(reinterpret_cast<const char*>(&sum), sizeof sum);
+  });
+  if (!ok) {
     std::lock_guard lock(mutex_);
     if (!warnedDisk_) warnings_.push_back("sound cache: cannot write " + file.string() + "; sounds are made again at every start");
     warnedDisk_ = true;

@@ -7,9 +7,9 @@
 #include <atomic>
 #include <cstring>
 #include <fstream>
-#include <random>
 #include <thread>
 
+#include "engine/core/cache_file.h"
 #include "engine/core/log.h"
 #include "engine/platform/platform.h"
 
@@ -332,23 +332,13 @@ std::vector<std::shared_ptr<const NavRoomData>> NavRoomCache::PrepareAll(const N
   std::error_code ec;
   fs::create_directories(folder_, ec);
   bool wrote = false;
-  thread_local std::mt19937_64 rng{std::random_device{}()};
   for (size_t i : missing) {
     const fs::path file = FileOf(keys[i]);
-    // A unique temporary name, then a rename: another process never reads half a file.
-    const fs::path tmp = file.string() + ".tmp" + std::to_string(rng());
     const std::vector<unsigned char> bytes = SerializeNavRoom(*out[i], keys[i]);
-    bool ok = false;
-    {
-      std::ofstream o(tmp, std::ios::binary | std::ios::trunc);
-      if (o) {
-        o.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-        ok = static_cast<bool>(o);
-      }
-    }
-    if (ok) fs::rename(tmp, file, ec);
-    if (!ok || ec) {
-      fs::remove(tmp, ec);
+    const bool ok = cache_file::WriteReplacing(file, [&](std::ostream& o) {
+      o.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    });
+    if (!ok) {
       if (!warnedWrite_) Log::Warning("navigation cache: cannot write " + file.string() + "; rooms are prepared at every start");
       warnedWrite_ = true;
     } else {

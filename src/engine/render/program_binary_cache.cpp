@@ -4,7 +4,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
-#include <random>
+
+#include "engine/core/cache_file.h"
 
 namespace engine {
 
@@ -24,11 +25,7 @@ struct Header {
   uint64_t checksum;  // of the bytes
 };
 
-uint64_t Fnv(const void* data, size_t n, uint64_t h = 0xcbf29ce484222325ull) {
-  const auto* p = static_cast<const uint8_t*>(data);
-  for (size_t i = 0; i < n; ++i) h = (h ^ p[i]) * 0x100000001b3ull;
-  return h;
-}
+using cache_file::Fnv;
 
 }  // namespace
 
@@ -76,29 +73,16 @@ bool ProgramBinaryCache::Write(uint64_t key, const Blob& blob) const {
   std::error_code ec;
   fs::create_directories(folder_, ec);
   const fs::path file = FileFor(key);
-  thread_local std::mt19937_64 rng{std::random_device{}()};
-  const fs::path tmp = file.string() + ".tmp" + std::to_string(rng());
   Header h{};
   std::memcpy(h.magic, kMagic, sizeof kMagic);
   h.key = key;
   h.format = blob.format;
   h.size = blob.bytes.size();
   h.checksum = Fnv(blob.bytes.data(), blob.bytes.size());
-  bool ok = false;
-  {
-    std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
-    if (out) {
-      out.write(reinterpret_cast<const char*>(&h), sizeof h);
-      out.write(reinterpret_cast<const char*>(blob.bytes.data()), static_cast<std::streamsize>(blob.bytes.size()));
-      ok = static_cast<bool>(out);
-    }
-  }
-  if (ok) fs::rename(tmp, file, ec);
-  if (!ok || ec) {
-    fs::remove(tmp, ec);
-    return false;
-  }
-  return true;
+  return cache_file::WriteReplacing(file, [&](std::ostream& out) {
+    out.write(reinterpret_cast<const char*>(&h), sizeof h);
+    out.write(reinterpret_cast<const char*>(blob.bytes.data()), static_cast<std::streamsize>(blob.bytes.size()));
+  });
 }
 
 }  // namespace engine

@@ -5,8 +5,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
-#include <random>
 
+#include "engine/core/cache_file.h"
 #include "engine/core/log.h"
 #include "engine/core/startup_timeline.h"
 
@@ -30,11 +30,7 @@ struct Header {
   uint64_t checksum;       // of those bytes
 };
 
-uint64_t Fnv(const void* data, size_t n, uint64_t h = 0xcbf29ce484222325ull) {
-  const auto* p = static_cast<const uint8_t*>(data);
-  for (size_t i = 0; i < n; ++i) h = (h ^ p[i]) * 0x100000001b3ull;
-  return h;
-}
+using cache_file::Fnv;
 
 int ClampSize(int size) { return std::clamp(size, 1, 4096); }
 
@@ -135,24 +131,11 @@ bool TextureCache::Write(uint64_t key, const TextureLevels& levels) const {
   std::error_code ec;
   fs::create_directories(folder_, ec);
   const fs::path file = FileFor(key);
-  thread_local std::mt19937_64 rng{std::random_device{}()};
-  const fs::path tmp = file.string() + ".tmp" + std::to_string(rng());
-  bool ok = false;
-  {
-    std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
-    if (out) {
-      out.write(reinterpret_cast<const char*>(&h), sizeof h);
-      for (const Bitmap& b : levels.levels)
-        out.write(reinterpret_cast<const char*>(b.rgba.data()), static_cast<std::streamsize>(b.rgba.size()));
-      ok = static_cast<bool>(out);
-    }
-  }
-  if (ok) fs::rename(tmp, file, ec);
-  if (!ok || ec) {
-    fs::remove(tmp, ec);
-    return false;
-  }
-  return true;
+  return cache_file::WriteReplacing(file, [&](std::ostream& out) {
+    out.write(reinterpret_cast<const char*>(&h), sizeof h);
+    for (const Bitmap& b : levels.levels)
+      out.write(reinterpret_cast<const char*>(b.rgba.data()), static_cast<std::streamsize>(b.rgba.size()));
+  });
 }
 
 TextureLevelsPtr TextureCache::Load(const std::string& name, int size, uint32_t seed) const {
