@@ -296,4 +296,15 @@ function pictureSpread(img) {
 
 function sleep(ms) { return new Promise((r) => setTimeout(r, ms)); }
 
-module.exports = { Browser, decodePng, pictureSpread, sleep };
+// Installed before a page's own scripts (Page.addScriptToEvaluateOnNewDocument): each
+// animation-frame callback's start and length, in a list the driver reads and empties.
+const FRAME_TIMER = `(() => {
+  const raf = window.requestAnimationFrame.bind(window);
+  window.__quarnelFrames = [];
+  window.requestAnimationFrame = (cb) => raf((t) => {
+    const start = performance.now();
+    try { cb(t); } finally { window.__quarnelFrames.push([start, performance.now() - start]); }
+  });
+})();`;
+
+module.exports = { Browser, FRAME_TIMER, decodePng, pictureSpread, sleep };

@@ -30,7 +30,7 @@
 const { spawn } = require('child_process');
 const fs = require('fs');
 const path = require('path');
-const { Browser, sleep } = require('./cdp.js');
+const { Browser, FRAME_TIMER, sleep } = require('./cdp.js');
 
 const root = path.resolve(__dirname, '..', '..');
 const arg = (name, fallback) => { const i = process.argv.indexOf(name); return i > 0 ? process.argv[i + 1] : fallback; };
@@ -83,16 +83,6 @@ function profileSummary(profile, seconds, within = null) {
   return out;
 }
 
-// Installed before the page's own scripts: each animation-frame callback's duration, kept in
-// a list the driver reads and empties.
-const FRAME_TIMER = `(() => {
-  const raf = window.requestAnimationFrame.bind(window);
-  window.__quarnelFrames = [];
-  window.requestAnimationFrame = (cb) => raf((t) => {
-    const start = performance.now();
-    try { cb(t); } finally { window.__quarnelFrames.push([start, performance.now() - start]); }
-  });
-})();`;
 
 function percentiles(values) {
   const v = [...values].sort((a, b) => a - b);

@@ -13,7 +13,7 @@
 const { spawn } = require('child_process');
 const fs = require('fs');
 const path = require('path');
-const { Browser, sleep } = require('./cdp.js');
+const { Browser, FRAME_TIMER, sleep } = require('./cdp.js');
 
 const root = path.resolve(__dirname, '..', '..');
 const arg = (name, fallback) => { const i = process.argv.indexOf(name); return i > 0 ? process.argv[i + 1] : fallback; };
@@ -23,15 +23,6 @@ const SLOWDOWN = Number(arg('--slowdown', '1'));
 const [W, H] = arg('--size', '1280x720').split('x').map(Number);
 
 const PLAY = process.argv.includes('--play');
-// Installed before the page's own scripts: each animation-frame callback's start and length.
-const FRAME_TIMER = `(() => {
-  const raf = window.requestAnimationFrame.bind(window);
-  window.__quarnelFrames = [];
-  window.requestAnimationFrame = (cb) => raf((t) => {
-    const start = performance.now();
-    try { cb(t); } finally { window.__quarnelFrames.push([start, performance.now() - start]); }
-  });
-})();`;
 
 async function play(page) {
   if ((await page.read('UIManager.inputScreen')) === 'BrightnessMenu') {  // a fresh profile's first start
