@@ -36,7 +36,7 @@ target_link_options(quarnel PRIVATE
   -sALLOW_MEMORY_GROWTH=1 -sINITIAL_MEMORY=134217728 -sTOTAL_STACK=8388608
   -sENVIRONMENT=web -sEXIT_RUNTIME=0
   -lopenal -lidbfs.js
-  "-sEXPORTED_FUNCTIONS=['_main','_quarnel_page_visibility','_quarnel_page_closing','_quarnel_safe_area','_quarnel_fullscreen_state','_quarnel_control_at','_quarnel_pointer_lock_lost','_quarnel_back','_quarnel_read','_quarnel_run','_quarnel_store_result']"
+  "-sEXPORTED_FUNCTIONS=['_main','_quarnel_page_visibility','_quarnel_page_closing','_quarnel_safe_area','_quarnel_pixel_ratio','_quarnel_fullscreen_state','_quarnel_control_at','_quarnel_pointer_lock_lost','_quarnel_back','_quarnel_read','_quarnel_run','_quarnel_store_result']"
   "-sEXPORTED_RUNTIME_METHODS=['ccall','FS','IDBFS','addRunDependency','removeRunDependency']"
   "SHELL:--preload-file ${CMAKE_SOURCE_DIR}/content@/content"
   "SHELL:--preload-file ${WEB_FONTS}/DejaVuSans.ttf@${WEB_FONTS}/DejaVuSans.ttf"

@@ -97,6 +97,7 @@ TEST(PlayLayout, NoTwoControlsOverlapFromFourByThreeToTwentyOneByNine) {
   struct Case {
     Vec2 screen;
     Vec4 insets;  // left, top, right, bottom
+    float ratio = 0.f;  // device pixels per CSS pixel, where a browser page gives it
   } cases[] = {
       {{1024, 768}, {0, 0, 0, 0}},     {{1280, 720}, {0, 0, 0, 0}},     {{1920, 1080}, {0, 0, 0, 0}},
       {{2340, 1080}, {0, 0, 0, 0}},    {{2400, 1080}, {0, 0, 0, 0}},    {{2520, 1080}, {0, 0, 0, 0}},
@@ -105,12 +106,18 @@ TEST(PlayLayout, NoTwoControlsOverlapFromFourByThreeToTwentyOneByNine) {
       // Held upright (rotation locked): 360x780 and 390x844 CSS px at scale 3, one with a notch
       // and a home bar, and a 16:9 phone.
       {{1080, 2340}, {0, 0, 0, 0}},    {{1170, 2532}, {0, 141, 0, 102}}, {{1080, 1920}, {0, 0, 0, 0}},
+      // 16:9 phones in a browser page (640x360 and 360x640 CSS px at 3, 375x667 at 2), where the
+      // controls keep a finger's size and so take more of the screen. Such phones have no notch;
+      // some draw the browser's gesture bar over the bottom.
+      {{1920, 1080}, {0, 0, 0, 0}, 3.f}, {{1920, 1080}, {0, 0, 0, 40}, 3.f}, {{1080, 1920}, {0, 0, 0, 0}, 3.f},
+      {{750, 1334}, {0, 40, 0, 0}, 2.f},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.screen.x << "x" << c.screen.y << " insets " << c.insets.x << ","
-                                    << c.insets.y << "," << c.insets.z << "," << c.insets.w);
+                                    << c.insets.y << "," << c.insets.z << "," << c.insets.w << " ratio " << c.ratio);
     ui->SetScreenSize(c.screen);
     ui->SetSafeAreaInsets(c.insets);
+    ui->SetPixelRatio(c.ratio);
     ui->Layout();
     const uint64_t frame = ui->layoutCount();
     const UiRect safe{{c.insets.x, c.insets.y}, {c.screen.x - c.insets.z, c.screen.y - c.insets.w}};

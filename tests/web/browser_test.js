@@ -6,7 +6,7 @@
 //   keep out of the safe area; the on-screen stick walks while a second finger looks; a hidden
 //   tab pauses the game; a reload keeps the changed setting;
 //   the same phone held upright: the turn hint shows and a tap lets the game be played upright,
-//   and every screen fits it at 360x780 and 390x844 (with a notch and a home bar);
+//   and every screen fits it at 360x780, 390x844 (with a notch and a home bar) and 360x640;
 //   a desktop page: a click plays, the keyboard walks and the mouse looks;
 //   the sound cache: the menu comes before every clip, Play makes the rest, damaged entries are
 //   made again and those of recipes gone dropped (`--only sounds` runs these alone).
@@ -204,13 +204,15 @@ async function turnPhone(page, upright) {
 
 // The phone held upright at w x h CSS px with `safe` (left, top, right, bottom) covered, once
 // the game has laid out for it: in play, the pause button 60 canvas units in from the safe
-// area's top right corner (the canvas scales from 1920x1080 halfway between width and height).
+// area's top right corner (the canvas scales from 1920x1080 halfway between width and height,
+// with a floor in CSS px).
 async function holdUpright(page, w, h, safe) {
   const [left, top, right, bottom] = safe;
   await page.send('Emulation.setSafeAreaInsetsOverride', { insets: { left, top, right, bottom } });
   await page.send('Emulation.setDeviceMetricsOverride', { width: w, height: h, deviceScaleFactor: page.scale, mobile: true,
     screenOrientation: { type: 'portraitPrimary', angle: 0 } });
-  const s = page.scale, units = 60 * Math.sqrt((w * s / 1920) * (h * s / 1080));
+  // A page's canvas never goes under 0.3667 CSS px a unit, which 16:9 phones reach.
+  const s = page.scale, units = 60 * Math.max(Math.sqrt((w * s / 1920) * (h * s / 1080)), 0.3667 * s);
   const want = [(w - right) * s - units, top * s + units];
   let last;
   await page.waitFor(`the game laid out at ${w}x${h}`, async () => {
@@ -408,6 +410,24 @@ async function main() {
       noErrors(phone);
     });
 
+    // A 16:9 phone sideways: the canvas keeps its controls a finger's size, so the menus have
+    // fewer units to fit in than at 780x360.
+    if (W !== 640 || H !== 360) {
+      await check('every menu fits a 640x360 phone too', async () => {
+        await phone.send('Emulation.setDeviceMetricsOverride', { width: 640, height: 360, deviceScaleFactor: SCALE, mobile: true,
+          screenOrientation: { type: 'landscapePrimary', angle: 90 } });
+        await phone.waitFor('the canvas at 640x360', async () => (await phone.eval("document.getElementById('canvas').width")) === 640 * SCALE, STEP_SECONDS);
+        await framesPass(phone, 3);
+        const faults = await menuFaults(phone, 640, 360, { extra: SETTINGS_PAGES, overlaps: true, shots: 'phone-640x360' });
+        await phone.send('Emulation.setDeviceMetricsOverride', { width: W, height: H, deviceScaleFactor: SCALE, mobile: true,
+          screenOrientation: { type: 'landscapePrimary', angle: 90 } });
+        await phone.waitFor(`the canvas at ${W}x${H}`, async () => (await phone.eval("document.getElementById('canvas').width")) === W * SCALE, STEP_SECONDS);
+        await framesPass(phone, 3);
+        assert(faults.length === 0, faults.join('\n'));
+        noErrors(phone);
+      });
+    }
+
     await check('a touch on Play starts a game, the controls keep out of the safe area and the stick walks', async () => {
       await startByTouch(phone);
       // A notch on the left and a home bar below, as a phone held sideways has them: the page
@@ -523,10 +543,11 @@ async function main() {
       noErrors(upright);
     });
 
-    await check('held upright every screen fits the phone: the menus, the play controls, pause and death, at two sizes', async () => {
+    await check('held upright every screen fits the phone: the menus, the play controls, pause and death, at three sizes', async () => {
       const faults = [];
       // The second size has a notch above and a home bar below, as phones of that size do.
-      for (const [w, h, safe] of [[Math.min(W, H), Math.max(W, H), [0, 0, 0, 0]], [390, 844, [0, 47, 0, 34]]]) {
+      // 360x640 is a 16:9 phone, where the controls keep their size and take more of the screen.
+      for (const [w, h, safe] of [[Math.min(W, H), Math.max(W, H), [0, 0, 0, 0]], [390, 844, [0, 47, 0, 34]], [360, 640, [0, 0, 0, 0]]]) {
         const how = { safe, overlaps: true };
         const shots = `upright-${w}x${h}`;
         await holdUpright(upright, w, h, safe);

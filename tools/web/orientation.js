@@ -4,7 +4,7 @@
 //   (every screen lays out upright too, for a phone whose rotation is locked).
 //   While the hint covers the game, the game is paused behind it (as for a hidden tab) and
 //   comes back to its pause menu; a tap on the hint lets the game be played upright.
-// - the safe area (notch, rounded corners, home bar), read again on every turn and resize,
+// - the safe area (notch, rounded corners, home bar) and the device pixel ratio, read again on every turn and resize,
 //   including a turn by 180 degrees, which changes no size;
 // - the canvas follows the visual viewport, so a phone browser's toolbar never covers the
 //   bottom of the game.
@@ -33,6 +33,8 @@
     const px = (v) => (parseFloat(v) || 0) * scale;
     Module.ccall('quarnel_safe_area', null, ['number', 'number', 'number', 'number'],
                  [px(st.paddingLeft), px(st.paddingTop), px(st.paddingRight), px(st.paddingBottom)]);
+    // The ratio changes with the browser's zoom, which comes as a resize.
+    Module.ccall('quarnel_pixel_ratio', null, ['number'], [scale]);
   }
 
   function fitViewport() {

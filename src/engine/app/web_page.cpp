@@ -48,6 +48,14 @@ EMSCRIPTEN_KEEPALIVE void quarnel_safe_area(float left, float top, float right, 
   if (auto* ui = engine::UiSystem::Of(app->scene())) ui->SetSafeAreaInsets({left, top, right, bottom});
 }
 
+// The page's device pixels per CSS pixel (devicePixelRatio), read with the safe area: menus
+// and play controls keep a finger's size on small phones.
+EMSCRIPTEN_KEEPALIVE void quarnel_pixel_ratio(float ratio) {
+  engine::App* app = engine::App::current();
+  if (!app) return;
+  if (auto* ui = engine::UiSystem::Of(app->scene())) ui->SetPixelRatio(ratio);
+}
+
 // How the page's store of the profile went: 1 stored, 0 failed (a full store, say), with the
 // browser's words; `full` when the store ran out of room. A failure shows the save notice and
 // is never taken for a success; the page tries again.

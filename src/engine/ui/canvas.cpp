@@ -24,4 +24,10 @@ float Canvas::ScaleFactor(Vec2 screen, Vec2 reference, float match) {
   return std::exp2(logW + (logH - logW) * m);
 }
 
+float Canvas::ScaleFactor(Vec2 screen, Vec2 reference, float match, float pixelRatio) {
+  const float blend = ScaleFactor(screen, reference, match);
+  if (!(pixelRatio > 0.f) || !std::isfinite(pixelRatio)) return blend;
+  return std::max(blend, kMinCssPixelsPerUnit * pixelRatio);
+}
+
 }  // namespace engine

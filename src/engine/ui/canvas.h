@@ -23,8 +23,14 @@ class Canvas : public Behaviour<Canvas, UiPart> {
 
   // Pixels per canvas unit for a screen size.
   static float ScaleFactor(Vec2 screenPixels, Vec2 referenceResolution, float matchWidthOrHeight);
-  float ScaleFactor(Vec2 screenPixels) const {
-    return ScaleFactor(screenPixels, referenceResolution, matchWidthOrHeight);
+  // The same with a floor where the device's pixels per CSS pixel are known (a browser page):
+  // on a small phone the blend alone shrinks a 120-unit button to 40 CSS px and 32-unit
+  // letters to 11, below what a finger hits and an eye reads, so a unit never drops under
+  // kMinCssPixelsPerUnit CSS px. 0 (not known, as on the desktop) keeps the blend alone.
+  static constexpr float kMinCssPixelsPerUnit = 0.3667f;
+  static float ScaleFactor(Vec2 screenPixels, Vec2 referenceResolution, float matchWidthOrHeight, float pixelRatio);
+  float ScaleFactor(Vec2 screenPixels, float pixelRatio = 0.f) const {
+    return ScaleFactor(screenPixels, referenceResolution, matchWidthOrHeight, pixelRatio);
   }
 };
 

@@ -98,10 +98,11 @@ void UiSystem::Layout() {
   laidRoots_ = RootCanvases();
   laidScreen_ = screen_;
   laidSafeArea_ = safeArea_;
+  laidPixelRatio_ = pixelRatio_;
   laidOut_ = true;
   for (Canvas* c : laidRoots_) {
     WalkState s;
-    s.scale = c->ScaleFactor(screen_);
+    s.scale = c->ScaleFactor(screen_, pixelRatio_);
     s.screenHeight = screen_.y;
     s.upright = screen_.y > screen_.x;
     s.canvas = c;
@@ -172,7 +173,7 @@ bool UiSystem::RelayoutSubtree(size_t entry) {
 
 bool UiSystem::LayoutIfChanged() {
   const Input* input = scene_.GetService<Input>();
-  if (!laidOut_ || screen_ != laidScreen_ || safeArea_ != laidSafeArea_ ||
+  if (!laidOut_ || screen_ != laidScreen_ || safeArea_ != laidSafeArea_ || pixelRatio_ != laidPixelRatio_ ||
       (input ? input->lastDevice() : InputDevice::None) != device_ || RootCanvases() != laidRoots_) {
     Layout();
     return true;

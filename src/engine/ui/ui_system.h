@@ -12,6 +12,7 @@
 // block raycasts; the nearest control at or above that element handles it if it is
 // interactable. A press belongs to the control it started on until release, and a button
 // clicks only when released over itself. Several pointers at once are tracked independently.
+#include <cmath>
 #include <map>
 #include <memory>
 #include <optional>
@@ -83,6 +84,13 @@ class UiSystem : public UiDrawSource {
   // Pixels kept clear by the device (notch, rounded corners): left, top, right, bottom.
   Vec4 safeAreaInsets() const { return safeArea_; }
   void SetSafeAreaInsets(Vec4 leftTopRightBottom) { safeArea_ = leftTopRightBottom; }
+  // Screen pixels per CSS pixel where a browser page gives it (its devicePixelRatio): canvases
+  // then keep controls a finger's size on small phones (Canvas::ScaleFactor). 0, the default,
+  // is "not known": the desktop lays out by the screen size alone.
+  float pixelRatio() const { return pixelRatio_; }
+  void SetPixelRatio(float pixelsPerCssPixel) {
+    pixelRatio_ = pixelsPerCssPixel > 0.f && std::isfinite(pixelsPerCssPixel) ? pixelsPerCssPixel : 0.f;
+  }
 
   // ---- layout
   // Lays out every canvas for the current screen, whether or not anything changed: what
@@ -163,6 +171,7 @@ class UiSystem : public UiDrawSource {
   int hookId_ = 0;
   Vec2 screen_{1920.f, 1080.f};
   Vec4 safeArea_{0.f};
+  float pixelRatio_ = 0.f;
   std::vector<Ref<Component>> canvases_;
   std::vector<UiElement> elements_;
   uint64_t layoutCount_ = 0;
@@ -215,6 +224,7 @@ class UiSystem : public UiDrawSource {
   std::vector<Canvas*> laidRoots_;
   Vec2 laidScreen_{0.f};
   Vec4 laidSafeArea_{0.f};
+  float laidPixelRatio_ = 0.f;
   bool laidOut_ = false;
   InputDevice device_{};  // read at each layout
   std::optional<Vec2> lastMouse_;

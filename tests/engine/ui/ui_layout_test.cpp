@@ -42,6 +42,47 @@ TEST(UiLayout, CanvasScaleMatchesWidthAndHeightInLogSpace) {
         << c.screen.x << "x" << c.screen.y << " match " << c.match;
 }
 
+// A browser page gives its device pixels per CSS pixel: a unit then never drops under 0.3667
+// CSS px, so a 120-unit button stays 44 CSS px on a 16:9 phone. Screens the blend already serves
+// (the desktop, 20:9 phones either way up) keep it exactly; not knowing the ratio keeps the blend.
+TEST(UiLayout, ThePixelRatioKeepsSmallPhonesFingerSized) {
+  const float floor3 = Canvas::kMinCssPixelsPerUnit * 3.f;
+  struct Case {
+    const char* what;
+    Vec2 screen;  // device pixels
+    float ratio;
+    float scale;
+  } cases[] = {
+      {"a desktop page", {1280, 720}, 1.f, 2.f / 3.f},
+      {"a large desktop page", {1920, 1080}, 1.f, 1.f},
+      {"780x360 at 3", {2340, 1080}, 3.f, std::sqrt(2340.f / 1920.f)},
+      {"844x390 at 3", {2532, 1170}, 3.f, std::sqrt(2532.f * 1170.f / (1920.f * 1080.f))},
+      {"360x780 at 3", {1080, 2340}, 3.f, std::sqrt(2340.f / 1920.f)},
+      {"640x360 at 3", {1920, 1080}, 3.f, floor3},
+      {"360x640 at 3", {1080, 1920}, 3.f, floor3},
+      {"640x360 at 2", {1280, 720}, 2.f, Canvas::kMinCssPixelsPerUnit * 2.f},
+      {"375x667 at 2", {750, 1334}, 2.f, Canvas::kMinCssPixelsPerUnit * 2.f},
+      {"a small native window", {640, 360}, 0.f, 1.f / 3.f},
+      {"a ratio that is no number", {1080, 1920}, std::nanf(""), 1.f},
+  };
+  for (const Case& c : cases) {
+    const float scale = Canvas::ScaleFactor(c.screen, {1920, 1080}, 0.5f, c.ratio);
+    EXPECT_NEAR(scale, c.scale, 1e-4f) << c.what;
+    // What the floor exists for: a 120-unit button at 44 CSS px or more wherever the ratio is known.
+    if (c.ratio > 0.f) EXPECT_GE(120.f * scale / c.ratio, 44.f - 0.01f) << c.what;
+  }
+
+  // The ratio arriving later (the page reads it once the game runs) lays everything out again.
+  UiScene s({1080, 1920});
+  Button* b = s.AddButton(s.Screen("Menu"), "Button", {0, 0});
+  s.ui->LayoutIfChanged();
+  const float before = s.ui->ElementOf(&b->node())->scale;
+  s.ui->SetPixelRatio(3.f);
+  EXPECT_TRUE(s.ui->LayoutIfChanged());
+  EXPECT_NEAR(s.ui->ElementOf(&b->node())->scale, floor3, 1e-4f);
+  EXPECT_GT(floor3, before);
+}
+
 TEST(UiLayout, AnchorsPivotAndSizeInTheParent) {
   const UiRect parent{{0, 0}, {1000, 500}};
   struct Case {
