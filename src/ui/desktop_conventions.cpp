@@ -141,7 +141,10 @@ void UIManager::ControlsCard(const engine::Input& in) {
   prefs.SetInt(keys::kControlsCardShown, 1);
   card->SetActive(true);
   controlsCardSince_ = now;
-  controlsCardPressed_ = false;
+  // A player already walking as the game starts has pressed "any key": the card shows its short
+  // moment and goes, instead of holding the world while that key stays down, which reads as a
+  // freeze (the press that reveals keys lands in the frames the card appears in).
+  controlsCardPressed_ = in.AnyPressDown() || in.AnyKeyOrButtonHeld();
   HoldGameForCard(true);
 }
 

@@ -80,9 +80,10 @@ TEST(GameScript, DesktopPlaysLikeADesktopGame) {
   EXPECT_EQ(saved.GetInt("Controls Card Shown"), 1);
 }
 
-// The first game's controls card holds the world still, and goes at a key or at a tap.
+// The first game's controls card holds the world still, and goes at a key or at a tap, or soon
+// after it shows when a key is already held as the game starts.
 TEST(GameScript, ControlsCardWaitsForAnyPress) {
-  for (const char* script : {"controls_card.script", "controls_card_tap.script"}) {
+  for (const char* script : {"controls_card.script", "controls_card_tap.script", "controls_card_held.script"}) {
     const RunResult r = RunGameScript(script);
     EXPECT_EQ(r.status, 0) << script << ": " << r.Output();
   }

@@ -112,6 +112,14 @@ bool Input::AnyPressDown() const {
   return false;
 }
 
+bool Input::AnyKeyOrButtonHeld() const {
+  for (const auto& [name, held] : keys_)
+    if (held) return true;
+  for (const auto& [name, held] : pad_)
+    if (held) return true;
+  return false;
+}
+
 float Input::GetPadAxis(const std::string& axis) const {
   auto it = padAxes_.find(Normalize(axis));
   return it == padAxes_.end() ? 0.f : it->second;

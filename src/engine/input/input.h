@@ -57,6 +57,8 @@ class Input {
   bool GetPadButtonUp(const std::string& name) const;
   // Any key, mouse button, pad button or new finger this frame: "press anything to go on".
   bool AnyPressDown() const;
+  // Any key or pad button held now, however long ago it went down.
+  bool AnyKeyOrButtonHeld() const;
   float GetPadAxis(const std::string& axis) const;  // raw, -1..1 ("leftx", "lefty", "rightx", "righty")
   Vec2 padLook() const { return padLook_; }          // right stick, -1..1 each
   // Named 2D actions ("Move"), fed by several sources (on-screen stick, keys, gamepad); the
