@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <span>
 
 #include "engine/app/app.h"
 #include "engine/app/engine_setup.h"
@@ -52,6 +53,17 @@ std::string Show(const UiRect& r) {
 
 // The real game, headless, in German for the longer labels; null (with a failure) when it does
 // not boot.
+// The play screen shown with each of `paths` (and the nodes above it) at once, as they may all
+// be during play: a layout's worst case. A missing path fails the test.
+void ShowInPlay(Node* play, std::span<const char* const> paths) {
+  play->GetComponent<engine::PanelGroup>()->alpha = 1.f;
+  for (const char* path : paths) {
+    Node* n = play->Find(path);
+    ASSERT_NE(n, nullptr) << path;
+    for (Node* at = n; at != play; at = at->parent()) at->SetActive(true);
+  }
+}
+
 std::unique_ptr<engine::App> BootInGerman() {
   engine::Log::SetEcho(false);
   engine::AppOptions o;
@@ -79,7 +91,6 @@ TEST(PlayLayout, NoTwoControlsOverlapFromFourByThreeToTwentyOneByNine) {
   auto* ui = engine::UiSystem::Of(scene);
   Node* play = scene.Find("GUI/PlayUI");
   ASSERT_NE(play, nullptr);
-  play->GetComponent<engine::PanelGroup>()->alpha = 1.f;
 
   const char* controls[] = {
       "Left Controller/Parent",  "Left Controller/Hide Button", "Right/Run Button",     "Right/Interact",
@@ -87,11 +98,7 @@ TEST(PlayLayout, NoTwoControlsOverlapFromFourByThreeToTwentyOneByNine) {
       "Display/Items",           "Interaction",                 "Pause",
   };
   // Everything that can show during play, shown together: the worst case.
-  for (const char* path : controls) {
-    Node* n = play->Find(path);
-    ASSERT_NE(n, nullptr) << path;
-    for (Node* at = n; at != play; at = at->parent()) at->SetActive(true);
-  }
+  ASSERT_NO_FATAL_FAILURE(ShowInPlay(play, controls));
   for (Node* item : play->Find("Display/Items")->children()) item->SetActive(true);
 
   struct Case {
@@ -161,14 +168,9 @@ TEST(PlayLayout, TheControlsCardLeavesTheTopRowClear) {
   app.RunFrame();  // the drink button moves for keys and pads
   Node* play = scene.Find("GUI/PlayUI");
   ASSERT_NE(play, nullptr);
-  play->GetComponent<engine::PanelGroup>()->alpha = 1.f;
   const char* hud[] = {"Display/Stamina", "Display/Sanity", "Display/Buttons/Drink", "Display/Buttons/Flashlight",
                        "Display/Items", "Pause"};
-  for (const char* path : hud) {
-    Node* n = play->Find(path);
-    ASSERT_NE(n, nullptr) << path;
-    for (Node* at = n; at != play; at = at->parent()) at->SetActive(true);
-  }
+  ASSERT_NO_FATAL_FAILURE(ShowInPlay(play, hud));
   for (Node* item : play->Find("Display/Items")->children()) item->SetActive(true);
   Node* card = play->Find("Controls Card");
   ASSERT_NE(card, nullptr);
@@ -218,16 +220,11 @@ TEST(PlayLayout, TheFirstRunHintCoversNoControlAndFitsItsText) {
   auto* ui = engine::UiSystem::Of(scene);
   Node* play = scene.Find("GUI/PlayUI");
   ASSERT_NE(play, nullptr);
-  play->GetComponent<engine::PanelGroup>()->alpha = 1.f;
   const char* others[] = {"Interaction",      "Captions",       "Left Controller/Parent", "Left Controller/Hide Button",
                           "Right/Run Button", "Right/Interact", "Display/Buttons/Drink",  "Display/Buttons/Flashlight",
                           "Display/Stamina",  "Display/Sanity", "Display/Items",          "Notice",
                           "Pause"};
-  for (const char* path : others) {
-    Node* n = play->Find(path);
-    ASSERT_NE(n, nullptr) << path;
-    for (Node* at = n; at != play; at = at->parent()) at->SetActive(true);
-  }
+  ASSERT_NO_FATAL_FAILURE(ShowInPlay(play, others));
   for (Node* item : play->Find("Display/Items")->children()) item->SetActive(true);
   Node* hint = play->Find("Hint");
   ASSERT_NE(hint, nullptr);
